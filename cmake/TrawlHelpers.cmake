@@ -1,0 +1,92 @@
+# Helpers shared by every folder: source globbing, one test executable per test file,
+# benchmarks, and fuzz targets with their saved-corpus replay.
+
+# Collects the .cpp files of one folder (not its subfolders) into OUT_VAR.
+function(trawl_glob_sources OUT_VAR DIR)
+  file(GLOB found CONFIGURE_DEPENDS ${DIR}/*.cpp)
+  list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
+  set(${OUT_VAR} ${found} PARENT_SCOPE)
+endfunction()
+
+set(TRAWL_SHARED_DIR ${CMAKE_SOURCE_DIR}/../shared CACHE PATH "The shared/ folder beside the checkout")
+
+# trawl_test(FILE LIBS <targets...> [LABELS <labels...>] [TIMEOUT s])
+# One executable per test file, named after the file. Every test runs with a fresh
+# TRAWL_HOME, the offscreen Qt platform and a UTF-8 locale; the code never sets these.
+function(trawl_test FILE)
+  cmake_parse_arguments(T "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  get_filename_component(name ${FILE} NAME_WE)
+  get_filename_component(folder ${FILE} DIRECTORY)
+  get_filename_component(folder ${folder} NAME)
+  set(target ${folder}_${name})
+  add_executable(${target} ${FILE})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
+  set(home ${CMAKE_BINARY_DIR}/testhome/${target})
+  set(tmp ${CMAKE_BINARY_DIR}/testtmp/${target})
+  # Each run starts from an empty program directory and an empty scratch directory.
+  add_test(NAME ${folder}.${name}
+           COMMAND /bin/sh -c "rm -rf '${home}' '${tmp}' && mkdir -p '${home}' '${tmp}' && exec \"$0\" \"$@\"" $<TARGET_FILE:${target}>)
+  set_tests_properties(${folder}.${name} PROPERTIES
+    ENVIRONMENT "TRAWL_HOME=${home};TRAWL_TEST_TMP=${tmp};QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;TRAWL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;TRAWL_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRAWL_SHARED_DIR=${TRAWL_SHARED_DIR}"
+    LABELS "${T_LABELS}")
+  if(T_TIMEOUT)
+    set_tests_properties(${folder}.${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    set_tests_properties(${folder}.${name} PROPERTIES TIMEOUT 600)
+  endif()
+endfunction()
+
+# trawl_bench(FILE LIBS <targets...>): one Google Benchmark executable per file.
+function(trawl_bench FILE)
+  cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
+  get_filename_component(name ${FILE} NAME_WE)
+  add_executable(bench_${name} ${FILE})
+  target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# trawl_asan_variant(TARGET): a copy of a static library built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, for the fuzz corpus replays.
+function(trawl_asan_variant TARGET)
+  get_target_property(srcs ${TARGET} SOURCES)
+  get_target_property(srcdir ${TARGET} SOURCE_DIR)
+  set(abs "")
+  foreach(s ${srcs})
+    if(IS_ABSOLUTE ${s})
+      list(APPEND abs ${s})
+    else()
+      list(APPEND abs ${srcdir}/${s})
+    endif()
+  endforeach()
+  add_library(${TARGET}_asan STATIC EXCLUDE_FROM_ALL ${abs})
+  target_include_directories(${TARGET}_asan PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${TARGET}_asan PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(${TARGET}_asan PUBLIC -fsanitize=address,undefined)
+endfunction()
+
+# trawl_fuzz(NAME SOURCE LIBS <asan targets...>)
+# Builds the fuzz target as a corpus replayer (every file of fuzz/corpus/NAME is fed to
+# the target once, under the sanitizers) and registers that replay as a test. With
+# TRAWL_LIBFUZZER on a clang build, also builds the real libFuzzer binary NAME_fuzzer.
+function(trawl_fuzz NAME SOURCE)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_executable(fuzz_${NAME} ${SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  target_link_libraries(fuzz_${NAME} PRIVATE ${F_LIBS})
+  target_include_directories(fuzz_${NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(fuzz_${NAME} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(fuzz_${NAME} PRIVATE -fsanitize=address,undefined)
+  set_target_properties(fuzz_${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_test(NAME fuzz.${NAME} COMMAND fuzz_${NAME} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${NAME})
+  set_tests_properties(fuzz.${NAME} PROPERTIES LABELS "quick;fuzz" TIMEOUT 600
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  if(TRAWL_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${NAME}_fuzzer ${SOURCE})
+    target_link_libraries(${NAME}_fuzzer PRIVATE ${F_LIBS})
+    target_include_directories(${NAME}_fuzzer PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_options(${NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+  endif()
+endfunction()

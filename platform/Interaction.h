@@ -1,0 +1,98 @@
+// The user-interaction seam: every question to the user, every modal dialog, the file
+// dialogs, the status bar, the wait cursor and message dispatch go through one installed
+// Interaction. The program installs the Qt one (platform/qt), batch runs the batch one,
+// and tests a scripted one that records what was asked and gives scripted answers.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Buttons of a message box, and the answers, with the original platform's numbers.
+enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum Answer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+
+// Who owns a box: the main window, or nobody (the box stands on its own).
+enum class Owner { kMainWindow, kNone };
+// Task-modal boxes block the program's windows; system-modal ones stay on top of all.
+enum class Modality { kTask, kSystem };
+
+struct MessageRequest {
+  std::string text;
+  std::string caption;
+  Buttons buttons = Buttons::kOk;
+  Owner owner = Owner::kMainWindow;
+  Modality modality = Modality::kTask;
+};
+
+// A modal dialog, named by its resource name ("FIRSTRUN", "TIPOFDAY", "ABOUTBOX", ...),
+// with its values as control id -> text. The runner shows the dialog with these values,
+// and on return the values hold what the user left in the controls. The result is the id
+// of the button that ended the dialog (kAnswerOk, kAnswerCancel or a button's own id);
+// a dialog closed without a button ends with kAnswerCancel. -1: it could not be created.
+struct DialogRequest {
+  std::string name;
+  std::map<std::string, std::string> values;
+};
+
+struct FileDialogRequest {
+  std::string title;
+  std::string filter;            // "Trawl (*.TRW)|*.TRW||", as the original platform spelled it
+  std::string defaultExtension;  // without the dot; appended when the name has none
+  std::string initialPath;
+  bool confirmOverwrite = false; // save dialogs: ask before an existing file is replaced
+};
+
+// The four status-bar panes, left to right.
+enum class StatusPane { kMessage = 0, kInclude = 1, kExclude = 2, kCount = 3 };
+
+class Interaction {
+ public:
+  virtual ~Interaction() = default;
+  virtual Answer ShowMessage(const MessageRequest& request) = 0;
+  virtual int RunDialog(DialogRequest& request) = 0;
+  // The chosen path, or nothing when the user cancelled.
+  virtual std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) = 0;
+  virtual std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) = 0;
+  virtual void SetStatusText(StatusPane pane, const std::string& text) = 0;
+  virtual void SetWaitCursor(bool on) = 0;
+  // Runs every pending window message until none is left (may be amortised).
+  virtual void DispatchMessages() = 0;
+  // True in batch mode: nobody is at the screen.
+  virtual bool IsBatch() const = 0;
+};
+
+// The installed interaction; until one is installed, a batch interaction is used.
+Interaction& CurrentInteraction();
+// Installs interaction (not owned; it must outlive its use). nullptr restores the default.
+void InstallInteraction(Interaction* interaction);
+
+// Shorthands over the installed interaction.
+Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
+                   Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
+void SetStatusPaneText(StatusPane pane, const std::string& text);
+void DispatchPendingMessages();
+
+// The batch interaction: writes every message box to standard error as one line
+// "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and
+// answers kAnswerOk, or kAnswerNo when the box asks Yes or No; every dialog ends as if
+// closed (kAnswerCancel, values unchanged); file dialogs are cancelled; the status bar,
+// the cursor and dispatch do nothing.
+class BatchInteraction : public Interaction {
+ public:
+  Answer ShowMessage(const MessageRequest& request) override;
+  int RunDialog(DialogRequest& request) override;
+  std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
+  std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
+  void SetStatusText(StatusPane pane, const std::string& text) override;
+  void SetWaitCursor(bool on) override;
+  void DispatchMessages() override;
+  bool IsBatch() const override;
+};
+
+// The one-line form of a message box that batch mode writes: "[CAPTION] TEXT\n".
+std::string BatchMessageLine(const MessageRequest& request);
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Small helpers every test folder shares: scratch directories, whole-file reads and
+// writes, and running a built program with its output captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh, empty directory under the test's scratch area ($TRAWL_TEST_TMP, else /tmp).
+std::string MakeTempDir(const std::string& name);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// Directory of the built programs (trawl, trawl-db), from $TRAWL_BIN_DIR.
+std::string BinDir();
+// The repository checkout, from $TRAWL_SOURCE_DIR.
+std::string SourceDir();
+
+struct ProcessResult {
+  int exitCode = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (a path) with the given arguments and environment additions
+// ("NAME=value"), standard input closed, and waits at most timeoutSeconds.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnv = {},
+                         int timeoutSeconds = 60, const std::string& workDir = "");
+
+}  // namespace testsupport
