@@ -1,0 +1,70 @@
+// The installed user-interaction seam and the batch interaction used when nobody is at
+// the screen.
+#include "platform/Interaction.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+BatchInteraction g_batch;
+Interaction* g_installed = nullptr;
+}  // namespace
+
+Interaction& CurrentInteraction() { return g_installed ? *g_installed : g_batch; }
+
+void InstallInteraction(Interaction* interaction) { g_installed = interaction; }
+
+Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons, Owner owner,
+                   Modality modality) {
+  MessageRequest request;
+  request.text = text;
+  request.caption = caption;
+  request.buttons = buttons;
+  request.owner = owner;
+  request.modality = modality;
+  return CurrentInteraction().ShowMessage(request);
+}
+
+void SetStatusPaneText(StatusPane pane, const std::string& text) { CurrentInteraction().SetStatusText(pane, text); }
+
+void DispatchPendingMessages() { CurrentInteraction().DispatchMessages(); }
+
+std::string BatchMessageLine(const MessageRequest& request) {
+  std::string line = "[" + request.caption + "] ";
+  const std::string& text = request.text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF is one break
+    if (text[i] == '\n') {
+      line += "\\n";
+    } else {
+      line += text[i];
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+Answer BatchInteraction::ShowMessage(const MessageRequest& request) {
+  std::string line = BatchMessageLine(request);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  bool asksYesNo = request.buttons == Buttons::kYesNo || request.buttons == Buttons::kYesNoCancel;
+  return asksYesNo ? kAnswerNo : kAnswerOk;
+}
+
+int BatchInteraction::RunDialog(DialogRequest&) { return kAnswerCancel; }
+
+std::optional<std::string> BatchInteraction::OpenFileDialog(const FileDialogRequest&) { return std::nullopt; }
+
+std::optional<std::string> BatchInteraction::SaveFileDialog(const FileDialogRequest&) { return std::nullopt; }
+
+void BatchInteraction::SetStatusText(StatusPane, const std::string&) {}
+
+void BatchInteraction::SetWaitCursor(bool) {}
+
+void BatchInteraction::DispatchMessages() {}
+
+bool BatchInteraction::IsBatch() const { return true; }
+
+}  // namespace platform

@@ -1,0 +1,395 @@
+// The list-box model: lines kept in a treap ordered by position (an implicit treap),
+// each node counting the lines and the selected lines below it, so that positional
+// access, insertion, removal, sorted placement and selection queries cost O(log n).
+// A hash index from text to nodes answers exact byte-for-byte lookups on any list.
+#include "platform/ListBoxModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/Utf8.h"
+
+namespace platform {
+
+namespace {
+constexpr int kNil = -1;
+}  // namespace
+
+struct ListBoxModel::Impl {
+  struct Node {
+    std::string text;
+    uint32_t priority = 0;
+    int left = kNil, right = kNil, parent = kNil;
+    int size = 1;         // lines in this subtree
+    int selected = 0;     // selected lines in this subtree
+    bool isSelected = false;
+  };
+
+  bool sorted;
+  SelectionMode mode;
+  int capacity;
+  ListBoxObserver* observer = nullptr;
+  std::vector<Node> nodes;   // node storage; freed slots are reused
+  std::vector<int> freeSlots;
+  int root = kNil;
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  // Hash of a line's text -> its node, for exact lookups (the texts are compared on a hit,
+  // so the index holds no second copy of every text).
+  std::unordered_multimap<size_t, int> byText;
+
+  static size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+  Impl(bool s, SelectionMode m, int c) : sorted(s), mode(m), capacity(c) {}
+
+  uint32_t NextPriority() {
+    // xorshift: a fixed sequence keeps the tree shape reproducible from run to run.
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return static_cast<uint32_t>(seed >> 32);
+  }
+
+  int Size(int n) const { return n == kNil ? 0 : nodes[n].size; }
+  int Selected(int n) const { return n == kNil ? 0 : nodes[n].selected; }
+  int Count() const { return Size(root); }
+
+  void Update(int n) {
+    Node& node = nodes[n];
+    node.size = 1 + Size(node.left) + Size(node.right);
+    node.selected = (node.isSelected ? 1 : 0) + Selected(node.left) + Selected(node.right);
+    if (node.left != kNil) nodes[node.left].parent = n;
+    if (node.right != kNil) nodes[node.right].parent = n;
+  }
+
+  // Splits t into the first k lines (*a) and the rest (*b).
+  void Split(int t, int k, int* a, int* b) {
+    if (t == kNil) {
+      *a = *b = kNil;
+      return;
+    }
+    if (Size(nodes[t].left) < k) {
+      int rightA;
+      Split(nodes[t].right, k - Size(nodes[t].left) - 1, &rightA, b);
+      nodes[t].right = rightA;
+      Update(t);
+      *a = t;
+    } else {
+      int leftB;
+      Split(nodes[t].left, k, a, &leftB);
+      nodes[t].left = leftB;
+      Update(t);
+      *b = t;
+    }
+    if (*a != kNil) nodes[*a].parent = kNil;
+    if (*b != kNil) nodes[*b].parent = kNil;
+  }
+
+  int Merge(int a, int b) {
+    if (a == kNil) return b;
+    if (b == kNil) return a;
+    if (nodes[a].priority > nodes[b].priority) {
+      nodes[a].right = Merge(nodes[a].right, b);
+      Update(a);
+      nodes[a].parent = kNil;
+      return a;
+    }
+    nodes[b].left = Merge(a, nodes[b].left);
+    Update(b);
+    nodes[b].parent = kNil;
+    return b;
+  }
+
+  // The node at position index (0 <= index < Count()).
+  int NodeAt(int index) const {
+    int t = root;
+    while (t != kNil) {
+      int leftSize = Size(nodes[t].left);
+      if (index < leftSize) {
+        t = nodes[t].left;
+      } else if (index == leftSize) {
+        return t;
+      } else {
+        index -= leftSize + 1;
+        t = nodes[t].right;
+      }
+    }
+    return kNil;
+  }
+
+  // The position of node n, walking up to the root.
+  int IndexOf(int n) const {
+    int index = Size(nodes[n].left);
+    while (nodes[n].parent != kNil) {
+      int p = nodes[n].parent;
+      if (nodes[p].right == n) index += Size(nodes[p].left) + 1;
+      n = p;
+    }
+    return index;
+  }
+
+  // Refreshes the counts from n up to the root after a flag of n changed.
+  void UpdateUp(int n) {
+    while (n != kNil) {
+      Update(n);
+      n = nodes[n].parent;
+    }
+  }
+
+  // The first position whose line satisfies !before(text), given that before holds for
+  // a prefix of the list and fails for the rest (a binary search down the tree).
+  template <typename Before>
+  int PartitionPoint(Before before) const {
+    int t = root, base = 0, result = Count();
+    while (t != kNil) {
+      if (before(nodes[t].text)) {
+        base += Size(nodes[t].left) + 1;
+        t = nodes[t].right;
+      } else {
+        result = base + Size(nodes[t].left);
+        t = nodes[t].left;
+      }
+    }
+    return result;
+  }
+
+  int Insert(int index, std::string_view text) {
+    int n;
+    if (!freeSlots.empty()) {
+      n = freeSlots.back();
+      freeSlots.pop_back();
+      nodes[n] = Node{};
+    } else {
+      n = static_cast<int>(nodes.size());
+      nodes.emplace_back();
+    }
+    nodes[n].text = std::string(text);
+    nodes[n].priority = NextPriority();
+    byText.emplace(HashOf(nodes[n].text), n);
+    int a, b;
+    Split(root, index, &a, &b);
+    root = Merge(Merge(a, n), b);
+    return index;
+  }
+
+  // Removes the line at index; returns whether it was selected.
+  bool Remove(int index) {
+    int a, b, mid, rest;
+    Split(root, index, &a, &rest);
+    Split(rest, 1, &mid, &b);
+    root = Merge(a, b);
+    bool wasSelected = nodes[mid].isSelected;
+    auto range = byText.equal_range(HashOf(nodes[mid].text));
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second == mid) {
+        byText.erase(it);
+        break;
+      }
+    }
+    nodes[mid].text.clear();
+    nodes[mid].text.shrink_to_fit();
+    freeSlots.push_back(mid);
+    return wasSelected;
+  }
+
+  void Clear() {
+    nodes.clear();
+    freeSlots.clear();
+    byText.clear();
+    root = kNil;
+  }
+
+  // Sets one line's flag; true when it changed.
+  bool SetFlag(int index, bool select) {
+    int n = NodeAt(index);
+    if (nodes[n].isSelected == select) return false;
+    nodes[n].isSelected = select;
+    UpdateUp(n);
+    return true;
+  }
+
+  // Clears every flag: only the subtrees that hold selected lines are visited.
+  bool ClearAll() { return SetAllIn(root, false); }
+  bool SetAllIn(int t, bool select) {
+    if (t == kNil) return false;
+    if (!select && nodes[t].selected == 0) return false;
+    if (select && nodes[t].selected == nodes[t].size) return false;
+    SetAllIn(nodes[t].left, select);
+    SetAllIn(nodes[t].right, select);
+    nodes[t].isSelected = select;
+    Update(t);
+    return true;
+  }
+
+  void CollectSelected(int t, int base, std::vector<int>* out) const {
+    if (t == kNil || nodes[t].selected == 0) return;
+    CollectSelected(nodes[t].left, base, out);
+    int here = base + Size(nodes[t].left);
+    if (nodes[t].isSelected) out->push_back(here);
+    CollectSelected(nodes[t].right, here + 1, out);
+  }
+
+  int FirstSelected() const {
+    int t = root, base = 0;
+    while (t != kNil && nodes[t].selected > 0) {
+      if (Selected(nodes[t].left) > 0) {
+        t = nodes[t].left;
+      } else if (nodes[t].isSelected) {
+        return base + Size(nodes[t].left);
+      } else {
+        base += Size(nodes[t].left) + 1;
+        t = nodes[t].right;
+      }
+    }
+    return kLbErr;
+  }
+
+  // The first line after startAfter, wrapping round, whose text matches; on a sorted
+  // list the matches form the range [first, last), found by two binary searches.
+  template <typename Matches, typename Before>
+  int Find(int startAfter, Matches matches, Before before) const {
+    int count = Count();
+    if (count == 0) return kLbErr;
+    if (startAfter < -1 || startAfter >= count) startAfter = -1;
+    if (sorted) {
+      int first = PartitionPoint(before);
+      int last = PartitionPoint([&](const std::string& s) { return before(s) || matches(s); });
+      if (first >= last) return kLbErr;
+      int next = startAfter + 1;
+      if (next < first || next >= last) return first;
+      return next;
+    }
+    for (int i = 1; i <= count; ++i) {
+      int index = (startAfter + i) % count;
+      if (matches(nodes[NodeAt(index)].text)) return index;
+    }
+    return kLbErr;
+  }
+
+  void Notify(void (ListBoxObserver::*event)()) {
+    if (observer) (observer->*event)();
+  }
+  void NotifyAt(void (ListBoxObserver::*event)(int), int index) {
+    if (observer) (observer->*event)(index);
+  }
+};
+
+ListBoxModel::ListBoxModel(bool sorted, SelectionMode mode, int capacity)
+    : m_impl(std::make_unique<Impl>(sorted, mode, capacity)) {}
+
+ListBoxModel::~ListBoxModel() = default;
+
+bool ListBoxModel::IsSorted() const { return m_impl->sorted; }
+ListBoxModel::SelectionMode ListBoxModel::Mode() const { return m_impl->mode; }
+void ListBoxModel::SetCapacity(int capacity) { m_impl->capacity = capacity; }
+
+int ListBoxModel::AddString(std::string_view text) {
+  if (GetCount() >= m_impl->capacity) return kLbErrSpace;
+  int index = GetCount();
+  if (m_impl->sorted)
+    index = m_impl->PartitionPoint([&](const std::string& s) { return CompareIgnoringCase(s, text) <= 0; });
+  m_impl->Insert(index, text);
+  m_impl->NotifyAt(&ListBoxObserver::OnInserted, index);
+  return index;
+}
+
+int ListBoxModel::InsertString(int index, std::string_view text) {
+  int count = GetCount();
+  if (index == -1) index = count;
+  if (index < 0 || index > count) return kLbErr;
+  if (count >= m_impl->capacity) return kLbErrSpace;
+  m_impl->Insert(index, text);
+  m_impl->NotifyAt(&ListBoxObserver::OnInserted, index);
+  return index;
+}
+
+int ListBoxModel::DeleteString(int index) {
+  if (index < 0 || index >= GetCount()) return kLbErr;
+  bool wasSelected = m_impl->Remove(index);
+  m_impl->NotifyAt(&ListBoxObserver::OnRemoved, index);
+  if (wasSelected) m_impl->Notify(&ListBoxObserver::OnSelectionChanged);
+  return GetCount();
+}
+
+void ListBoxModel::ResetContent() {
+  m_impl->Clear();
+  m_impl->Notify(&ListBoxObserver::OnReset);
+}
+
+int ListBoxModel::GetCount() const { return m_impl->Count(); }
+
+std::string ListBoxModel::GetText(int index) const {
+  if (index < 0 || index >= GetCount()) return "";
+  return m_impl->nodes[m_impl->NodeAt(index)].text;
+}
+
+int ListBoxModel::FindString(int startAfter, std::string_view prefix) const {
+  return m_impl->Find(
+      startAfter, [&](const std::string& s) { return StartsWithIgnoringCase(s, prefix); },
+      [&](const std::string& s) { return CompareIgnoringCase(s, prefix) < 0; });
+}
+
+int ListBoxModel::FindStringExact(int startAfter, std::string_view text) const {
+  return m_impl->Find(
+      startAfter, [&](const std::string& s) { return EqualsIgnoringCase(s, text); },
+      [&](const std::string& s) { return CompareIgnoringCase(s, text) < 0; });
+}
+
+int ListBoxModel::FindExactText(std::string_view text) const {
+  auto range = m_impl->byText.equal_range(Impl::HashOf(text));
+  int best = kLbErr;
+  for (auto it = range.first; it != range.second; ++it) {
+    if (m_impl->nodes[it->second].text != text) continue;
+    int index = m_impl->IndexOf(it->second);
+    if (best == kLbErr || index < best) best = index;
+  }
+  return best;
+}
+
+int ListBoxModel::SetSel(bool select, int index) {
+  if (m_impl->mode != SelectionMode::kExtended) return kLbErr;
+  bool changed;
+  if (index == -1) {
+    changed = m_impl->SetAllIn(m_impl->root, select);
+  } else {
+    if (index < 0 || index >= GetCount()) return kLbErr;
+    changed = m_impl->SetFlag(index, select);
+  }
+  if (changed) m_impl->Notify(&ListBoxObserver::OnSelectionChanged);
+  return 0;
+}
+
+bool ListBoxModel::GetSel(int index) const {
+  if (index < 0 || index >= GetCount()) return false;
+  return m_impl->nodes[m_impl->NodeAt(index)].isSelected;
+}
+
+int ListBoxModel::GetSelCount() const { return m_impl->Selected(m_impl->root); }
+
+std::vector<int> ListBoxModel::GetSelItems() const {
+  std::vector<int> items;
+  items.reserve(static_cast<size_t>(GetSelCount()));
+  m_impl->CollectSelected(m_impl->root, 0, &items);
+  return items;
+}
+
+int ListBoxModel::SetCurSel(int index) {
+  if (m_impl->mode == SelectionMode::kNone) return kLbErr;
+  bool inRange = index >= 0 && index < GetCount();
+  bool changed = false;
+  if (!inRange) {
+    changed = m_impl->ClearAll();
+  } else if (!(GetSelCount() == 1 && GetSel(index))) {
+    m_impl->ClearAll();
+    m_impl->SetFlag(index, true);
+    changed = true;
+  }
+  if (changed) m_impl->Notify(&ListBoxObserver::OnSelectionChanged);
+  return inRange ? index : kLbErr;
+}
+
+int ListBoxModel::GetCurSel() const { return m_impl->FirstSelected(); }
+
+void ListBoxModel::SetObserver(ListBoxObserver* observer) { m_impl->observer = observer; }
+
+}  // namespace platform

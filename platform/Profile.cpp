@@ -1,0 +1,442 @@
+// The profile (INI file) functions: reading keys with defaults and byte limits, and
+// writing, removing keys and removing sections by replacing the whole file atomically
+// under a lock shared by every running copy of the program.
+#include "platform/Profile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "platform/FileNames.h"
+#include "platform/Utf8.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kNewLineEnd = "\r\n";
+
+// One line of the file: its text and the line end that followed it ("\r\n", "\n", or
+// "" for a last line with no line end), so a rewrite reproduces every untouched line.
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+enum class LineKind { kSection, kKey, kOther };
+
+// What a line means: a section header with its name, a key line with its name and
+// value, or anything else (comments, blank lines, lines not understood).
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;
+  std::string_view value;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+ParsedLine ParseLine(std::string_view text) {
+  ParsedLine parsed;
+  // A line with a NUL byte is binary damage, never a name or a value.
+  if (text.find('\0') != std::string_view::npos) return parsed;
+  std::string_view s = Trim(text);
+  if (s.empty() || s.front() == ';') return parsed;
+  if (s.front() == '[') {
+    s.remove_prefix(1);
+    size_t close = s.find(']');
+    parsed.kind = LineKind::kSection;
+    parsed.name = Trim(close == std::string_view::npos ? s : s.substr(0, close));
+    return parsed;
+  }
+  size_t eq = s.find('=');
+  if (eq == std::string_view::npos) return parsed;
+  std::string_view name = Trim(s.substr(0, eq));
+  if (name.empty()) return parsed;
+  parsed.kind = LineKind::kKey;
+  parsed.name = name;
+  parsed.value = Trim(s.substr(eq + 1));
+  return parsed;
+}
+
+std::vector<Line> SplitLines(std::string_view content) {
+  std::vector<Line> lines;
+  // A byte-order mark some editors put first is not part of the first line's text.
+  size_t pos = content.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  std::string bom(content.substr(0, pos));
+  while (pos < content.size()) {
+    size_t nl = content.find('\n', pos);
+    Line line;
+    if (nl == std::string_view::npos) {
+      line.text = std::string(content.substr(pos));
+      pos = content.size();
+    } else {
+      size_t textEnd = (nl > pos && content[nl - 1] == '\r') ? nl - 1 : nl;
+      line.text = std::string(content.substr(pos, textEnd - pos));
+      line.end = std::string(content.substr(textEnd, nl + 1 - textEnd));
+      pos = nl + 1;
+    }
+    lines.push_back(std::move(line));
+  }
+  if (!bom.empty()) {
+    if (lines.empty()) lines.push_back(Line{});
+    lines.front().text.insert(0, bom);
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<Line>& lines) {
+  std::string out;
+  for (const Line& line : lines) {
+    out += line.text;
+    out += line.end;
+  }
+  return out;
+}
+
+std::string_view LineTextForParse(const std::vector<Line>& lines, size_t i) {
+  std::string_view text = lines[i].text;
+  if (i == 0 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+// Reads the whole file. 0 on success, else the errno of the failure (ENOENT: missing).
+int ReadWholeFile(const std::string& path, std::string* content) {
+  content->clear();
+  // Non-blocking, so that a FIFO planted at the path cannot hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (n == 0) break;
+    content->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return 0;
+}
+
+// The first value of key in the first section named section, if any.
+std::optional<std::string> FindValue(const std::string& content, std::string_view section, std::string_view key) {
+  section = Trim(section);
+  key = Trim(key);
+  std::vector<Line> lines = SplitLines(content);
+  bool inSection = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
+    if (parsed.kind == LineKind::kSection) {
+      if (inSection) return std::nullopt;  // the first section of that name ended
+      inSection = EqualsIgnoringCase(parsed.name, section);
+    } else if (inSection && parsed.kind == LineKind::kKey && EqualsIgnoringCase(parsed.name, key)) {
+      return std::string(parsed.value);
+    }
+  }
+  return std::nullopt;
+}
+
+// A name or value that would break the line structure of the file cannot be written.
+bool Writable(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+bool ValidSection(std::string_view section) {
+  return Writable(section) && section.find(']') == std::string_view::npos;
+}
+
+bool ValidKey(std::string_view key) {
+  std::string_view trimmed = Trim(key);
+  return Writable(key) && !trimmed.empty() && key.find('=') == std::string_view::npos && trimmed.front() != '[' &&
+         trimmed.front() != ';';
+}
+
+// Gives the line before a new one a line end, so the new line does not join it.
+void EndLine(Line& line) {
+  if (line.end.empty()) line.end = std::string(kNewLineEnd);
+}
+
+// Edits applied in memory. Each returns true when the lines changed.
+bool ApplyWrite(std::vector<Line>& lines, std::string_view section, std::string_view key, std::string_view value) {
+  std::string_view wantSection = Trim(section);
+  std::string_view wantKey = Trim(key);
+  size_t header = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
+    if (parsed.kind == LineKind::kSection && EqualsIgnoringCase(parsed.name, wantSection)) {
+      header = i;
+      break;
+    }
+  }
+  if (header == lines.size()) {
+    // A new section goes at the end, set off from the lines before it by a blank line.
+    if (!lines.empty()) {
+      EndLine(lines.back());
+      if (!Trim(LineTextForParse(lines, lines.size() - 1)).empty()) lines.push_back(Line{"", std::string(kNewLineEnd)});
+    }
+    lines.push_back(Line{"[" + std::string(wantSection) + "]", std::string(kNewLineEnd)});
+    lines.push_back(Line{std::string(wantKey) + "=" + std::string(value), std::string(kNewLineEnd)});
+    return true;
+  }
+  size_t lastContent = header;  // the last line of the section that is not blank
+  size_t i = header + 1;
+  for (; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
+    if (parsed.kind == LineKind::kSection) break;
+    if (parsed.kind == LineKind::kKey && EqualsIgnoringCase(parsed.name, wantKey)) {
+      std::string replaced = std::string(parsed.name) + "=" + std::string(value);
+      if (lines[i].text == replaced) return false;
+      lines[i].text = std::move(replaced);
+      return true;
+    }
+    if (!Trim(lines[i].text).empty()) lastContent = i;
+  }
+  EndLine(lines[lastContent]);
+  lines.insert(lines.begin() + static_cast<long>(lastContent) + 1,
+               Line{std::string(wantKey) + "=" + std::string(value), std::string(kNewLineEnd)});
+  return true;
+}
+
+bool ApplyRemoveKey(std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  std::string_view wantSection = Trim(section);
+  std::string_view wantKey = Trim(key);
+  bool inSection = false, changed = false;
+  std::vector<Line> kept;
+  kept.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
+    if (parsed.kind == LineKind::kSection) inSection = EqualsIgnoringCase(parsed.name, wantSection);
+    if (inSection && parsed.kind == LineKind::kKey && EqualsIgnoringCase(parsed.name, wantKey)) {
+      changed = true;
+      continue;
+    }
+    kept.push_back(std::move(lines[i]));
+  }
+  lines = std::move(kept);
+  return changed;
+}
+
+bool ApplyRemoveSection(std::vector<Line>& lines, std::string_view section) {
+  std::string_view wantSection = Trim(section);
+  bool inSection = false, changed = false;
+  std::vector<Line> kept;
+  kept.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
+    if (parsed.kind == LineKind::kSection) inSection = EqualsIgnoringCase(parsed.name, wantSection);
+    if (inSection) {
+      changed = true;
+      continue;
+    }
+    kept.push_back(std::move(lines[i]));
+  }
+  lines = std::move(kept);
+  return changed;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file a write replaces: a symbolic link is followed, so the link stays and its
+// target gets the new contents.
+std::string ResolveTarget(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved)) return resolved;
+  }
+  return path;
+}
+
+// Creates a new file beside target under a name nobody else uses. -1 on failure.
+int CreateUniqueTemp(const std::string& target, std::string* tempPath) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  std::string dir = DirectoryPart(target);
+  std::string base = "." + FileNamePart(target) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                       std::to_string(random() % 1000000) + ".new";
+    *tempPath = dir.empty() ? name : JoinPath(dir, name);
+    int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Holds the exclusive lock of one profile file for as long as it lives. The lock is a
+// hidden file beside the target that stays in place: removing it would let two writers
+// lock two different files.
+class ProfileLock {
+ public:
+  explicit ProfileLock(const std::string& target) {
+    std::string dir = DirectoryPart(target);
+    std::string name = "." + FileNamePart(target) + ".lock";
+    std::string lockPath = dir.empty() ? name : JoinPath(dir, name);
+    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0) return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+      }
+    }
+  }
+  ~ProfileLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+  }
+  ProfileLock(const ProfileLock&) = delete;
+  ProfileLock& operator=(const ProfileLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+enum class Edit { kWrite, kRemoveKey, kRemoveSection };
+
+// Reads the file, applies the edit and, when anything changed, replaces the file with a
+// synced new copy. False when the file could not be read or written; it is then untouched.
+bool ModifyProfile(const std::string& path, Edit edit, std::string_view section, std::string_view key,
+                   std::string_view value) {
+  if (path.empty()) return false;
+  std::string target = ResolveTarget(path);
+  ProfileLock lock(target);
+  if (!lock.Held()) return false;
+
+  std::string content;
+  int readError = ReadWholeFile(target, &content);
+  bool exists = readError == 0;
+  if (readError != 0 && readError != ENOENT) return false;
+  if (!exists && edit != Edit::kWrite) return true;
+
+  std::vector<Line> lines = SplitLines(content);
+  bool changed = false;
+  switch (edit) {
+    case Edit::kWrite: changed = ApplyWrite(lines, section, key, value); break;
+    case Edit::kRemoveKey: changed = ApplyRemoveKey(lines, section, key); break;
+    case Edit::kRemoveSection: changed = ApplyRemoveSection(lines, section); break;
+  }
+  if (!changed && exists) return true;
+
+  struct stat old;
+  bool haveOld = exists && ::stat(target.c_str(), &old) == 0;
+  std::string tempPath;
+  int fd = CreateUniqueTemp(target, &tempPath);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (haveOld) {
+    // Keep the old file's owner (when allowed) and permissions.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not permitted for another user's file: it then belongs to us, which is no error.
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  ok = ok && WriteAll(fd, JoinLines(lines)) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  SyncDirectory(DirectoryPart(target));
+  return true;
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view defaultValue, size_t maxLength) {
+  std::string content;
+  if (ReadWholeFile(path, &content) != 0) return CutUtf8(defaultValue, maxLength);
+  std::optional<std::string> value = FindValue(content, section, key);
+  return CutUtf8(value ? std::string_view(*value) : defaultValue, maxLength);
+}
+
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue) {
+  std::string content;
+  if (ReadWholeFile(path, &content) != 0) return defaultValue;
+  std::optional<std::string> value = FindValue(content, section, key);
+  if (!value) return defaultValue;
+  std::string_view s = *value;
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long result = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    int digit = s[i] - '0';
+    // Too many digits stay at the largest value rather than wrapping round.
+    if (result > (LONG_MAX - digit) / 10) {
+      result = LONG_MAX;
+      break;
+    }
+    result = result * 10 + digit;
+  }
+  return negative ? -result : result;
+}
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  if (!ValidSection(section) || !ValidKey(key) || !Writable(value)) return false;
+  return ModifyProfile(path, Edit::kWrite, section, key, Trim(value));
+}
+
+bool RemoveProfileKey(const std::string& path, std::string_view section, std::string_view key) {
+  if (!ValidSection(section) || !ValidKey(key)) return false;
+  return ModifyProfile(path, Edit::kRemoveKey, section, key, {});
+}
+
+bool RemoveProfileSection(const std::string& path, std::string_view section) {
+  if (!ValidSection(section)) return false;
+  return ModifyProfile(path, Edit::kRemoveSection, section, {}, {});
+}
+
+}  // namespace platform
