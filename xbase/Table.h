@@ -1,0 +1,206 @@
+// A FoxPro 2.x table (DBF, no memo) with its production compound index (CDX), driven
+// through the current-record model of xBase engines: one current record, moved by top,
+// bottom, skip, go and seek in the selected order (a tag's order, or record order when no
+// tag is selected), read and assigned through field handles.
+//
+// Durability: a changed record is written to the DBF, and every tag of the production
+// index updated, when the record pointer moves, on Flush and on Close; an append, a
+// delete mark, a recall, a pack and a reindex are written before the call returns. The
+// header's record count always matches the records in the file. A process killed at any
+// moment leaves a table that opens, with every record up to the last completed change;
+// its CDX either agrees with the table or Check reports the disagreement, and Reindex
+// repairs it.
+//
+// Sharing: several processes may work on one table. Writes take byte-range locks on the
+// DBF (header and record) and on the CDX, as xBase engines do; the header and the index
+// are read again when another process changed them.
+//
+// Errors: every failure returns a Status naming the file and the cause, and is also
+// passed to the error reporter (SetErrorReporter), which the program uses to show the
+// engine's own message box. Damaged files never crash or loop: they give kCorruption
+// (code kErrRead) or, when a file cannot be opened, code kErrOpen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/Status.h"
+
+namespace xbase {
+
+// One field of the schema. Types: 'C' character, 'N' numeric, 'D' date, 'L' logical
+// (also read: 'F' float; other types are read as raw text).
+struct FieldDef {
+  std::string name;  // at most 10 characters, stored upper case
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+};
+
+// One tag of a compound index.
+struct TagDef {
+  std::string name;        // at most 10 characters, stored upper case
+  std::string expression;  // key expression, e.g. "SUBJECT + SEARCH + TITLE"
+  std::string filter;      // FOR expression; empty for none
+  bool unique = false;
+  bool descending = false;
+};
+
+// Results of a seek, with the numbers of the engine contract.
+enum class SeekResult : int {
+  kFound = 0,  // positioned on the first record whose key begins with (or equals) the key
+  kAfter = 2,  // not found: positioned on the first record whose key is greater
+  kEof = 3,    // not found and no greater key: end of file
+};
+
+class Table;
+class IndexFile;
+
+// A tag handle: valid while its table (or separate index file) is open.
+class Tag {
+ public:
+  virtual ~Tag() = default;
+  virtual const std::string& Name() const = 0;
+  virtual const std::string& Expression() const = 0;
+  virtual const std::string& Filter() const = 0;
+  virtual int KeyLength() const = 0;
+  virtual bool IsUnique() const = 0;
+  virtual bool IsDescending() const = 0;
+};
+
+// A field handle: valid while its table is open. Reads and writes the current record.
+class Field {
+ public:
+  Field() = default;
+  Field(Table* table, int index) : m_table(table), m_index(index) {}
+  bool valid() const { return m_table != nullptr && m_index >= 0; }
+  int index() const { return m_index; }
+  const FieldDef& def() const;
+
+  std::string Text() const;         // the value with trailing blanks removed
+  std::string_view Raw() const;     // the bytes as stored, full width
+  long Int() const;                 // numeric text as an integer (blanks or garbage: 0)
+  char Char() const;                // the first byte (a blank for an empty field)
+  Status Assign(std::string_view text);  // cut at the width; numeric fields right-aligned
+  Status AssignInt(long value);          // right-aligned decimal in the field width
+
+ private:
+  Table* m_table = nullptr;
+  int m_index = -1;
+};
+
+using ErrorReporter = std::function<void(const Status&)>;
+
+// Called with every failed Status an operation returns (nullptr: nobody is told).
+void SetErrorReporter(ErrorReporter reporter);
+
+class Table {
+ public:
+  // Opens basePath + ".DBF" (the extension's letter case ignored) and, when the table's
+  // header says it has one, its production index basePath + ".CDX". On failure *out is
+  // left empty.
+  static Status Open(const std::string& basePath, std::unique_ptr<Table>* out);
+  // Opens the table without its production index (to rebuild a missing or damaged one
+  // with CreateIndex).
+  static Status OpenWithoutIndex(const std::string& basePath, std::unique_ptr<Table>* out);
+  // Creates basePath + ".DBF" with the fields and, when tags is not empty, basePath +
+  // ".CDX" with the tags (the table then carries the production-index flag). Fails when
+  // the DBF already exists.
+  static Status Create(const std::string& basePath, const std::vector<FieldDef>& fields,
+                       const std::vector<TagDef>& tags, std::unique_ptr<Table>* out);
+
+  virtual ~Table();  // writes a changed record and closes the files
+
+  // Writes a changed current record (and its keys) and syncs both files.
+  virtual Status Flush() = 0;
+  // Flush, then close the files. The table is unusable afterwards.
+  virtual Status Close() = 0;
+
+  virtual const std::string& DbfPath() const = 0;
+  virtual const std::string& CdxPath() const = 0;  // empty when there is no production index
+
+  // Schema.
+  virtual int FieldCount() const = 0;
+  virtual const FieldDef& FieldInfo(int index) const = 0;
+  // The field handle by name, ignoring letter case; an invalid handle when missing.
+  Field GetField(std::string_view name);
+
+  // Tags of the production index, in the directory's (name) order.
+  virtual std::vector<Tag*> Tags() = 0;
+  // The tag by name, ignoring letter case; nullptr when missing.
+  virtual Tag* FindTag(std::string_view name) = 0;
+  // (Re)creates the production index with these tags, built from the records at once.
+  virtual Status CreateIndex(const std::vector<TagDef>& tags) = 0;
+
+  // The order of movement: a tag of the production index or of an open IndexFile over
+  // this table, or nullptr for record-number order. Keeps the current record.
+  virtual Status SelectTag(Tag* tag) = 0;
+  virtual Tag* SelectedTag() const = 0;
+
+  // Movement. Each writes a changed current record first. After a move past either end,
+  // Eof() (or Bof()) is true and the record number is RecCount() + 1 (or the first).
+  virtual Status Top() = 0;
+  virtual Status Bottom() = 0;
+  // Moves n records forward (negative: back) in the selected order; *atEnd is set when
+  // the move ran past the last (or first) record.
+  virtual Status Skip(long n, bool* atEnd) = 0;
+  virtual Status Go(uint32_t recordNumber) = 0;
+  // Seeks key in the selected tag: a key shorter than the tag's key length is a partial
+  // (leading) key. A character key is compared byte by byte, blank padding included.
+  virtual Status Seek(std::string_view key, SeekResult* result) = 0;
+  // Seeks a numeric key (a tag over a numeric or date expression).
+  virtual Status SeekNumber(double value, SeekResult* result) = 0;
+
+  virtual bool Eof() const = 0;
+  virtual bool Bof() const = 0;
+  virtual uint32_t RecNo() const = 0;
+  virtual uint32_t RecCount() = 0;  // re-reads the header when another process appended
+  virtual bool Deleted() const = 0;
+
+  // Appending: AppendStart makes a blank new record buffer, field assignments fill it,
+  // Append writes it at the end of the table and adds it to every tag, and makes it the
+  // current record. Blank blanks the current buffer.
+  virtual Status AppendStart() = 0;
+  virtual Status Blank() = 0;
+  virtual Status Append() = 0;
+
+  // Marks the current record deleted (or live again); written at once.
+  virtual Status Delete() = 0;
+  virtual Status Recall() = 0;
+  // Removes every deleted record, renumbers the rest, rebuilds every tag. Locks the whole
+  // table first: kLocked (code kErrLocked) when another process holds it.
+  virtual Status Pack() = 0;
+  // Rebuilds every tag of the production index from the records.
+  virtual Status Reindex() = 0;
+
+  // Verifies every tag against the table: every record (deleted or not) that passes the
+  // tag's filter present exactly once, every key equal to its expression's value, keys in
+  // order, the node structure sound. The first disagreement comes back as kCorruption.
+  virtual Status Check() = 0;
+
+ protected:
+  Table() = default;
+
+ private:
+  friend class Field;
+  virtual const FieldDef& FieldDefAt(int index) const = 0;
+  virtual std::string_view FieldBytes(int index) const = 0;
+  virtual Status SetFieldBytes(int index, std::string_view bytes) = 0;
+};
+
+// A separate index file with one tag over an open table (the report writer's temporary
+// index): built in one pass at creation, holding only records that pass the filter.
+class IndexFile {
+ public:
+  // Creates path (the file must not exist) with one tag built over every record of table.
+  static Status Create(Table* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out);
+  virtual ~IndexFile();
+  virtual Tag* GetTag() = 0;
+  virtual const std::string& Path() const = 0;
+};
+
+}  // namespace xbase
