@@ -1,0 +1,79 @@
+// Start-up: the command line, the first run, the tip of the day, and the unattended start.
+#include "app/CIsApp.h"
+
+#include <cstdlib>
+
+#include "app/CIsDoc.h"
+#include "app/CommandLine.h"
+#include "app/Dialogs.h"
+#include "app/SettingsFile.h"
+#include "platform/Clock.h"
+#include "platform/Interaction.h"
+#include "project/Wizard.h"
+#include "resources/StringTable.h"
+#include "unattended/UnattendedRun.h"
+
+bool g_bWalkThrough = false;
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+
+void ShowTipOfTheDay(int64_t firstStart) {
+  if (ReadSettingInt("Settings", "Tips", 1) != 1) return;
+  platform::DialogRequest request;
+  request.name = kDialogTipOfTheDay;
+  request.values[kValueTip] = resources::ResourceString(TipOfTheDayId(firstStart, platform::Now()));
+  request.values[kValueShowTips] = "1";
+  platform::CurrentInteraction().RunDialog(request);
+  if (request.values[kValueShowTips] == "0") WriteSettingText("Settings", "Tips", "0");
+}
+
+}  // namespace
+
+CIsApp& TheApp() {
+  static CIsApp app;
+  return app;
+}
+
+int TipOfTheDayId(int64_t firstStart, int64_t now) {
+  int64_t days = (now - firstStart) / kSecondsPerDay;
+  int64_t index = ((days % resources::kTipCount) + resources::kTipCount) % resources::kTipCount;
+  return resources::kIdsFirstTip + static_cast<int>(index);
+}
+
+void FirstRunCheck(bool unattended) {
+  std::string section = SettingsSectionName();
+  long install = std::strtol(ReadSettingText(section, "Install", "0").substr(0, 29).c_str(), nullptr, 10);
+  if (install != 0) {
+    if (!unattended) ShowTipOfTheDay(install);
+  } else {
+    platform::DialogRequest request;
+    request.name = kDialogFirstRun;
+    if (platform::CurrentInteraction().RunDialog(request) == kIdWalkMeThrough) g_bWalkThrough = true;
+    WriteSettingText(section, "Install", std::to_string(platform::Now()));
+  }
+  if (!unattended && g_bWalkThrough) {
+    CIsDoc* doc = CIsDoc::Current();
+    if (doc) ShowWalkThrough(*doc);
+    if (TheApp().m_postCommand) TheApp().m_postCommand(kCommandFileNew);
+  }
+}
+
+void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    CommandLine line = ParseArguments(args);
+    m_szCmdFile = line.projectFile;
+    m_bUnattended = line.unattended;
+    m_bExitWhenDone = line.exitWhenDone;
+    doc.m_bExitWhenDone = m_bExitWhenDone;
+    if (!m_szCmdFile.empty()) doc.OpenProject(m_szCmdFile);
+  }
+  FirstRunCheck(m_bUnattended);
+  if (m_bUnattended) {
+    if (doc.m_bProjectOpen)
+      StartUnattendedRun(doc, m_bExitWhenDone);
+    else
+      platform::ShowMessage("You must include a valid file with the /U option", "Note");
+  }
+}

@@ -1,0 +1,196 @@
+// The document: opening, creating and closing a project, and the panes that show it.
+#include "app/CIsDoc.h"
+
+#include <algorithm>
+
+#include "app/CIsApp.h"
+#include "app/RecentFileList.h"
+#include "app/ViewSettings.h"
+#include "platform/FileNames.h"
+#include "platform/Interaction.h"
+#include "platform/Profile.h"
+#include "project/Wizard.h"
+#include "results/ProjectResults.h"
+
+namespace {
+
+CIsDoc* g_currentDoc = nullptr;
+
+constexpr const char* kProjectSection = "TRAWL";
+constexpr size_t kMaxVersion = 19;
+constexpr size_t kMaxProjectTitle = 79;
+constexpr size_t kMaxDataDir = 511;
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The name OpenProject opens: unchanged when it already looks like it has an extension
+// (the fourth character from the end is '.') or its third from the end is 'T' or 't';
+// otherwise ".TRW" is added ("TRW" after a final '.').
+std::string CompleteProjectName(const std::string& path) {
+  size_t n = path.size();
+  if (n >= 4 && path[n - 4] == '.') return path;
+  if (n >= 3 && (path[n - 3] == 'T' || path[n - 3] == 't')) return path;
+  if (n >= 1 && path[n - 1] == '.') return path + "TRW";
+  return path + ".TRW";
+}
+
+}  // namespace
+
+CIsDoc::CIsDoc()
+    : m_panes{Pane(PaneKind::kSubjects), Pane(PaneKind::kSearches), Pane(PaneKind::kResults)} {
+  g_currentDoc = this;
+}
+
+CIsDoc::~CIsDoc() {
+  CloseProject();
+  if (g_currentDoc == this) g_currentDoc = nullptr;
+}
+
+CIsDoc* CIsDoc::Current() { return g_currentDoc; }
+
+void CIsDoc::NotifyChanged() {
+  if (m_onChanged) m_onChanged();
+}
+
+bool CIsDoc::IsLoadingResults() const { return m_bProjectOpen && ResultsLoading(*this); }
+
+int16_t CIsDoc::OpenProject(const std::string& path) {
+  if (m_bProjectOpen) {
+    ResultsPane().Clear();
+    SubjectsPane().Clear();
+    SearchesPane().Clear();
+    if (!ResetProject()) return 0;
+  }
+
+  std::string name = CompleteProjectName(path);
+  m_strPathName = name;
+  AddRecentFile(name);
+  m_strDisplayTitle = Upper(platform::FileNamePart(name));
+
+  m_szVersion = platform::GetProfileString(name, kProjectSection, "Version", "1.1", kMaxVersion);
+  m_szTitle = platform::GetProfileString(name, kProjectSection, "Title", "None", kMaxProjectTitle);
+  m_szDataDir = platform::GetProfileString(name, kProjectSection, "Dir", "None", kMaxDataDir);
+  if (m_szDataDir == "None") {
+    platform::ShowMessage("Couldn't open file\n" + path, "Notice");
+    NotifyChanged();
+    return 0;
+  }
+
+  m_strDisplayTitle = m_szTitle;
+  ApplyViewSettings(*this);
+
+  for (const std::string& file : platform::ListFiles(m_szDataDir, "*.TPK"))
+    LoadSubject(*this, platform::JoinPath(m_szDataDir, file));
+
+  m_bProjectOpen = 1;
+  OpenProjectResults(*this);
+
+  SubjectsPane().List().SetCurSel(0);
+  SubjectSelected();
+  NotifyChanged();
+  return 1;
+}
+
+void CIsDoc::NewProject() {
+  platform::FileDialogRequest request;
+  request.title = g_bWalkThrough ? "New - Step One" : "New";
+  request.filter = "Trawl (*.TRW) |*.TRW||";
+  request.defaultExtension = "TRW";
+  request.confirmOverwrite = true;
+  std::optional<std::string> chosen = platform::CurrentInteraction().SaveFileDialog(request);
+  if (!chosen || chosen->empty()) return;
+
+  const std::string& projectFile = *chosen;
+  std::string fileName = platform::FileNamePart(projectFile);
+  size_t dot = fileName.rfind('.');
+  std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+  std::string dataDir = platform::JoinPath(platform::DirectoryPart(projectFile), base + ".DIR");
+  std::string title = base.substr(0, std::min(base.size(), kMaxProjectTitle));
+
+  if (!platform::MakeDirectory(dataDir)) {
+    platform::ShowMessage("Couldn't create directory\nNew File cancelled!", dataDir);
+    return;
+  }
+  platform::WriteProfileString(projectFile, kProjectSection, "Version", "1.1");
+  platform::WriteProfileString(projectFile, kProjectSection, "Title", title);
+  platform::WriteProfileString(projectFile, kProjectSection, "Dir", dataDir);
+  OpenProject(projectFile);
+  StartWizardForNewSubject(*this, title);
+}
+
+void CIsDoc::OpenProjectCommand() {
+  if (IsLoadingResults()) {
+    platform::ShowMessage("Wait until loading is complete.", "Warning");
+    return;
+  }
+  platform::FileDialogRequest request;
+  request.title = "Open";
+  request.filter = "Trawl (*.TRW)|*.TRW||";
+  std::optional<std::string> chosen = platform::CurrentInteraction().OpenFileDialog(request);
+  if (chosen && !chosen->empty()) OpenProject(*chosen);
+}
+
+int16_t CIsDoc::ResetProject() {
+  if (IsLoadingResults()) {
+    platform::ShowMessage("Wait until loading is complete.", "Warning");
+    return 0;
+  }
+  CloseProject();
+  m_strPathName.clear();
+  m_strDisplayTitle = "Untitled";
+  NotifyChanged();
+  return 1;
+}
+
+void CIsDoc::CloseProject() {
+  if (m_bProjectOpen) {
+    m_pShownSubject = nullptr;
+    m_subjects.clear();
+    CloseProjectResults(*this);
+  }
+  m_bProjectOpen = 0;
+}
+
+void CIsDoc::RemoveSubject(CSubject* subject) {
+  if (m_pShownSubject == subject) m_pShownSubject = nullptr;
+  auto it = std::find_if(m_subjects.begin(), m_subjects.end(),
+                         [subject](const std::unique_ptr<CSubject>& s) { return s.get() == subject; });
+  if (it != m_subjects.end()) m_subjects.erase(it);
+}
+
+void CIsDoc::SubjectSelected() {
+  if (CSubject* subject = SelectedSubject(*this)) ShowSearches(*this, *subject);
+  SearchesPane().List().SetSel(true, -1);
+  platform::DispatchPendingMessages();
+  RefreshResults();
+}
+
+void CIsDoc::RefreshResults() {
+  if (m_bExitWhenDone) return;
+  if (!m_bProjectOpen) return;
+  // Without a results table there is nothing to list; the table walk arrives with it.
+  ResultsPane().Clear();
+  ShowResultCount();
+}
+
+void CIsDoc::ShowResultCount() {
+  platform::SetStatusPaneText(platform::StatusPane::kCount, std::to_string(ResultsPane().List().GetCount()));
+}
+
+void CIsDoc::ActivatePane(PaneKind kind) {
+  if (kind != PaneKind::kSubjects) {
+    PaneOf(kind).FlipSelectAll();
+    if (kind == PaneKind::kSearches) RefreshResults();
+  }
+  m_activePane = kind;
+}
+
+std::string CIsDoc::CloseRefusal() const {
+  if (IsLoadingResults()) return "Still loading Results.  Try closing again when results have finished loading";
+  if (m_nRunState != kRunIdle) return "Still searching.  Please stop search before closing.";
+  return "";
+}

@@ -1,0 +1,99 @@
+// The document: the one open project (its title, data directory, subjects and run state)
+// and the three panes that show it. Exactly one exists for the life of the program;
+// opening or creating a project re-initialises it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Pane.h"
+#include "project/CSubject.h"
+
+// Run states of a search run.
+constexpr int16_t kRunIdle = 1;
+constexpr int16_t kRunRunning = 2;
+constexpr int16_t kRunStopping = 3;
+
+class CIsDoc {
+ public:
+  CIsDoc();
+  ~CIsDoc();  // closes the project (ResetProject)
+  CIsDoc(const CIsDoc&) = delete;
+  CIsDoc& operator=(const CIsDoc&) = delete;
+
+  // The document the program works on (the most recently constructed one still alive).
+  static CIsDoc* Current();
+
+  // The framework's part: the path name of the project file and the display title.
+  const std::string& GetPathName() const { return m_strPathName; }
+  const std::string& GetDisplayTitle() const { return m_strDisplayTitle; }
+
+  int16_t m_nRunState = kRunIdle;
+  std::string m_szVersion;   // TRAWL/Version, at most 19 bytes
+  std::string m_szTitle;     // TRAWL/Title, at most 79 bytes
+  std::string m_szDataDir;   // TRAWL/Dir as stored, at most 511 bytes
+  int16_t m_bProjectOpen = 0;
+  std::vector<std::unique_ptr<CSubject>> m_subjects;  // in directory listing order
+
+  // The subject whose searches the Searches pane shows (not owned; null when none).
+  CSubject* m_pShownSubject = nullptr;
+
+  // Logging toggles (the File menu's "Error Logging" and "Detail Logging" check marks).
+  bool m_bErrorLogging = false;
+  bool m_bDetailLogging = false;
+
+  // The panes, in creation order: Subjects, Searches, Results.
+  Pane& PaneOf(PaneKind kind) { return m_panes[static_cast<int>(kind)]; }
+  Pane& SubjectsPane() { return PaneOf(PaneKind::kSubjects); }
+  Pane& SearchesPane() { return PaneOf(PaneKind::kSearches); }
+  Pane& ResultsPane() { return PaneOf(PaneKind::kResults); }
+  PaneKind ActivePane() const { return m_activePane; }
+
+  // Opens the project file at path (".TRW" completed); 1 on success, 0 on failure.
+  int16_t OpenProject(const std::string& path);
+  // File New: asks for a file, makes its data directory, writes and opens the project.
+  void NewProject();
+  // File Open: asks for a project file and opens it.
+  void OpenProjectCommand();
+  // Prepares an empty document; 0 refuses (results still loading).
+  int16_t ResetProject();
+  // Frees the subjects and the results table.
+  void CloseProject();
+
+  // Shows the selected subject's searches, all selected, then refreshes the results.
+  void SubjectSelected();
+  // Reloads the Results pane for the selected subject and searches.
+  void RefreshResults();
+  // Writes the number of Results lines into the count pane.
+  void ShowResultCount();
+
+  // A click on a pane's caption strip, or Left/Right into a pane: flips the select-all
+  // toggle of the Searches and Results panes (refreshing the results for Searches) and
+  // makes the pane the active one. The frame then gives the focus to its list.
+  void ActivatePane(PaneKind kind);
+
+  // True while results are being loaded into the Results pane.
+  bool IsLoadingResults() const;
+
+  // Removes a subject from m_subjects and destroys it.
+  void RemoveSubject(CSubject* subject);
+
+  // Why the main window may not close now ("" when it may).
+  std::string CloseRefusal() const;
+
+  // Told after the project, the title or the recent-file list changed (the frame updates
+  // its caption and menus).
+  std::function<void()> m_onChanged;
+  // The exit flag (/E): while set, the Results pane stays empty.
+  bool m_bExitWhenDone = false;
+
+ private:
+  void NotifyChanged();
+  std::string m_strPathName;
+  std::string m_strDisplayTitle;
+  Pane m_panes[3];
+  PaneKind m_activePane = PaneKind::kSubjects;
+};

@@ -1,0 +1,49 @@
+// One pane of the main window without its widgets: its name, its visible list and the
+// hidden lists kept beside it, and the select-all toggle. The Qt pane (CIsView) shows it.
+#pragma once
+
+#include <string>
+
+#include "platform/ListBoxModel.h"
+
+enum class PaneKind { kSubjects = 0, kSearches = 1, kResults = 2 };
+
+class Pane {
+ public:
+  explicit Pane(PaneKind kind);
+
+  PaneKind Kind() const { return m_kind; }
+  // "Subjects", "Searches" or "Results".
+  const std::string& Name() const { return m_name; }
+
+  // The list the user sees: sorted; single selection in the Subjects pane, extended in the
+  // others. The number list (Searches, Results) and the other-text list (Results) hold one
+  // entry per visible line at the same position.
+  platform::ListBoxModel& List() { return m_list; }
+  platform::ListBoxModel& Numbers() { return m_numbers; }
+  platform::ListBoxModel& OtherText() { return m_otherText; }
+  const platform::ListBoxModel& List() const { return m_list; }
+  const platform::ListBoxModel& Numbers() const { return m_numbers; }
+  const platform::ListBoxModel& OtherText() const { return m_otherText; }
+
+  // Adds a visible line at its sorted place and the hidden entries at the same position.
+  // Returns the position, or platform::kLbErrSpace when the list is full.
+  int AddLine(const std::string& text, const std::string& number = "", const std::string& other = "");
+  // Removes the line at position from all lists.
+  void RemoveLine(int position);
+  // Empties all lists.
+  void Clear();
+
+  // The select-all toggle: starts true, flipped by a click on the caption strip.
+  bool SelectAllToggle() const { return m_bSelectAll; }
+  // Flips the toggle and sets every line's selection to its new value (extended lists).
+  void FlipSelectAll();
+
+ private:
+  PaneKind m_kind;
+  std::string m_name;
+  platform::ListBoxModel m_list;
+  platform::ListBoxModel m_numbers;
+  platform::ListBoxModel m_otherText;
+  bool m_bSelectAll = true;
+};

@@ -1,0 +1,24 @@
+// The settings file, shared by every project and every running copy of the program:
+// trawl.INI beside the executable (or in TRAWL_HOME), or, when that directory cannot be
+// written, $XDG_CONFIG_HOME/trawl/trawl.INI. Nothing is cached: every read opens the file.
+#pragma once
+
+#include <string>
+
+// The settings file's full path.
+std::string SettingsFilePath();
+
+// Reads a text of at most 2047 bytes; defaultValue when the file or key is missing.
+std::string ReadSettingText(const std::string& section, const std::string& key, const std::string& defaultValue);
+// Reads an integer as the profile functions do; defaultValue when missing.
+long ReadSettingInt(const std::string& section, const std::string& key, long defaultValue);
+// Writes a text; a write that fails is not reported.
+void WriteSettingText(const std::string& section, const std::string& key, const std::string& text);
+
+// As above with the section and key names taken from the string table; when either
+// string is missing a read gives defaultValue and a write does nothing.
+std::string ReadSettingByIds(int sectionId, int keyId, const std::string& defaultValue);
+void WriteSettingByIds(int sectionId, int keyId, const std::string& text);
+
+// Section of the first-run key: the program's name ("trawl").
+std::string SettingsSectionName();
