@@ -1,0 +1,142 @@
+// A writer killed with SIGKILL at varied moments leaves a table that opens, holds every
+// record whose append had completed, and whose index trawl-db check either accepts or
+// reports; after trawl-db reindex the check passes.
+#include <fcntl.h>
+#include <poll.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/ProcessHelpers.h"
+#include "tests/tools/ToolTables.h"
+
+namespace {
+
+struct Completed {
+  uint32_t recno;
+  uint32_t seq;
+};
+
+std::string SeqText(uint32_t seq) { return "seq " + std::to_string(seq); }
+
+// The writer: appends records tagged with sequence numbers (reporting each completed
+// append through fd), and between them changes key fields of older records and deletes
+// some, for ever.
+int Writer(const std::string& base, uint32_t firstSeq, int fd, uint32_t seed) {
+  std::unique_ptr<xbase::Table> table;
+  if (!xbase::Table::Open(base, &table).ok()) return 3;
+  std::mt19937 random(seed);
+  std::vector<tooltest::Row> rows = tooltest::MakeRows(64, 0, seed);
+  for (uint32_t seq = firstSeq;; ++seq) {
+    tooltest::Row row = rows[seq % rows.size()];
+    row.search = SeqText(seq);
+    if (!table->AppendStart().ok() || !tooltest::AssignRow(table.get(), row).ok() || !table->Append().ok()) return 4;
+    Completed done{table->RecNo(), seq};
+    if (write(fd, &done, sizeof done) != sizeof done) return 5;
+    uint32_t count = table->RecCount();
+    if (seq % 3 == 0) {
+      if (!table->Go(1 + random() % count).ok()) return 6;
+      if (!table->GetField("TITLE").Assign("changed " + std::to_string(random())).ok()) return 7;
+      if (!table->GetField("STAT").Assign(std::string(1, "NMOR"[random() % 4])).ok()) return 7;
+    }
+    if (seq % 5 == 0) {
+      if (!table->Go(1 + random() % count).ok() || !table->Delete().ok()) return 8;
+    }
+    if (seq % 50 == 0 && !table->Flush().ok()) return 9;
+  }
+}
+
+// Reads every complete report the child wrote until it is gone.
+void DrainReports(int fd, std::vector<Completed>* reports, std::string* partial) {
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+    partial->append(buffer, static_cast<size_t>(n));
+    while (partial->size() >= sizeof(Completed)) {
+      Completed c;
+      std::memcpy(&c, partial->data(), sizeof c);
+      reports->push_back(c);
+      partial->erase(0, sizeof c);
+    }
+  }
+}
+
+TEST(KilledWriter, LosesNoCompletedAppend) {
+  std::string dir = testsupport::MakeTempDir("crash");
+  std::string base = dir + "/CRASH";
+  ASSERT_TRUE(tooltest::CreateResultsTable(base, {}).ok());
+  std::mt19937 random(2024);
+  std::map<uint32_t, uint32_t> seqOfRecno;  // every completed append so far
+  uint32_t nextSeq = 1;
+
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = tooltest::StartChild([&] {
+      close(fds[0]);
+      return Writer(base, nextSeq, fds[1], 100 + round);
+    });
+    close(fds[1]);
+
+    // Let the writer get going, then kill it after a varied delay: some rounds early,
+    // others well into its work.
+    const size_t wanted = 5 + static_cast<size_t>(round) * 25;
+    std::vector<Completed> reports;
+    std::string partial;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reports.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[256];
+      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      partial.append(buffer, static_cast<size_t>(n));
+      while (partial.size() >= sizeof(Completed)) {
+        Completed c;
+        std::memcpy(&c, partial.data(), sizeof c);
+        reports.push_back(c);
+        partial.erase(0, sizeof c);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+    kill(child, SIGKILL);
+    int status = tooltest::WaitChild(child, 30);
+    DrainReports(fds[0], &reports, &partial);
+    close(fds[0]);
+    ASSERT_EQ(status, 128 + SIGKILL) << "the writer ended by itself (its failure code) before it was killed";
+    ASSERT_GE(reports.size(), wanted);
+    for (const Completed& c : reports) seqOfRecno[c.recno] = c.seq;
+    nextSeq = reports.back().seq + 1;
+
+    {
+      std::unique_ptr<xbase::Table> table;
+      xbase::Status open = xbase::Table::Open(base, &table);
+      ASSERT_TRUE(open.ok()) << open.message();
+      ASSERT_GE(table->RecCount(), seqOfRecno.rbegin()->first);
+      for (const auto& [recno, seq] : seqOfRecno) {
+        ASSERT_TRUE(table->Go(recno).ok());
+        ASSERT_EQ(table->GetField("SEARCH").Text(), SeqText(seq)) << "record " << recno;
+      }
+      ASSERT_TRUE(table->Close().ok());
+    }
+
+    testsupport::ProcessResult check = tooltest::RunTrawlDb({"check", base});
+    ASSERT_TRUE(check.exitCode == 0 || check.exitCode == 1) << check.exitCode << " " << check.err;
+    if (check.exitCode == 1) {
+      EXPECT_NE(check.err.find("CRASH"), std::string::npos) << check.err;
+    }
+    testsupport::ProcessResult reindex = tooltest::RunTrawlDb({"reindex", base});
+    ASSERT_EQ(reindex.exitCode, 0) << reindex.err;
+    check = tooltest::RunTrawlDb({"check", base});
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    testsupport::ProcessResult dump = tooltest::RunTrawlDb({"dump", base});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Two processes appending to one table at the same time: every record of both arrives
+// once, and the index agrees with the table afterwards.
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/tools/ProcessHelpers.h"
+#include "tests/tools/ToolTables.h"
+
+namespace {
+
+constexpr int kPerChild = 150;
+
+int Appender(const std::string& base, const std::string& subject) {
+  std::unique_ptr<xbase::Table> table;
+  if (!xbase::Table::Open(base, &table).ok()) return 3;
+  std::vector<tooltest::Row> rows = tooltest::MakeRows(kPerChild, 0, subject.size());
+  for (int i = 0; i < kPerChild; ++i) {
+    tooltest::Row row = rows[i];
+    row.subject = subject;
+    row.search = "seq " + std::to_string(i);
+    // The lock may be held by the other writer for a moment: try again.
+    xbase::Status s;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      s = table->AppendStart();
+      if (s.ok()) s = tooltest::AssignRow(table.get(), row);
+      if (s.ok()) s = table->Append();
+      if (s.kind() != xbase::Status::Kind::kLocked) break;
+      usleep(1000);
+    }
+    if (!s.ok()) return 4;
+  }
+  return table->Close().ok() ? 0 : 5;
+}
+
+TEST(TwoWriters, AppendConcurrentlyWithoutLoss) {
+  std::string dir = testsupport::MakeTempDir("sharing");
+  std::string base = dir + "/SHARED";
+  ASSERT_TRUE(tooltest::CreateResultsTable(base, {}).ok());
+
+  pid_t first = tooltest::StartChild([&] { return Appender(base, "Child A"); });
+  pid_t second = tooltest::StartChild([&] { return Appender(base, "Child B"); });
+  EXPECT_EQ(tooltest::WaitChild(first, 120), 0);
+  EXPECT_EQ(tooltest::WaitChild(second, 120), 0);
+
+  std::unique_ptr<xbase::Table> table;
+  ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
+  ASSERT_EQ(table->RecCount(), 2u * kPerChild);
+  std::set<std::string> seen;
+  for (uint32_t recno = 1; recno <= table->RecCount(); ++recno) {
+    ASSERT_TRUE(table->Go(recno).ok());
+    std::string identity = table->GetField("SUBJECT").Text() + "/" + table->GetField("SEARCH").Text();
+    EXPECT_TRUE(seen.insert(identity).second) << "twice: " << identity;
+  }
+  EXPECT_EQ(seen.size(), 2u * kPerChild);
+  xbase::Status check = table->Check();
+  EXPECT_TRUE(check.ok()) << check.message();
+  ASSERT_TRUE(table->Close().ok());
+
+  testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  testsupport::ProcessResult tags = tooltest::RunTrawlDb({"tags", base});
+  for (const std::string& line : tooltest::Lines(tags.out)) {
+    std::vector<std::string> columns = tooltest::SplitTabs(line);
+    if (columns.size() >= 5 && columns[0] != "TAG") {
+      EXPECT_EQ(columns[4], std::to_string(2 * kPerChild)) << line;
+    }
+  }
+}
+
+}  // namespace
