@@ -1,0 +1,214 @@
+// Opening, creating and closing projects, the recent-file list and the first run.
+#include <gtest/gtest.h>
+
+#include "app/CIsApp.h"
+#include "app/CIsDoc.h"
+#include "app/Dialogs.h"
+#include "app/RecentFileList.h"
+#include "app/SettingsFile.h"
+#include "platform/Clock.h"
+#include "platform/FileNames.h"
+#include "platform/Profile.h"
+#include "support/ProjectFixture.h"
+#include "support/ScriptedInteraction.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class ProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    project = testsupport::WriteProject(dir, "MYPROJ", "My Project");
+    dataDir = dir + "/MYPROJ.DIR";
+    testsupport::WriteSubjectFile(dataDir + "/CARS1.TPK", "Cars", {{1, "Web"}, {2, "News"}});
+    testsupport::WriteSubjectFile(dataDir + "/boats1.tpk", "Boats", {{3, "Harbour"}});
+  }
+  testsupport::ScriptedInteraction ui;
+  std::string dir, project, dataDir;
+};
+
+TEST_F(ProjectTest, OpenLoadsSubjectsAndSelectsTheFirst) {
+  CIsDoc doc;
+  ASSERT_EQ(doc.OpenProject(project), 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(doc.m_szTitle, "My Project");
+  EXPECT_EQ(doc.GetDisplayTitle(), "My Project");
+  EXPECT_EQ(doc.m_szDataDir, dataDir);
+  ASSERT_EQ(doc.m_subjects.size(), 2u);  // both letter cases of the extension are found
+  Pane& subjects = doc.SubjectsPane();
+  ASSERT_EQ(subjects.List().GetCount(), 2);
+  EXPECT_EQ(subjects.List().GetText(0), "Boats");  // sorted
+  EXPECT_EQ(subjects.List().GetCurSel(), 0);
+  Pane& searches = doc.SearchesPane();
+  ASSERT_EQ(searches.List().GetCount(), 1);
+  EXPECT_EQ(searches.List().GetText(0), "Harbour");
+  EXPECT_EQ(searches.Numbers().GetText(0), "3");
+  EXPECT_EQ(searches.List().GetSelCount(), 1);
+  EXPECT_EQ(ui.status[platform::StatusPane::kCount], "0");
+  EXPECT_EQ(RecentFiles().front(), project);
+}
+
+TEST_F(ProjectTest, ReadingAProjectNeverRewritesIt) {
+  std::string before = ReadFile(project);
+  CIsDoc doc;
+  ASSERT_EQ(doc.OpenProject(project), 1);
+  doc.CloseProject();
+  EXPECT_EQ(ReadFile(project), before);
+}
+
+TEST_F(ProjectTest, FailuresShowNoticeWithTheNameAsPassed) {
+  WriteFile(dir + "/NODIR.TRW", "[TRAWL]\r\nTitle=No dir\r\n");
+  WriteFile(dir + "/NONE.TRW", "[TRAWL]\nDir=None\n");
+  WriteFile(dir + "/BINARY.TRW", std::string("\0\xff\x01[TRAWL\x00]=\xfe", 12));
+  const std::string names[] = {dir + "/MISSING", dir + "/NODIR.TRW", dir + "/NONE", dir + "/BINARY.TRW"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ui.messages.clear();
+    CIsDoc doc;
+    EXPECT_EQ(doc.OpenProject(name), 0);
+    EXPECT_FALSE(doc.m_bProjectOpen);
+    ASSERT_EQ(ui.MessageLines().size(), 1u);
+    EXPECT_EQ(ui.MessageLines()[0], "[Notice] Couldn't open file\n" + name);
+  }
+}
+
+TEST_F(ProjectTest, NameCompletion) {
+  struct Case {
+    std::string typed, opened;
+  } cases[] = {
+      {dir + "/MYPROJ", dir + "/MYPROJ.TRW"},
+      {dir + "/MYPROJ.", dir + "/MYPROJ.TRW"},
+      {dir + "/MYPROJ.TRW", dir + "/MYPROJ.TRW"},
+      {dir + "/NOTES", dir + "/NOTES"},  // third from the end is 'T': used as typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CIsDoc doc;
+    doc.OpenProject(c.typed);
+    EXPECT_EQ(doc.GetPathName(), c.opened);
+  }
+}
+
+TEST_F(ProjectTest, OpeningAnotherProjectReplacesTheFirst) {
+  std::string other = testsupport::WriteProject(dir, "OTHER", "Other");
+  CIsDoc doc;
+  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(doc.OpenProject(other), 1);
+  EXPECT_EQ(doc.m_subjects.size(), 0u);
+  EXPECT_EQ(doc.SubjectsPane().List().GetCount(), 0);
+  EXPECT_EQ(doc.SearchesPane().List().GetCount(), 0);
+  EXPECT_EQ(doc.m_szTitle, "Other");
+  std::vector<std::string> recent = RecentFiles();
+  ASSERT_GE(recent.size(), 2u);
+  EXPECT_EQ(recent[0], other);
+  EXPECT_EQ(recent[1], project);
+}
+
+TEST_F(ProjectTest, RecentFilesKeepFourMostRecentFirst) {
+  for (int i = 1; i <= 6; ++i) AddRecentFile("/p/" + std::to_string(i) + ".TRW");
+  AddRecentFile("/p/4.TRW");
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{"/p/4.TRW", "/p/6.TRW", "/p/5.TRW", "/p/3.TRW"}));
+}
+
+TEST_F(ProjectTest, NewMakesDataDirectoryWritesKeysAndOpens) {
+  CIsDoc doc;
+  std::string path = dir + "/FRESH.TRW";
+  ui.fileAnswers.push_back(path);
+  doc.NewProject();
+  ASSERT_EQ(ui.fileDialogs.size(), 1u);
+  EXPECT_EQ(ui.fileDialogs[0].title, "New");
+  EXPECT_EQ(ui.fileDialogs[0].filter, "Trawl (*.TRW) |*.TRW||");
+  EXPECT_EQ(ui.fileDialogs[0].defaultExtension, "TRW");
+  EXPECT_TRUE(ui.fileDialogs[0].confirmOverwrite);
+  EXPECT_TRUE(platform::DirectoryExists(dir + "/FRESH.DIR"));
+  EXPECT_EQ(ReadFile(path), "[TRAWL]\r\nVersion=1.1\r\nTitle=FRESH\r\nDir=" + dir + "/FRESH.DIR\r\n");
+  EXPECT_TRUE(doc.m_bProjectOpen);
+  EXPECT_EQ(doc.GetDisplayTitle(), "FRESH");
+}
+
+TEST_F(ProjectTest, NewOverAnExistingDataDirectoryIsCancelled) {
+  CIsDoc doc;
+  std::string before = ReadFile(project);
+  ui.fileAnswers.push_back(project);
+  doc.NewProject();
+  ASSERT_EQ(ui.MessageLines().size(), 1u);
+  EXPECT_EQ(ui.MessageLines()[0], "[" + dataDir + "] Couldn't create directory\nNew File cancelled!");
+  EXPECT_EQ(ReadFile(project), before);
+  EXPECT_FALSE(doc.m_bProjectOpen);
+  // Cancelling the dialog does nothing at all.
+  doc.NewProject();
+  EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(ProjectTest, OpenCommandUsesTheOpenDialog) {
+  CIsDoc doc;
+  ui.fileAnswers.push_back(project);
+  doc.OpenProjectCommand();
+  ASSERT_EQ(ui.fileDialogs.size(), 1u);
+  EXPECT_EQ(ui.fileDialogs[0].filter, "Trawl (*.TRW)|*.TRW||");
+  EXPECT_TRUE(doc.m_bProjectOpen);
+}
+
+TEST_F(ProjectTest, StartUpWithUnattendedSwitchButNoProject) {
+  CIsDoc doc;
+  CIsApp app;
+  app.StartUp(doc, {"/U"});
+  std::vector<std::string> lines = ui.MessageLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "[Note] You must include a valid file with the /U option");
+  EXPECT_TRUE(app.m_bUnattended);
+}
+
+TEST_F(ProjectTest, ExitSwitchKeepsTheResultsPaneEmpty) {
+  CIsDoc doc;
+  CIsApp app;
+  app.StartUp(doc, {project, "/E"});
+  EXPECT_TRUE(app.m_bExitWhenDone);
+  EXPECT_TRUE(doc.m_bProjectOpen);
+  EXPECT_EQ(ui.status.count(platform::StatusPane::kCount), 0u);  // the Results load never ran
+}
+
+TEST_F(ProjectTest, FirstRunThenTipOfTheDay) {
+  platform::SetClockForTesting([] { return int64_t{1000000}; });
+  std::string section = SettingsSectionName();
+  WriteSettingText(section, "Install", "0");  // earlier start-ups in this program stored one
+  // First start: the first-run dialog, then Install is stored.
+  ui.dialogAnswers.push_back({kIdWalkMeThrough, {}});
+  FirstRunCheck(false);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].name, kDialogFirstRun);
+  EXPECT_TRUE(g_bWalkThrough);
+  EXPECT_EQ(ReadSettingText(section, "Install", "0"), "1000000");
+
+  // Later starts: the tip of the day (three days later: the fourth tip); clearing the box
+  // stores Tips=0, and then no tip is shown.
+  platform::SetClockForTesting([] { return int64_t{1000000 + 3 * 86400 + 5}; });
+  ui.dialogs.clear();
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{kValueShowTips, "0"}}});
+  FirstRunCheck(false);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].name, kDialogTipOfTheDay);
+  EXPECT_EQ(ui.dialogs[0].values[kValueTip].substr(0, 16), "Press Left and R");
+  EXPECT_EQ(ReadSettingText("Settings", "Tips", "1"), "0");
+  ui.dialogs.clear();
+  FirstRunCheck(false);
+  EXPECT_TRUE(ui.dialogs.empty());
+  // Unattended starts never show the tip.
+  WriteSettingText("Settings", "Tips", "1");
+  FirstRunCheck(true);
+  EXPECT_TRUE(ui.dialogs.empty());
+  platform::SetClockForTesting(nullptr);
+}
+
+TEST(TipOfTheDay, CyclesThroughThirtyTips) {
+  EXPECT_EQ(TipOfTheDayId(0, 0), 7001);
+  EXPECT_EQ(TipOfTheDayId(0, 86399), 7001);
+  EXPECT_EQ(TipOfTheDayId(0, 29 * 86400), 7030);
+  EXPECT_EQ(TipOfTheDayId(0, 30 * 86400), 7001);
+  EXPECT_EQ(TipOfTheDayId(10 * 86400, 0), 7021);  // a clock set back still gives a tip
+}
+
+}  // namespace

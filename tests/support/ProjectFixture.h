@@ -1,0 +1,38 @@
+// Builds small projects on disk for tests: a project file and a data directory of
+// subject files.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace testsupport {
+
+struct SearchSpec {
+  int number;
+  std::string title;
+};
+
+// Writes a subject file with a Header title and the numbered searches.
+inline void WriteSubjectFile(const std::string& path, const std::string& title,
+                             const std::vector<SearchSpec>& searches, const std::string& extra = "") {
+  std::string text = "[Header]\r\nTitle=" + title + "\r\n";
+  for (const SearchSpec& s : searches)
+    text += "[" + std::to_string(s.number) + "]\r\nTitle=" + s.title + "\r\nServer=127.0.0.1\r\n";
+  WriteFile(path, text + extra);
+}
+
+// Writes dir/NAME.TRW naming dir/NAME.DIR (created) and returns the project file's path.
+inline std::string WriteProject(const std::string& dir, const std::string& name, const std::string& title) {
+  std::string dataDir = dir + "/" + name + ".DIR";
+  MakeTempDir("unused");  // keeps the scratch root present
+  std::string command = "mkdir -p '" + dataDir + "'";
+  (void)!system(command.c_str());
+  std::string path = dir + "/" + name + ".TRW";
+  WriteFile(path, "[TRAWL]\r\nVersion=1.1\r\nTitle=" + title + "\r\nDir=" + dataDir + "\r\n");
+  return path;
+}
+
+}  // namespace testsupport

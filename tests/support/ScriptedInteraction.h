@@ -1,0 +1,89 @@
+// A user-interaction seam for tests: records every message box, dialog and file dialog
+// the code under test asks for, and gives the answers the test queued (in order).
+// Unqueued questions are answered as batch mode does: OK, or No for Yes/No boxes;
+// dialogs end cancelled; file dialogs are cancelled.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Interaction.h"
+
+namespace testsupport {
+
+class ScriptedInteraction : public platform::Interaction {
+ public:
+  ScriptedInteraction() { platform::InstallInteraction(this); }
+  ~ScriptedInteraction() override { platform::InstallInteraction(nullptr); }
+
+  std::vector<platform::MessageRequest> messages;
+  std::vector<platform::DialogRequest> dialogs;
+  std::vector<platform::FileDialogRequest> fileDialogs;
+  std::map<platform::StatusPane, std::string> status;
+  int dispatches = 0;
+
+  std::deque<platform::Answer> answers;
+  // Per dialog: the result and, optionally, values to leave in it.
+  struct DialogAnswer {
+    int result = platform::kAnswerCancel;
+    std::map<std::string, std::string> values;
+  };
+  std::deque<DialogAnswer> dialogAnswers;
+  std::deque<std::optional<std::string>> fileAnswers;
+  std::function<void()> onDispatch;
+
+  // "[CAPTION] TEXT" of every message box so far, one per element.
+  std::vector<std::string> MessageLines() const {
+    std::vector<std::string> lines;
+    for (const auto& m : messages) lines.push_back("[" + m.caption + "] " + m.text);
+    return lines;
+  }
+
+  platform::Answer ShowMessage(const platform::MessageRequest& request) override {
+    messages.push_back(request);
+    if (!answers.empty()) {
+      platform::Answer a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    return request.buttons == platform::Buttons::kYesNo || request.buttons == platform::Buttons::kYesNoCancel
+               ? platform::kAnswerNo
+               : platform::kAnswerOk;
+  }
+  int RunDialog(platform::DialogRequest& request) override {
+    dialogs.push_back(request);
+    if (dialogAnswers.empty()) return platform::kAnswerCancel;
+    DialogAnswer a = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    for (const auto& [k, v] : a.values) request.values[k] = v;
+    return a.result;
+  }
+  std::optional<std::string> OpenFileDialog(const platform::FileDialogRequest& request) override {
+    return NextFile(request);
+  }
+  std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest& request) override {
+    return NextFile(request);
+  }
+  void SetStatusText(platform::StatusPane pane, const std::string& text) override { status[pane] = text; }
+  void SetWaitCursor(bool) override {}
+  void DispatchMessages() override {
+    ++dispatches;
+    if (onDispatch) onDispatch();
+  }
+  bool IsBatch() const override { return true; }
+
+ private:
+  std::optional<std::string> NextFile(const platform::FileDialogRequest& request) {
+    fileDialogs.push_back(request);
+    if (fileAnswers.empty()) return std::nullopt;
+    auto a = fileAnswers.front();
+    fileAnswers.pop_front();
+    return a;
+  }
+};
+
+}  // namespace testsupport
