@@ -5,6 +5,7 @@
 
 #include "app/CIsApp.h"
 #include "app/RecentFileList.h"
+#include "app/StatusBar.h"
 #include "app/ViewSettings.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
@@ -178,7 +179,7 @@ void CIsDoc::RefreshResults() {
 }
 
 void CIsDoc::ShowResultCount() {
-  platform::SetStatusPaneText(platform::StatusPane::kCount, std::to_string(ResultsPane().List().GetCount()));
+  SetCountText(std::to_string(ResultsPane().List().GetCount()));
 }
 
 void CIsDoc::ActivatePane(PaneKind kind) {

@@ -212,3 +212,25 @@ TEST(TipOfTheDay, CyclesThroughThirtyTips) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project whose data directory is missing or unreadable opens with no subjects and
+// changes nothing on disk.
+TEST(ProjectDataDirectory, MissingOrUnreadableGivesAnEmptyProject) {
+  testsupport::ScriptedInteraction ui;
+  std::string dir = testsupport::MakeTempDir("datadir");
+  testsupport::WriteFile(dir + "/GONE.TRW", "[TRAWL]\nTitle=Gone\nDir=" + dir + "/nowhere\n");
+  testsupport::WriteFile(dir + "/FILE.TRW", "[TRAWL]\nTitle=File\nDir=" + dir + "/GONE.TRW\n");
+  for (const char* name : {"/GONE.TRW", "/FILE.TRW"}) {
+    SCOPED_TRACE(name);
+    CIsDoc doc;
+    EXPECT_EQ(doc.OpenProject(dir + name), 1);
+    EXPECT_TRUE(doc.m_subjects.empty());
+    EXPECT_EQ(doc.SubjectsPane().List().GetCount(), 0);
+  }
+  EXPECT_FALSE(testsupport::Exists(dir + "/nowhere"));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
