@@ -147,24 +147,6 @@ int ReadWholeFile(const std::string& path, std::string* content) {
   return 0;
 }
 
-// The first value of key in the first section named section, if any.
-std::optional<std::string> FindValue(const std::string& content, std::string_view section, std::string_view key) {
-  section = Trim(section);
-  key = Trim(key);
-  std::vector<Line> lines = SplitLines(content);
-  bool inSection = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
-    if (parsed.kind == LineKind::kSection) {
-      if (inSection) return std::nullopt;  // the first section of that name ended
-      inSection = EqualsIgnoringCase(parsed.name, section);
-    } else if (inSection && parsed.kind == LineKind::kKey && EqualsIgnoringCase(parsed.name, key)) {
-      return std::string(parsed.value);
-    }
-  }
-  return std::nullopt;
-}
-
 // A name or value that would break the line structure of the file cannot be written.
 bool Writable(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
@@ -392,18 +374,49 @@ bool ModifyProfile(const std::string& path, Edit edit, std::string_view section,
 
 }  // namespace
 
-std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
-                             std::string_view defaultValue, size_t maxLength) {
+ProfileSnapshot::ProfileSnapshot(const std::string& path) {
   std::string content;
-  if (ReadWholeFile(path, &content) != 0) return CutUtf8(defaultValue, maxLength);
-  std::optional<std::string> value = FindValue(content, section, key);
+  if (ReadWholeFile(path, &content) != 0) return;
+  std::vector<Line> lines = SplitLines(content);
+  // Only the first section of a name counts, and within it the first line of a key.
+  std::unordered_map<std::string, std::string>* current = nullptr;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
+    if (parsed.kind == LineKind::kSection) {
+      auto [it, inserted] = m_sections.try_emplace(FoldedName(parsed.name));
+      current = inserted ? &it->second : nullptr;
+    } else if (parsed.kind == LineKind::kKey && current) {
+      current->try_emplace(FoldedName(parsed.name), std::string(parsed.value));
+    }
+  }
+}
+
+std::string ProfileSnapshot::FoldedName(std::string_view name) {
+  std::string folded(Trim(name));
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+const std::string* ProfileSnapshot::Find(std::string_view section, std::string_view key) const {
+  auto s = m_sections.find(FoldedName(section));
+  if (s == m_sections.end()) return nullptr;
+  auto k = s->second.find(FoldedName(key));
+  return k == s->second.end() ? nullptr : &k->second;
+}
+
+std::string ProfileSnapshot::Get(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                 size_t maxLength) const {
+  const std::string* value = Find(section, key);
   return CutUtf8(value ? std::string_view(*value) : defaultValue, maxLength);
 }
 
+std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view defaultValue, size_t maxLength) {
+  return ProfileSnapshot(path).Get(section, key, defaultValue, maxLength);
+}
+
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue) {
-  std::string content;
-  if (ReadWholeFile(path, &content) != 0) return defaultValue;
-  std::optional<std::string> value = FindValue(content, section, key);
+  const std::string* value = ProfileSnapshot(path).Find(section, key);
   if (!value) return defaultValue;
   std::string_view s = *value;
   size_t i = 0;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -46,5 +47,21 @@ bool RemoveProfileKey(const std::string& path, std::string_view section, std::st
 // Removes the whole section (its header and every line up to the next section).
 // A missing file or section is no error and writes nothing.
 bool RemoveProfileSection(const std::string& path, std::string_view section);
+
+// The keys of one file as read at one moment, for callers that read many keys of one
+// file in a row (a subject file's 299 search titles): Get answers exactly as
+// GetProfileString would have at the moment the snapshot was taken.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(const std::string& path);
+  std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue,
+                  size_t maxLength) const;
+  // The value as read (blanks around it removed), or nullptr when missing.
+  const std::string* Find(std::string_view section, std::string_view key) const;
+
+ private:
+  static std::string FoldedName(std::string_view name);
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_sections;
+};
 
 }  // namespace platform

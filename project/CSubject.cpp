@@ -43,10 +43,12 @@ int FindSearchLine(CIsDoc& doc, const CSearch& search) {
   return platform::kLbErr;
 }
 
+std::unique_ptr<CSearch> MakeSearch(CSubject& subject, int16_t number, const platform::ProfileSnapshot& file) {
+  return std::make_unique<CSearch>(&subject, number, file.Get(SectionName(number), "Title", "None", kMaxTitle));
+}
+
 std::unique_ptr<CSearch> MakeSearch(CSubject& subject, int16_t number) {
-  std::string title =
-      platform::GetProfileString(subject.m_szFilePath, SectionName(number), "Title", "None", kMaxTitle);
-  return std::make_unique<CSearch>(&subject, number, std::move(title));
+  return MakeSearch(subject, number, platform::ProfileSnapshot(subject.m_szFilePath));
 }
 
 }  // namespace
@@ -74,9 +76,10 @@ CSubject* LoadSubject(CIsDoc& doc, const std::string& path) {
   else
     subject->m_szFilePath = path;
 
-  subject->m_szTitle = platform::GetProfileString(subject->m_szFilePath, kHeader, "Title", "None", kMaxTitle);
-  subject->m_lLastSearch =
-      std::strtol(platform::GetProfileString(subject->m_szFilePath, kHeader, "LastSearch", "0", 11).c_str(), nullptr, 10);
+  // One reading of the file serves every key below.
+  platform::ProfileSnapshot file(subject->m_szFilePath);
+  subject->m_szTitle = file.Get(kHeader, "Title", "None", kMaxTitle);
+  subject->m_lLastSearch = std::strtol(file.Get(kHeader, "LastSearch", "0", 11).c_str(), nullptr, 10);
 
   int line = doc.SubjectsPane().AddLine(subject->m_szTitle);
   if (line == platform::kLbErrSpace)
@@ -85,8 +88,10 @@ CSubject* LoadSubject(CIsDoc& doc, const std::string& path) {
     doc.SubjectsPane().List().SetCurSel(line);
 
   for (int n = 1; n <= kMaxSearchNumber; ++n) {
-    if (!platform::GetProfileString(subject->m_szFilePath, SectionName(n), "Title", "", kMaxTitle).empty())
-      LoadSearch(*subject, static_cast<int16_t>(n));
+    if (!file.Get(SectionName(n), "Title", "", kMaxTitle).empty()) {
+      subject->m_nSectionCounter = static_cast<int16_t>(n);
+      subject->m_searches.push_back(MakeSearch(*subject, static_cast<int16_t>(n), file));
+    }
   }
   doc.m_subjects.push_back(std::move(subject));
   return doc.m_subjects.back().get();
