@@ -416,7 +416,8 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 }
 
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue) {
-  const std::string* value = ProfileSnapshot(path).Find(section, key);
+  ProfileSnapshot file(path);
+  const std::string* value = file.Find(section, key);
   if (!value) return defaultValue;
   std::string_view s = *value;
   size_t i = 0;
