@@ -1,0 +1,479 @@
+// Engine benchmarks with the results table's schema and seven tags, each measured on
+// the engine and on SQLite (same columns, the same seven indexes, one transaction) in the
+// same run:
+//   Record/N      record N results into an empty table, each after an identity seek
+//                 (SUBJECT+SEARCH+TITLE on ALL_TAG; append when not found)
+//   Seek          100 000 random identity seeks in the smaller table
+//   Walk          a full walk in TITL_TAG order (SUBJECT+TITLE) reading every field
+//   FilteredIndex one separate filtered tag (STAT # 'R') built over the larger table
+//   Pack          pack of the larger table with every tenth record deleted (SQLite:
+//                 delete those rows, then VACUUM)
+// After the run, one line per case gives engine time / SQLite time and each side's peak
+// resident memory. Sizes are 10^5 and 10^6 records; --quick (or TRAWL_BENCH_QUICK=1) runs
+// 10^4 and 10^5. Files go to TRAWL_BENCH_DIR (default: a fresh directory under /tmp),
+// removed at the end.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "tools/trawl-db/ResultsSchema.h"
+#include "xbase/Table.h"
+
+namespace {
+
+int g_small = 100000;
+int g_large = 1000000;
+std::string g_dir;
+
+// Peak resident memory of one case: the kernel's high-water mark is reset before the case
+// and read after it.
+void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+double PeakRssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+struct Measured {
+  double seconds = 0;
+  double peakMb = 0;
+};
+std::map<std::string, Measured> g_engine, g_sqlite;
+
+// One result of the generated data: unique identity per index, realistic widths.
+struct Result {
+  std::string subject, search, title, url;
+  long tagged;
+  char stat, type, viewed;
+};
+
+Result MakeResult(int i) {
+  static const char* const kWords[] = {"river", "cloud", "engine", "garden", "orbit", "signal", "valley", "harbour"};
+  Result r;
+  r.subject = "Subject " + std::to_string(i % 50);
+  r.search = "Search engine " + std::to_string((i / 50) % 20);
+  uint32_t h = static_cast<uint32_t>(i) * 2654435761u;
+  r.title = std::string(kWords[h % 8]) + " " + kWords[(h >> 3) % 8] + " " + std::to_string(h) + " " +
+            std::to_string(i) + " about " + kWords[(h >> 6) % 8];
+  r.url = "http://www." + std::string(kWords[(h >> 9) % 8]) + ".example.com/pages/" + std::to_string(h % 100000) +
+          "/item-" + std::to_string(i) + ".html";
+  r.tagged = 1700000000L + static_cast<long>(h % 10000000);
+  r.stat = "NMOR"[i % 4];
+  r.type = (i % 3) ? 'N' : 'D';
+  r.viewed = (i % 2) ? 'Y' : 'N';
+  return r;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string IdentityKey(const Result& r) { return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80); }
+
+std::string EnginePath(int n) { return g_dir + "/E" + std::to_string(n); }
+std::string SqlitePath(int n) { return g_dir + "/S" + std::to_string(n) + ".db"; }
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Finish(benchmark::State& state, std::map<std::string, Measured>* into, const std::string& name, double seconds) {
+  state.SetIterationTime(seconds);
+  double peak = PeakRssMb();
+  state.counters["peak_rss_MB"] = peak;
+  (*into)[name] = {seconds, peak};
+}
+
+#define ENGINE_OK(expr)                                               \
+  do {                                                                \
+    xbase::Status s_ = (expr);                                        \
+    if (!s_.ok()) {                                                   \
+      state.SkipWithError(("engine: " + s_.message()).c_str());       \
+      return;                                                         \
+    }                                                                 \
+  } while (0)
+
+// ---- the engine ----
+
+// Fills the new record buffer with r, as recording a found link does.
+xbase::Status AssignResult(std::vector<xbase::Field>& f, const Result& r) {
+  xbase::Status s;
+  if (!(s = f[0].AssignInt(r.tagged)).ok() || !(s = f[1].AssignInt(r.tagged)).ok() ||
+      !(s = f[2].AssignInt(r.tagged)).ok() || !(s = f[3].Assign(r.subject)).ok() || !(s = f[4].Assign(r.search)).ok() ||
+      !(s = f[5].Assign(r.title)).ok() || !(s = f[6].Assign(r.url)).ok() ||
+      !(s = f[7].Assign(std::string(1, r.type))).ok() || !(s = f[8].Assign("N")).ok() ||
+      !(s = f[9].Assign(std::string(1, r.stat))).ok() || !(s = f[10].Assign(std::string(1, r.viewed))).ok() ||
+      !(s = f[11].AssignInt(0)).ok())
+    return s;
+  return s;
+}
+
+std::vector<xbase::Field> Fields(xbase::Table* table) {
+  std::vector<xbase::Field> fields;
+  for (const xbase::FieldDef& def : trawldb::ResultsFields()) fields.push_back(table->GetField(def.name));
+  return fields;
+}
+
+void EngineRecord(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::filesystem::remove(EnginePath(n) + ".DBF");
+    std::filesystem::remove(EnginePath(n) + ".CDX");
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<xbase::Table> table;
+    ENGINE_OK(xbase::Table::Create(EnginePath(n), trawldb::ResultsFields(), trawldb::ResultsTags(), &table));
+    std::vector<xbase::Field> f = Fields(table.get());
+    ENGINE_OK(table->SelectTag(table->FindTag("ALL_TAG")));
+    for (int i = 0; i < n; ++i) {
+      Result r = MakeResult(i);
+      xbase::SeekResult found;
+      ENGINE_OK(table->Seek(IdentityKey(r), &found));
+      if (found == xbase::SeekResult::kFound) continue;
+      ENGINE_OK(table->AppendStart());
+      ENGINE_OK(AssignResult(f, r));
+      ENGINE_OK(table->Append());
+    }
+    ENGINE_OK(table->Close());
+    Finish(state, &g_engine, "Record/" + std::to_string(n), Seconds(start));
+  }
+}
+
+void EngineSeek(benchmark::State& state) {
+  const int n = g_small;
+  for (auto _ : state) {
+    std::unique_ptr<xbase::Table> table;
+    ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
+    ENGINE_OK(table->SelectTag(table->FindTag("ALL_TAG")));
+    std::mt19937 random(5);
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    long hits = 0;
+    for (int i = 0; i < 100000; ++i) {
+      xbase::SeekResult found;
+      ENGINE_OK(table->Seek(IdentityKey(MakeResult(static_cast<int>(random() % n))), &found));
+      hits += found == xbase::SeekResult::kFound;
+    }
+    double seconds = Seconds(start);
+    if (hits != 100000) state.SkipWithError("engine: a seek missed a record that is there");
+    Finish(state, &g_engine, "Seek", seconds);
+  }
+}
+
+void EngineWalk(benchmark::State& state) {
+  const int n = g_small;
+  for (auto _ : state) {
+    std::unique_ptr<xbase::Table> table;
+    ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
+    std::vector<xbase::Field> f = Fields(table.get());
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    ENGINE_OK(table->SelectTag(table->FindTag("TITL_TAG")));
+    ENGINE_OK(table->Top());
+    long count = 0;
+    size_t bytes = 0;
+    while (!table->Eof()) {
+      for (const xbase::Field& field : f) bytes += field.Text().size();
+      ++count;
+      bool atEnd = false;
+      ENGINE_OK(table->Skip(1, &atEnd));
+      if (atEnd) break;
+    }
+    double seconds = Seconds(start);
+    benchmark::DoNotOptimize(bytes);
+    if (count != n) state.SkipWithError("engine: the walk did not visit every record");
+    Finish(state, &g_engine, "Walk", seconds);
+  }
+}
+
+void EngineFilteredIndex(benchmark::State& state) {
+  const int n = g_large;
+  for (auto _ : state) {
+    std::unique_ptr<xbase::Table> table;
+    ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
+    std::string path = g_dir + "/FILTERED.CDX";
+    std::filesystem::remove(path);
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<xbase::IndexFile> index;
+    ENGINE_OK(xbase::IndexFile::Create(table.get(), path, {"NOT_R", "SUBJECT+TITLE", "STAT # 'R'", false, false}, &index));
+    double seconds = Seconds(start);
+    Finish(state, &g_engine, "FilteredIndex", seconds);
+  }
+}
+
+void EnginePack(benchmark::State& state) {
+  const int n = g_large;
+  for (auto _ : state) {
+    std::unique_ptr<xbase::Table> table;
+    ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
+    for (uint32_t recno = 1; recno <= static_cast<uint32_t>(n); recno += 10) {
+      ENGINE_OK(table->Go(recno));
+      ENGINE_OK(table->Delete());
+    }
+    ENGINE_OK(table->Flush());
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    ENGINE_OK(table->Pack());
+    ENGINE_OK(table->Flush());
+    double seconds = Seconds(start);
+    if (table->RecCount() != static_cast<uint32_t>(n - (n + 9) / 10))
+      state.SkipWithError("engine: pack left the wrong number of records");
+    Finish(state, &g_engine, "Pack", seconds);
+  }
+}
+
+// ---- SQLite ----
+
+class Db {
+ public:
+  explicit Db(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
+  }
+  ~Db() { sqlite3_close(m_db); }
+  bool Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      m_error = message ? message : "sqlite error";
+      sqlite3_free(message);
+      return false;
+    }
+    return true;
+  }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) m_error = sqlite3_errmsg(m_db);
+    return statement;
+  }
+  const std::string& error() const { return m_error; }
+  bool ok() const { return m_error.empty(); }
+
+ private:
+  sqlite3* m_db = nullptr;
+  std::string m_error;
+};
+
+#define SQL_OK(db, cond)                                              \
+  do {                                                                \
+    if (!(cond) || !(db).ok()) {                                      \
+      state.SkipWithError(("sqlite: " + (db).error()).c_str());       \
+      return;                                                         \
+    }                                                                 \
+  } while (0)
+
+constexpr const char kSchema[] =
+    "CREATE TABLE results (datetime INTEGER, modified INTEGER, tagged INTEGER, subject TEXT, search TEXT,"
+    " title TEXT, url TEXT, type TEXT, gather TEXT, stat TEXT, viewed TEXT, crc TEXT);"
+    "CREATE INDEX all_tag ON results (subject, search, title);"
+    "CREATE INDEX titl_tag ON results (subject, title);"
+    "CREATE INDEX url_tag ON results (subject, substr(url, 1, 120));"
+    "CREATE INDEX date_tag ON results (subject, tagged);"
+    "CREATE INDEX type_tag ON results (type);"
+    "CREATE INDEX stat_tag ON results (stat);"
+    "CREATE INDEX vwd_tag ON results (viewed);";
+
+void BindText(sqlite3_stmt* s, int column, const std::string& text) {
+  sqlite3_bind_text(s, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void SqliteRecord(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::filesystem::remove(SqlitePath(n));
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    {
+      Db db(SqlitePath(n));
+      SQL_OK(db, db.Exec(kSchema));
+      SQL_OK(db, db.Exec("BEGIN"));
+      sqlite3_stmt* find = db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");
+      sqlite3_stmt* insert = db.Prepare("INSERT INTO results VALUES (?1, ?1, ?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, '0')");
+      SQL_OK(db, find && insert);
+      for (int i = 0; i < n; ++i) {
+        Result r = MakeResult(i);
+        BindText(find, 1, r.subject);
+        BindText(find, 2, r.search);
+        BindText(find, 3, r.title);
+        bool found = sqlite3_step(find) == SQLITE_ROW;
+        sqlite3_reset(find);
+        if (found) continue;
+        sqlite3_bind_int64(insert, 1, r.tagged);
+        BindText(insert, 2, r.subject);
+        BindText(insert, 3, r.search);
+        BindText(insert, 4, r.title);
+        BindText(insert, 5, r.url);
+        BindText(insert, 6, std::string(1, r.type));
+        BindText(insert, 7, std::string(1, r.stat));
+        BindText(insert, 8, std::string(1, r.viewed));
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+          state.SkipWithError("sqlite: insert failed");
+          return;
+        }
+        sqlite3_reset(insert);
+      }
+      sqlite3_finalize(find);
+      sqlite3_finalize(insert);
+      SQL_OK(db, db.Exec("COMMIT"));
+    }
+    Finish(state, &g_sqlite, "Record/" + std::to_string(n), Seconds(start));
+  }
+}
+
+void SqliteSeek(benchmark::State& state) {
+  const int n = g_small;
+  for (auto _ : state) {
+    Db db(SqlitePath(n));
+    sqlite3_stmt* find = db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");
+    SQL_OK(db, find);
+    std::mt19937 random(5);
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    long hits = 0;
+    for (int i = 0; i < 100000; ++i) {
+      Result r = MakeResult(static_cast<int>(random() % n));
+      BindText(find, 1, r.subject);
+      BindText(find, 2, r.search);
+      BindText(find, 3, r.title);
+      hits += sqlite3_step(find) == SQLITE_ROW;
+      sqlite3_reset(find);
+    }
+    double seconds = Seconds(start);
+    sqlite3_finalize(find);
+    if (hits != 100000) state.SkipWithError("sqlite: a seek missed");
+    Finish(state, &g_sqlite, "Seek", seconds);
+  }
+}
+
+void SqliteWalk(benchmark::State& state) {
+  const int n = g_small;
+  for (auto _ : state) {
+    Db db(SqlitePath(n));
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt* walk = db.Prepare("SELECT * FROM results INDEXED BY titl_tag ORDER BY subject, title");
+    SQL_OK(db, walk);
+    long count = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(walk) == SQLITE_ROW) {
+      for (int c = 0; c < 12; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(walk, c)) + (sqlite3_column_text(walk, c) != nullptr);
+      ++count;
+    }
+    sqlite3_finalize(walk);
+    double seconds = Seconds(start);
+    benchmark::DoNotOptimize(bytes);
+    if (count != n) state.SkipWithError("sqlite: the walk did not visit every row");
+    Finish(state, &g_sqlite, "Walk", seconds);
+  }
+}
+
+void SqliteFilteredIndex(benchmark::State& state) {
+  const int n = g_large;
+  for (auto _ : state) {
+    Db db(SqlitePath(n));
+    SQL_OK(db, db.Exec("DROP INDEX IF EXISTS not_r"));
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    SQL_OK(db, db.Exec("CREATE INDEX not_r ON results (subject, title) WHERE stat <> 'R'"));
+    double seconds = Seconds(start);
+    Finish(state, &g_sqlite, "FilteredIndex", seconds);
+  }
+}
+
+void SqlitePack(benchmark::State& state) {
+  const int n = g_large;
+  for (auto _ : state) {
+    Db db(SqlitePath(n));
+    SQL_OK(db, db.Exec("DROP INDEX IF EXISTS not_r"));
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    SQL_OK(db, db.Exec("BEGIN; DELETE FROM results WHERE rowid % 10 = 1; COMMIT; VACUUM;"));
+    double seconds = Seconds(start);
+    Finish(state, &g_sqlite, "Pack", seconds);
+  }
+}
+
+void PrintRatios() {
+  std::printf("\n%-16s %12s %12s %14s %14s %14s\n", "case", "engine s", "sqlite s", "engine/sqlite",
+              "engine RSS MB", "sqlite RSS MB");
+  for (const auto& [name, engine] : g_engine) {
+    auto sqlite = g_sqlite.find(name);
+    if (sqlite == g_sqlite.end()) continue;
+    std::printf("%-16s %12.3f %12.3f %14.2f %14.1f %14.1f\n", name.c_str(), engine.seconds, sqlite->second.seconds,
+                sqlite->second.seconds > 0 ? engine.seconds / sqlite->second.seconds : 0.0, engine.peakMb,
+                sqlite->second.peakMb);
+  }
+}
+
+void Register() {
+  auto one = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond); };
+  one(benchmark::RegisterBenchmark("Engine/Record", EngineRecord)->Arg(g_small));
+  one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_small));
+  one(benchmark::RegisterBenchmark("Engine/Seek", EngineSeek));
+  one(benchmark::RegisterBenchmark("SQLite/Seek", SqliteSeek));
+  one(benchmark::RegisterBenchmark("Engine/Walk", EngineWalk));
+  one(benchmark::RegisterBenchmark("SQLite/Walk", SqliteWalk));
+  one(benchmark::RegisterBenchmark("Engine/Record", EngineRecord)->Arg(g_large));
+  one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_large));
+  one(benchmark::RegisterBenchmark("Engine/FilteredIndex", EngineFilteredIndex));
+  one(benchmark::RegisterBenchmark("SQLite/FilteredIndex", SqliteFilteredIndex));
+  one(benchmark::RegisterBenchmark("Engine/Pack", EnginePack));
+  one(benchmark::RegisterBenchmark("SQLite/Pack", SqlitePack));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  xbase::SetErrorReporter(nullptr);
+  bool quick = std::getenv("TRAWL_BENCH_QUICK") && std::strcmp(std::getenv("TRAWL_BENCH_QUICK"), "0") != 0;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0)
+      quick = true;
+    else
+      args.push_back(argv[i]);
+  }
+  if (quick) {
+    g_small = 10000;
+    g_large = 100000;
+  }
+  bool ownDir = false;
+  if (const char* dir = std::getenv("TRAWL_BENCH_DIR")) {
+    g_dir = dir;
+  } else {
+    std::string pattern = "/tmp/trawl-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    g_dir = pattern;
+    ownDir = true;
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  Register();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  if (ownDir) {
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+  }
+  return 0;
+}
