@@ -1,0 +1,175 @@
+// Message boxes, dialogs, file dialogs and event dispatch with Qt widgets.
+#include "platform/qt/QtInteraction.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace platform::qt {
+
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+QtInteraction::QtInteraction() = default;
+
+QtInteraction::~QtInteraction() {
+  if (m_waitCursor) QApplication::restoreOverrideCursor();
+}
+
+void QtInteraction::SetMainWindow(QWidget* window) { m_mainWindow = window; }
+
+QWidget* QtInteraction::MainWindow() const { return m_mainWindow.data(); }
+
+void QtInteraction::RegisterDialog(const std::string& name, DialogRunner runner) {
+  m_dialogs[name] = std::move(runner);
+}
+
+void QtInteraction::SetStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
+
+Answer QtInteraction::ShowMessage(const MessageRequest& request) {
+  QWidget* parent = request.owner == Owner::kMainWindow ? m_mainWindow.data() : nullptr;
+  QMessageBox box(parent);
+  box.setWindowTitle(ToQString(request.caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(ToQString(request.text));
+  box.setIcon(QMessageBox::NoIcon);
+
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton first = QMessageBox::Ok;
+  QMessageBox::StandardButton closeAnswer = QMessageBox::Ok;
+  switch (request.buttons) {
+    case Buttons::kOk:
+      buttons = QMessageBox::Ok;
+      break;
+    case Buttons::kOkCancel:
+      buttons = QMessageBox::Ok | QMessageBox::Cancel;
+      closeAnswer = QMessageBox::Cancel;
+      break;
+    case Buttons::kYesNo:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      first = QMessageBox::Yes;
+      closeAnswer = QMessageBox::No;
+      break;
+    case Buttons::kYesNoCancel:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      first = QMessageBox::Yes;
+      closeAnswer = QMessageBox::Cancel;
+      break;
+  }
+  box.setStandardButtons(buttons);
+  box.setDefaultButton(first);
+  box.setEscapeButton(closeAnswer);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (request.modality == Modality::kSystem) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : closeAnswer;
+  switch (answer) {
+    case QMessageBox::Yes: return kAnswerYes;
+    case QMessageBox::No: return kAnswerNo;
+    case QMessageBox::Cancel: return kAnswerCancel;
+    case QMessageBox::Ok: return kAnswerOk;
+    default: break;
+  }
+  return closeAnswer == QMessageBox::Ok ? kAnswerOk : closeAnswer == QMessageBox::No ? kAnswerNo : kAnswerCancel;
+}
+
+int QtInteraction::RunDialog(DialogRequest& request) {
+  auto it = m_dialogs.find(request.name);
+  if (it == m_dialogs.end() || !it->second) {
+    MessageRequest failure;
+    failure.text = request.name;
+    failure.caption = " Cannot Create Dialog Box";
+    failure.buttons = Buttons::kOk;
+    failure.owner = Owner::kMainWindow;
+    failure.modality = Modality::kSystem;
+    ShowMessage(failure);
+    return -1;
+  }
+  return it->second(m_mainWindow.data(), request);
+}
+
+QStringList QtInteraction::NameFilters(const std::string& filter) {
+  QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    QString patterns = parts[i + 1].trimmed();
+    if (description.isEmpty() && patterns.isEmpty()) break;  // the closing "||"
+    QStringList patternList;
+    for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      patternList << pattern.trimmed();
+    // Qt reads the patterns from the last parentheses of a filter, so a description
+    // that already shows them in parentheses loses that part to the real patterns.
+    qsizetype open = description.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && description.endsWith(QLatin1Char(')'))) description = description.left(open).trimmed();
+    if (description.isEmpty()) description = patternList.join(QLatin1Char(' '));
+    result << description + QStringLiteral(" (") + patternList.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return result;
+}
+
+std::optional<std::string> QtInteraction::RunFileDialog(const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(m_mainWindow.data(), ToQString(request.title));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  // Qt's own dialog everywhere: its filters ignore letter case, as the file lookups do.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  QStringList filters = NameFilters(request.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.confirmOverwrite));
+  if (!request.initialPath.empty()) {
+    QFileInfo initial(ToQString(request.initialPath));
+    if (initial.isDir()) {
+      dialog.setDirectory(initial.absoluteFilePath());
+    } else {
+      dialog.setDirectory(initial.absolutePath());
+      dialog.selectFile(initial.fileName());
+    }
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+  return chosen.first().toStdString();
+}
+
+std::optional<std::string> QtInteraction::OpenFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+std::optional<std::string> QtInteraction::SaveFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
+
+void QtInteraction::SetStatusText(StatusPane pane, const std::string& text) {
+  if (m_statusSink) m_statusSink(pane, text);
+}
+
+void QtInteraction::SetWaitCursor(bool on) {
+  if (on == m_waitCursor) return;
+  m_waitCursor = on;
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtInteraction::DispatchMessages() {
+  if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchInterval) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  m_sinceDispatch.start();
+}
+
+bool QtInteraction::IsBatch() const { return false; }
+
+}  // namespace platform::qt

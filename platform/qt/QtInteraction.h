@@ -1,0 +1,83 @@
+// The user-interaction seam shown with Qt widgets: message boxes, the registered modal
+// dialogs, the file dialogs, the status bar sink, the wait cursor and event dispatch.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/Interaction.h"
+
+namespace platform::qt {
+
+class QtInteraction : public Interaction {
+ public:
+  // Shows one dialog with parent as its owner (the main window, or nullptr) and returns
+  // the dialog's result as Interaction::RunDialog defines it.
+  using DialogRunner = std::function<int(QWidget* parent, DialogRequest& request)>;
+  using StatusSink = std::function<void(StatusPane pane, const std::string& text)>;
+
+  QtInteraction();
+  ~QtInteraction() override;
+
+  // The owner of boxes and dialogs that the main window owns; nullptr: none. Not owned;
+  // a window destroyed while set is simply forgotten.
+  void SetMainWindow(QWidget* window);
+  QWidget* MainWindow() const;
+
+  // Registers the runner of the dialog with this resource name (replacing an earlier one).
+  void RegisterDialog(const std::string& name, DialogRunner runner);
+
+  // Where status-bar texts go; an empty function drops them.
+  void SetStatusSink(StatusSink sink);
+
+  // A modal QMessageBox with exactly this caption, text (plain text, never markup) and
+  // buttons, the first button the default; system-modal boxes also stay on top of other
+  // windows. Returns the button clicked; a box closed otherwise answers Cancel (No when
+  // it has no Cancel, OK when it has only OK). Runs a nested event loop.
+  Answer ShowMessage(const MessageRequest& request) override;
+
+  // Runs the registered dialog. An unknown name shows the name in a system-modal box
+  // captioned " Cannot Create Dialog Box" and returns -1.
+  int RunDialog(DialogRequest& request) override;
+
+  // QFileDialog in open or save mode with the filters of request.filter, the default
+  // extension, and (save) the overwrite question when confirmOverwrite is set. The chosen
+  // path, or nothing when the user cancelled. Runs a nested event loop.
+  std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
+  std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
+
+  void SetStatusText(StatusPane pane, const std::string& text) override;
+
+  // The wait cursor over the whole application; repeated calls with the same value do
+  // nothing, so every on is undone by one off.
+  void SetWaitCursor(bool on) override;
+
+  // Processes pending Qt events, at most once every kDispatchInterval milliseconds: a
+  // call sooner than that after the last processing returns at once.
+  void DispatchMessages() override;
+  static constexpr int kDispatchInterval = 5;
+
+  bool IsBatch() const override;
+
+  // Qt name filters for a filter in the original form "Name (*.X)|*.X|Other|*.Y;*.Z||":
+  // pairs of a description and ';'-separated patterns, ended by an empty part. Each
+  // becomes "Name (*.X)", "Other (*.Y *.Z)".
+  static QStringList NameFilters(const std::string& filter);
+
+ private:
+  std::optional<std::string> RunFileDialog(const FileDialogRequest& request, bool save);
+
+  QPointer<QWidget> m_mainWindow;
+  std::map<std::string, DialogRunner> m_dialogs;
+  StatusSink m_statusSink;
+  bool m_waitCursor = false;
+  QElapsedTimer m_sinceDispatch;  // invalid until the first dispatch
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,238 @@
+// The Qt interaction: message boxes as shown, dialogs by name, file dialogs, the status
+// sink, the wait cursor and event dispatch, driven as a user would drive them.
+#include "platform/qt/QtInteraction.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace platform;
+using platform::qt::QtInteraction;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "QtInteractionTest";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: tearing Qt down among the other static objects at exit crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// What a shown message box looked like.
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  QWidget* parent = nullptr;
+  Qt::WindowModality modality = Qt::NonModal;
+  bool onTop = false;
+};
+
+// Once the next modal box is up, records it and presses button (NoButton: Escape).
+void AnswerNextBox(SeenBox* seen, QMessageBox::StandardButton button) {
+  QTimer::singleShot(0, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->buttons = box->standardButtons();
+    seen->defaultButton = box->standardButton(box->defaultButton());
+    seen->parent = box->parentWidget();
+    seen->modality = box->windowModality();
+    seen->onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (button == QMessageBox::NoButton) {
+      box->reject();
+    } else {
+      box->button(button)->click();
+    }
+  });
+}
+
+TEST(QtInteraction, MessageBoxesShowExactlyWhatWasAsked) {
+  App();
+  QtInteraction interaction;
+  struct BoxCase {
+    Buttons buttons;
+    QMessageBox::StandardButtons shown;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton press;
+    Answer answer;
+  };
+  const BoxCase cases[] = {
+      {Buttons::kOk, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, kAnswerOk},
+      {Buttons::kOk, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoButton, kAnswerOk},
+      {Buttons::kOkCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel, kAnswerCancel},
+      {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes, kAnswerYes},
+      {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No, kAnswerNo},
+      {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoButton, kAnswerNo},
+      {Buttons::kYesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+       QMessageBox::NoButton, kAnswerCancel},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    SeenBox seen;
+    AnswerNextBox(&seen, c.press);
+    MessageRequest request{"Are you sure you want to delete <b>Cars</b>?", "Warning", c.buttons};
+    EXPECT_EQ(interaction.ShowMessage(request), c.answer);
+    EXPECT_EQ(seen.title, "Warning");
+    EXPECT_EQ(seen.text, "Are you sure you want to delete <b>Cars</b>?");
+    EXPECT_EQ(seen.buttons, c.shown);
+    EXPECT_EQ(seen.defaultButton, c.defaultButton);
+  }
+}
+
+TEST(QtInteraction, OwnerAndModality) {
+  App();
+  QtInteraction interaction;
+  QMainWindow window;
+  interaction.SetMainWindow(&window);
+  SeenBox seen;
+  AnswerNextBox(&seen, QMessageBox::Ok);
+  interaction.ShowMessage({"owned", "Note", Buttons::kOk, Owner::kMainWindow, Modality::kTask});
+  EXPECT_EQ(seen.parent, &window);
+  EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+  EXPECT_FALSE(seen.onTop);
+  AnswerNextBox(&seen, QMessageBox::Ok);
+  interaction.ShowMessage({"alone", "Notification", Buttons::kOk, Owner::kNone, Modality::kSystem});
+  EXPECT_EQ(seen.parent, nullptr);
+  EXPECT_TRUE(seen.onTop);
+  EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+}
+
+TEST(QtInteraction, RunsRegisteredDialogsAndReportsUnknownOnes) {
+  App();
+  QtInteraction interaction;
+  QMainWindow window;
+  interaction.SetMainWindow(&window);
+  QWidget* givenParent = nullptr;
+  interaction.RegisterDialog("TIPOFDAY", [&](QWidget* parent, DialogRequest& request) {
+    givenParent = parent;
+    request.values["1000"] = "shown";
+    return 1001;
+  });
+  DialogRequest tip{"TIPOFDAY", {}};
+  EXPECT_EQ(interaction.RunDialog(tip), 1001);
+  EXPECT_EQ(givenParent, &window);
+  EXPECT_EQ(tip.values["1000"], "shown");
+
+  SeenBox seen;
+  AnswerNextBox(&seen, QMessageBox::Ok);
+  DialogRequest missing{"NOSUCHDLG", {}};
+  EXPECT_EQ(interaction.RunDialog(missing), -1);
+  EXPECT_EQ(seen.title, " Cannot Create Dialog Box");
+  EXPECT_EQ(seen.text, "NOSUCHDLG");
+  EXPECT_TRUE(seen.onTop);
+}
+
+TEST(QtInteraction, ConvertsFileFilters) {
+  struct FilterCase {
+    const char* filter;
+    QStringList expected;
+  };
+  const FilterCase cases[] = {
+      {"Trawl (*.TRW)|*.TRW||", {"Trawl (*.TRW)"}},
+      {"Trawl (*.TRW) |*.TRW||", {"Trawl (*.TRW)"}},
+      {"HTML (*.HTM)|*.HTM||", {"HTML (*.HTM)"}},
+      {"Pages|*.HTM;*.HTML|All Files (*.*)|*.*||", {"Pages (*.HTM *.HTML)", "All Files (*.*)"}},
+      {"|*.LOG||", {"*.LOG (*.LOG)"}},
+      {"", {}},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(QtInteraction::NameFilters(c.filter), c.expected);
+  }
+}
+
+// Once the next file dialog is up, types name into it and accepts (empty: cancels).
+void FillNextFileDialog(const QString& name, QStringList* filters) {
+  QTimer::singleShot(0, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    *filters = dialog->nameFilters();
+    if (name.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+    static_cast<QDialog*>(dialog)->accept();  // as the Save or Open button does
+  });
+}
+
+TEST(QtInteraction, FileDialogsGiveThePathOrNothing) {
+  App();
+  QtInteraction interaction;
+  std::string dir = testsupport::MakeTempDir("dialogs");
+  testsupport::WriteFile(dir + "/Cars.TRW", "[Header]\r\n");
+  FileDialogRequest request{"New", "Trawl (*.TRW) |*.TRW||", "TRW", dir + "/", false};
+  QStringList filters;
+
+  FillNextFileDialog("Boats", &filters);
+  EXPECT_EQ(interaction.SaveFileDialog(request), dir + "/Boats.TRW");  // default extension added
+  EXPECT_EQ(filters, QStringList{"Trawl (*.TRW)"});
+
+  FillNextFileDialog("", &filters);
+  EXPECT_EQ(interaction.SaveFileDialog(request), std::nullopt);
+
+  FillNextFileDialog("Cars.TRW", &filters);
+  EXPECT_EQ(interaction.OpenFileDialog(request), dir + "/Cars.TRW");
+
+  // Replacing an existing file asks first; answering No keeps the dialog open.
+  request.confirmOverwrite = true;
+  SeenBox seen;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("Cars.TRW");
+    AnswerNextBox(&seen, QMessageBox::No);
+    static_cast<QDialog*>(dialog)->accept();  // as the Save or Open button does
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+  });
+  EXPECT_EQ(interaction.SaveFileDialog(request), std::nullopt);
+  EXPECT_TRUE(seen.text.contains("Cars.TRW"));
+}
+
+TEST(QtInteraction, StatusCursorAndDispatch) {
+  App();
+  QtInteraction interaction;
+  EXPECT_FALSE(interaction.IsBatch());
+  std::vector<std::string> texts;
+  interaction.SetStatusText(StatusPane::kMessage, "dropped");  // no sink yet
+  interaction.SetStatusSink([&](StatusPane pane, const std::string& text) {
+    texts.push_back(std::to_string(static_cast<int>(pane)) + ":" + text);
+  });
+  interaction.SetStatusText(StatusPane::kInclude, "NMO");
+  EXPECT_EQ(texts, std::vector<std::string>{"1:NMO"});
+
+  interaction.SetWaitCursor(true);
+  interaction.SetWaitCursor(true);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  interaction.SetWaitCursor(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  int ran = 0;
+  QTimer::singleShot(0, [&] { ++ran; });
+  interaction.DispatchMessages();  // the first call always processes
+  EXPECT_EQ(ran, 1);
+  QTimer::singleShot(0, [&] { ++ran; });
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() <= QtInteraction::kDispatchInterval) {
+  }
+  interaction.DispatchMessages();  // once the interval is over, it processes again
+  EXPECT_EQ(ran, 2);
+}
+
+}  // namespace
