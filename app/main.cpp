@@ -1,0 +1,106 @@
+// The trawl program: reads its options, builds the main window over the one document,
+// runs start-up and then the event loop, or, with --batch, runs start-up with nobody at
+// the screen and ends.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "app/CIsApp.h"
+#include "app/CIsDoc.h"
+#include "app/CommandLine.h"
+#include "platform/Interaction.h"
+#include "platform/qt/QtInteraction.h"
+#include "resources/StringTable.h"
+#include "ui/CMainFrame.h"
+#include "ui/TrawlDialogs.h"
+
+namespace {
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+// In batch mode standard error carries the program's message lines for whoever reads
+// them; Qt's own notes (a missing runtime directory, a display plugin's limits) would
+// only get in their way. Critical and fatal ones are still written.
+void BatchQtMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "trawl: %s\n", message.toLocal8Bit().constData());
+}
+
+// Start-up with nobody at the screen: message boxes go to standard error, dialogs close
+// by themselves, the window is never shown.
+int RunBatch(QApplication& /*app*/, const std::vector<std::string>& args) {
+  platform::BatchInteraction batch;
+  platform::InstallInteraction(&batch);
+  int exitCode = 0;
+  {
+    CIsDoc doc;
+    CMainFrame frame(doc);
+    TheApp().StartUp(doc, args);
+    // Start-up is over. The unattended run (/U) will keep the program going until it
+    // and its completion step are done; this is where batch mode ends once they are.
+  }
+  platform::InstallInteraction(nullptr);
+  return exitCode;
+}
+
+int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
+  platform::qt::QtInteraction interaction;
+  ui::RegisterTrawlDialogs(interaction);
+  platform::InstallInteraction(&interaction);
+  int exitCode = 0;
+  {
+    CIsDoc doc;
+    CMainFrame frame(doc);
+    interaction.SetMainWindow(&frame);
+    interaction.SetStatusSink(
+        [&frame](platform::StatusPane pane, const std::string& text) { frame.SetPaneText(pane, text); });
+    frame.show();
+    QTimer::singleShot(0, &frame, [&doc, &args] { TheApp().StartUp(doc, args); });
+    exitCode = app.exec();
+    // The document closes its project as it goes; messages it shows then stand alone.
+    interaction.SetStatusSink(nullptr);
+    interaction.SetMainWindow(nullptr);
+  }
+  platform::InstallInteraction(nullptr);
+  return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const CommandLine line = ParseArguments(args);
+  if (line.help) {
+    std::fputs(CommandLineUsage().c_str(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("trawl %s\n", resources::kProductVersion);
+    return 0;
+  }
+  if (!line.unknown.empty()) {
+    for (const std::string& option : line.unknown) std::fprintf(stderr, "trawl: unknown option %s\n", option.c_str());
+    std::fputs("Try 'trawl --help'.\n", stderr);
+    return 2;
+  }
+
+  TheApp().m_bBatch = line.batch;
+  // Nobody at the screen needs no display either; a platform the caller chose is kept.
+  if (line.batch && !HasDisplay()) {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (!chosen || !*chosen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  if (line.batch) qInstallMessageHandler(BatchQtMessages);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("trawl"));
+  return line.batch ? RunBatch(app, args) : RunInteractive(app, args);
+}

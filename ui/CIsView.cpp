@@ -1,0 +1,99 @@
+// One pane of the main window.
+#include "ui/CIsView.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "app/CIsDoc.h"
+#include "platform/Interaction.h"
+#include "platform/qt/ListBoxQtModel.h"
+#include "ui/PaneListView.h"
+
+CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent), m_doc(doc), m_kind(kind) {
+  const QString name = QString::fromStdString(ThePane().Name());
+  setObjectName(name);
+  setMinimumSize(60, kCaptionHeight + 40);
+
+  m_list = new PaneListView(this);
+  m_list->setObjectName(QStringLiteral("id100"));
+  platform::AttachListModel(m_list, ThePane().List());
+  m_list->setSelectionMode(kind == PaneKind::kSubjects ? QAbstractItemView::SingleSelection
+                                                       : QAbstractItemView::ExtendedSelection);
+  m_list->setHorizontalScrollBarPolicy(kind == PaneKind::kSubjects ? Qt::ScrollBarAlwaysOff
+                                                                   : Qt::ScrollBarAsNeeded);
+  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->WatchSelection();
+  m_list->installEventFilter(this);
+
+  connect(m_list, &PaneListView::UserSelectionChanged, this, &CIsView::OnUserSelectionChanged);
+  connect(m_list, &PaneListView::EditRequested, this, &CIsView::EditLineRequested);
+  connect(m_list, &PaneListView::OpenRequested, this, &CIsView::OpenLineRequested);
+}
+
+CIsView::~CIsView() = default;
+
+Pane& CIsView::ThePane() const { return m_doc.PaneOf(m_kind); }
+
+void CIsView::SetActive(bool active) {
+  m_active = active;
+  update(0, 0, width(), kCaptionHeight);
+}
+
+QColor CIsView::CaptionColour() const { return m_active ? QColor(0, 0, 255) : QColor(0, 0, 0); }
+
+void CIsView::FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
+
+void CIsView::EditLineRequested(int /*row*/) {}
+
+void CIsView::OpenLineRequested(int /*row*/) {}
+
+void CIsView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  const QRect strip(0, 0, width(), kCaptionHeight);
+  painter.fillRect(strip, palette().window());
+  painter.setPen(QPen(CaptionColour(), 1));
+  painter.drawRect(strip.adjusted(0, 0, -1, -1));
+  painter.drawText(strip, Qt::AlignCenter, QString::fromStdString(ThePane().Name()));
+}
+
+void CIsView::resizeEvent(QResizeEvent* event) {
+  // The list covers the pane below the caption strip, one pixel wider than the pane so
+  // its right border stays out of sight.
+  const QSize size = event->size();
+  m_list->setGeometry(0, kCaptionHeight, size.width() + 1, size.height() - kCaptionHeight + 1);
+  QWidget::resizeEvent(event);
+}
+
+void CIsView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight) {
+    emit CaptionClicked(m_kind);
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+bool CIsView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_list && event->type() == QEvent::FocusIn) emit ListFocused(m_kind);
+  return QWidget::eventFilter(watched, event);
+}
+
+void CIsView::OnUserSelectionChanged() {
+  switch (m_kind) {
+    case PaneKind::kSubjects:
+      m_doc.SubjectSelected();
+      break;
+    case PaneKind::kSearches:
+      m_doc.RefreshResults();
+      break;
+    case PaneKind::kResults: {
+      // The other one of title and address of the line under the caret.
+      const int caret = m_list->currentIndex().row();
+      if (caret >= 0)
+        platform::SetStatusPaneText(platform::StatusPane::kMessage, ThePane().OtherText().GetText(caret));
+      break;
+    }
+  }
+}

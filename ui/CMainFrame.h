@@ -1,0 +1,75 @@
+// The main window: the three panes of the open project side by side or stacked, the
+// File and Help menus, the window-wide Left/Right pane keys, the four status-bar panes,
+// and the checks that refuse to close while results load or a search runs.
+#pragma once
+
+#include <array>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "app/Pane.h"
+#include "platform/Interaction.h"
+
+class CIsDoc;
+class CIsView;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the frame and its panes for doc (which must outlive the frame) and tells doc
+  // to report its changes here. The layout is read once, from View/Vertical of the
+  // settings file: 1 (default) side by side, 0 stacked.
+  explicit CMainFrame(CIsDoc& doc, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  CIsView* View(PaneKind kind) const { return m_views[static_cast<int>(kind)]; }
+  QSplitter* PaneSplitter() const { return m_splitter; }
+
+  // The pane drawn as active (blue caption): the one last activated or focused.
+  PaneKind ActiveView() const { return m_activeView; }
+
+  // The action of a command number (objectName "cmd<number>"); nullptr when the frame
+  // has none.
+  QAction* Command(int id) const;
+  // Runs a command as its menu item or key would; false when the frame has no such
+  // command or it is disabled.
+  bool TriggerCommand(int id);
+
+  // The status sink: writes text into one of the four panes, replacing what it showed.
+  void SetPaneText(platform::StatusPane pane, const std::string& text);
+  QString PaneText(platform::StatusPane pane) const;
+
+  // Activates a pane as a click on its caption strip does: the document's ActivatePane,
+  // then the focus to the pane's list.
+  void ActivateView(PaneKind kind);
+
+  // Re-reads what the frame shows of the document: caption, recent files, enable rules.
+  void RefreshFromDocument();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateStatusBar();
+  QAction* AddCommand(int id, const QString& text);
+  void RefreshRecentFiles();
+  void OpenRecentFile(int slot);
+  void ShowAbout();
+  void MovePane(int step);
+  void SetActiveView(PaneKind kind);
+
+  CIsDoc& m_doc;
+  QSplitter* m_splitter = nullptr;
+  std::array<CIsView*, 3> m_views{};
+  std::array<QLabel*, 4> m_statusPanes{};
+  std::array<QAction*, 4> m_recentActions{};
+  QMenu* m_fileMenu = nullptr;
+  PaneKind m_activeView = PaneKind::kSubjects;
+};

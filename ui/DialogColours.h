@@ -1,0 +1,12 @@
+// The colours every dialog of the program uses: a light grey background with black text.
+#pragma once
+
+class QWidget;
+
+namespace ui {
+
+// Gives the dialog (and the controls in it that inherit its palette) the program's
+// dialog colours: background red 192, green 192, blue 192, text black.
+void ApplyDialogColours(QWidget* dialog);
+
+}  // namespace ui

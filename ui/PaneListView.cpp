@@ -1,0 +1,78 @@
+// The list of a pane as the user sees it.
+#include "ui/PaneListView.h"
+
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+PaneListView::PaneListView(QWidget* parent) : QListView(parent) {
+  setUniformItemSizes(true);
+  setTextElideMode(Qt::ElideNone);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::Box);
+}
+
+void PaneListView::WatchSelection() {
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (m_userInputDepth > 0) m_userChanged = true;
+  });
+}
+
+template <typename Handle>
+void PaneListView::AsUserInput(Handle handle) {
+  ++m_userInputDepth;
+  handle();
+  --m_userInputDepth;
+  if (m_userInputDepth == 0 && m_userChanged) {
+    m_userChanged = false;
+    emit UserSelectionChanged();
+  }
+}
+
+void PaneListView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    // Select the line exactly as a left click there would, then ask for the edit.
+    QMouseEvent left(QEvent::MouseButtonPress, event->position(), event->scenePosition(),
+                     event->globalPosition(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    AsUserInput([&] { QListView::mousePressEvent(&left); });
+    QMouseEvent release(QEvent::MouseButtonRelease, event->position(), event->scenePosition(),
+                        event->globalPosition(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    AsUserInput([&] { QListView::mouseReleaseEvent(&release); });
+    event->accept();
+    if (index.isValid()) emit EditRequested(index.row());
+    return;
+  }
+  AsUserInput([&] { QListView::mousePressEvent(event); });
+}
+
+void PaneListView::mouseMoveEvent(QMouseEvent* event) {
+  AsUserInput([&] { QListView::mouseMoveEvent(event); });
+}
+
+void PaneListView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  AsUserInput([&] { QListView::mouseReleaseEvent(event); });
+}
+
+void PaneListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  AsUserInput([&] { QListView::mouseDoubleClickEvent(event); });
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid()) emit OpenRequested(index.row());
+}
+
+void PaneListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    if (currentIndex().isValid()) emit OpenRequested(currentIndex().row());
+    return;
+  }
+  AsUserInput([&] { QListView::keyPressEvent(event); });
+}

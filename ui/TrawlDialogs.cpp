@@ -1,0 +1,18 @@
+// The program's own modal dialogs, registered with the dialog runner.
+#include "ui/TrawlDialogs.h"
+
+#include "app/Dialogs.h"
+#include "platform/qt/QtInteraction.h"
+#include "ui/AboutDialog.h"
+#include "ui/FirstRunDialog.h"
+#include "ui/TipOfTheDayDialog.h"
+
+namespace ui {
+
+void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction) {
+  interaction.RegisterDialog(kDialogFirstRun, &RunFirstRunDialog);
+  interaction.RegisterDialog(kDialogTipOfTheDay, &RunTipOfTheDayDialog);
+  interaction.RegisterDialog(kDialogAbout, &RunAboutDialog);
+}
+
+}  // namespace ui
