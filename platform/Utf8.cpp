@@ -17,6 +17,8 @@ size_t SequenceLength(unsigned char c) {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 std::string CutUtf8(std::string_view text, size_t maxBytes) {
@@ -38,12 +40,12 @@ std::string CutUtf8(std::string_view text, size_t maxBytes) {
 
 // Folds to lower case, so that the punctuation between 'Z' and 'a' ('_', '[', ...) sorts
 // before the letters, as it did in the original platform's case-insensitive order.
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) { return LowerAscii(c); }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
 
@@ -54,8 +56,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(FoldCase(a[i]));
-    unsigned char y = static_cast<unsigned char>(FoldCase(b[i]));
+    if (a[i] == b[i]) continue;  // the common case in sorted lists of similar lines
+    unsigned char x = static_cast<unsigned char>(LowerAscii(a[i]));
+    unsigned char y = static_cast<unsigned char>(LowerAscii(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
