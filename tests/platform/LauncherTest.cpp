@@ -106,4 +106,17 @@ TEST(Launcher, StartsTheProgramDetachedWithItsArguments) {
   EXPECT_EQ(WaitForLine(quoted), "a  b\n");
 }
 
+TEST(Launcher, OpensWithTheDesktopOpener) {
+  std::string dir = testsupport::MakeTempDir("opener");
+  std::string out = dir + "/opened";
+  testsupport::WriteFile(dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > " + out + ".tmp && mv " + out +
+                                                ".tmp " + out + "\n");
+  ::chmod((dir + "/xdg-open").c_str(), 0755);
+  std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (dir + ":" + path).c_str(), 1);
+  EXPECT_EQ(OpenWithDesktop("/data/Cars Log.LOG"), kLaunchOk);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(WaitForLine(out), "/data/Cars Log.LOG\n");
+}
+
 }  // namespace
