@@ -1,0 +1,305 @@
+// The current-record model over the results schema: create, append, walk in record
+// and tag order, seek, assign, delete, recall, pack, reindex, reopen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ResultsSchema.h"
+#include "support/TestSupport.h"
+#include "xbase/Table.h"
+
+using xbase::Field;
+using xbase::SeekResult;
+using xbase::Status;
+using xbase::Table;
+using xbase::Tag;
+
+namespace {
+
+#define ASSERT_OK(expr)                          \
+  do {                                           \
+    Status _s = (expr);                          \
+    ASSERT_TRUE(_s.ok()) << _s.message();        \
+  } while (0)
+
+std::string Pad(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+struct Row {
+  std::string subject, search, title, url;
+  long tagged;
+};
+
+Row MakeRow(int i) {
+  // Few subjects and searches, many titles: long shared key prefixes, as real results have.
+  return Row{"Subject " + std::to_string(i % 7), "Search " + std::to_string(i % 3),
+             "Title " + std::to_string((i * 7919) % 1000) + " #" + std::to_string(i),
+             "http://example.org/" + std::to_string(i), 1000000000L + (i * 37) % 5000};
+}
+
+void AppendRow(Table* t, const Row& r) {
+  ASSERT_OK(t->AppendStart());
+  ASSERT_OK(t->GetField("DATETIME").AssignInt(r.tagged));
+  ASSERT_OK(t->GetField("MODIFIED").AssignInt(r.tagged));
+  ASSERT_OK(t->GetField("TAGGED").AssignInt(r.tagged));
+  ASSERT_OK(t->GetField("SUBJECT").Assign(r.subject));
+  ASSERT_OK(t->GetField("SEARCH").Assign(r.search));
+  ASSERT_OK(t->GetField("TITLE").Assign(r.title));
+  ASSERT_OK(t->GetField("URL").Assign(r.url));
+  ASSERT_OK(t->GetField("TYPE").Assign("N"));
+  ASSERT_OK(t->GetField("GATHER").Assign("N"));
+  ASSERT_OK(t->GetField("STAT").Assign("N"));
+  ASSERT_OK(t->GetField("VIEWED").Assign("N"));
+  ASSERT_OK(t->GetField("CRC").AssignInt(0));
+  ASSERT_OK(t->Append());
+}
+
+// Record numbers in the order of a walk through the selected order.
+std::vector<uint32_t> Walk(Table* t, bool backwards = false) {
+  std::vector<uint32_t> order;
+  Status s = backwards ? t->Bottom() : t->Top();
+  EXPECT_TRUE(s.ok()) << s.message();
+  while (!t->Eof() && s.ok()) {
+    order.push_back(t->RecNo());
+    bool atEnd = false;
+    s = t->Skip(backwards ? -1 : 1, &atEnd);
+    EXPECT_TRUE(s.ok()) << s.message();
+    if (atEnd) break;
+  }
+  return order;
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_base = testsupport::MakeTempDir("table") + "/RESULTS"; }
+  std::string m_base;
+};
+
+TEST_F(TableTest, CreatedTableHasFoxProHeaderAndSevenTags) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  EXPECT_EQ(t->RecCount(), 0u);
+  ASSERT_OK(t->Top());
+  EXPECT_TRUE(t->Eof());
+  struct Want { const char* name; const char* expr; int keyLength; };
+  const Want kWant[] = {{"ALL_TAG", "SUBJECT + SEARCH + TITLE", 240}, {"DATE_TAG", "SUBJECT+STR(TAGGED,10,0)", 90},
+                        {"STAT_TAG", "STAT", 1},  {"TITL_TAG", "SUBJECT+TITLE", 160},
+                        {"TYPE_TAG", "TYPE", 1},  {"URL_TAG", "SUBJECT+SUBSTR(URL,1,120)", 200},
+                        {"VWD_TAG", "VIEWED", 1}};
+  std::vector<Tag*> tags = t->Tags();
+  ASSERT_EQ(tags.size(), 7u);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    SCOPED_TRACE(kWant[i].name);
+    EXPECT_EQ(tags[i]->Name(), kWant[i].name);
+    EXPECT_EQ(tags[i]->Expression(), kWant[i].expr);
+    EXPECT_EQ(tags[i]->KeyLength(), kWant[i].keyLength);
+    EXPECT_EQ(t->FindTag(kWant[i].name), tags[i]);
+  }
+  ASSERT_OK(t->Close());
+  std::string dbf = testsupport::ReadFile(m_base + ".DBF");
+  ASSERT_EQ(dbf.size(), 418u);  // 32 + 12 * 32 + 1 header bytes, then the end mark
+  EXPECT_EQ(dbf[0], 0x03);
+  EXPECT_EQ(static_cast<unsigned char>(dbf[8]) | (static_cast<unsigned char>(dbf[9]) << 8), 417);
+  EXPECT_EQ(static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8), 525);
+  EXPECT_EQ(dbf[28], 0x01);
+  EXPECT_EQ(dbf[416], 0x0D);
+  EXPECT_EQ(dbf[417], 0x1A);
+  // Displacements are filled in: URL is field 7 at 1 + 3 * 10 + 3 * 80.
+  EXPECT_EQ(dbf.substr(32 + 6 * 32, 3), "URL");
+  EXPECT_EQ(static_cast<unsigned char>(dbf[32 + 6 * 32 + 12]) | (static_cast<unsigned char>(dbf[32 + 6 * 32 + 13]) << 8),
+            271);
+  EXPECT_TRUE(testsupport::Exists(m_base + ".CDX"));
+  EXPECT_EQ(testsupport::ReadFile(m_base + ".CDX").size() % 512, 0u);
+}
+
+TEST_F(TableTest, AppendWalkAndSeekSurviveReopen) {
+  const int kRows = 400;
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+    for (int i = 0; i < kRows; ++i) {
+      AppendRow(t.get(), MakeRow(i));
+      ASSERT_EQ(t->RecNo(), static_cast<uint32_t>(i + 1));
+    }
+    ASSERT_OK(t->Check());
+    ASSERT_OK(t->Close());
+  }
+  std::string dbf = testsupport::ReadFile(m_base + ".DBF");
+  EXPECT_EQ(dbf.size(), 417u + 525u * kRows + 1);
+  EXPECT_EQ(dbf.back(), 0x1A);
+
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(m_base, &t));
+  EXPECT_EQ(t->RecCount(), static_cast<uint32_t>(kRows));
+  ASSERT_OK(t->Check());
+
+  // Record order.
+  std::vector<uint32_t> order = Walk(t.get());
+  ASSERT_EQ(order.size(), static_cast<size_t>(kRows));
+  for (int i = 0; i < kRows; ++i) EXPECT_EQ(order[i], static_cast<uint32_t>(i + 1));
+
+  // Tag order equals the records sorted by the key, forwards and backwards.
+  std::vector<std::pair<std::string, uint32_t>> byTitle;
+  for (int i = 0; i < kRows; ++i) {
+    Row r = MakeRow(i);
+    byTitle.emplace_back(Pad(r.subject, 80) + Pad(r.title, 80), i + 1);
+  }
+  std::sort(byTitle.begin(), byTitle.end());
+  ASSERT_OK(t->SelectTag(t->FindTag("TITL_TAG")));
+  order = Walk(t.get());
+  ASSERT_EQ(order.size(), byTitle.size());
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], byTitle[i].second) << i;
+  std::vector<uint32_t> back = Walk(t.get(), true);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, order);
+
+  // Identity seeks on ALL_TAG with the full key; partial keys; misses.
+  ASSERT_OK(t->SelectTag(t->FindTag("ALL_TAG")));
+  for (int i = 0; i < kRows; i += 37) {
+    Row r = MakeRow(i);
+    SeekResult result;
+    ASSERT_OK(t->Seek(Pad(r.subject, 80) + Pad(r.search, 80) + Pad(r.title, 80), &result));
+    EXPECT_EQ(result, SeekResult::kFound);
+    EXPECT_EQ(t->RecNo(), static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(t->GetField("URL").Text(), r.url);
+  }
+  struct SeekCase { std::string key; SeekResult want; };
+  const SeekCase kSeeks[] = {
+      {Pad("Subject 3", 80), SeekResult::kFound},
+      {"Subject 3", SeekResult::kFound},
+      {Pad("Subject 3", 80) + "Search 9", SeekResult::kAfter},
+      {"Subject 35", SeekResult::kAfter},
+      {"A", SeekResult::kAfter},
+      {"Zzz", SeekResult::kEof},
+  };
+  for (const SeekCase& c : kSeeks) {
+    SCOPED_TRACE(c.key);
+    SeekResult result;
+    ASSERT_OK(t->Seek(c.key, &result));
+    EXPECT_EQ(result, c.want);
+    EXPECT_EQ(t->Eof(), c.want == SeekResult::kEof);
+    if (c.want == SeekResult::kFound) EXPECT_EQ(t->GetField("SUBJECT").Text(), "Subject 3");
+  }
+  // A seek lands on the first of equal keys: skipping back leaves the subject.
+  SeekResult result;
+  ASSERT_OK(t->Seek("Subject 4", &result));
+  ASSERT_EQ(result, SeekResult::kFound);
+  bool atEnd = false;
+  ASSERT_OK(t->Skip(-1, &atEnd));
+  EXPECT_FALSE(atEnd);
+  EXPECT_EQ(t->GetField("SUBJECT").Text(), "Subject 3");
+}
+
+TEST_F(TableTest, FieldsReadAndAssignAsStored) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  AppendRow(t.get(), Row{"Cars", "Manual", "A title  ", "http://x/", 1234567890});
+  EXPECT_EQ(t->GetField("crc").Raw(), "         0");
+  EXPECT_EQ(t->GetField("CRC").Int(), 0);
+  EXPECT_EQ(t->GetField("TAGGED").Raw(), "1234567890");
+  EXPECT_EQ(t->GetField("TAGGED").Int(), 1234567890);
+  EXPECT_EQ(t->GetField("TITLE").Text(), "A title");
+  EXPECT_EQ(t->GetField("TITLE").Raw().size(), 80u);
+  EXPECT_EQ(t->GetField("STAT").Char(), 'N');
+  EXPECT_FALSE(t->GetField("NOSUCH").valid());
+  // Too long: character fields are cut, numbers refused and left as they were.
+  ASSERT_OK(t->GetField("SUBJECT").Assign(std::string(100, 'x')));
+  EXPECT_EQ(t->GetField("SUBJECT").Text(), std::string(80, 'x'));
+  EXPECT_FALSE(t->GetField("TAGGED").AssignInt(12345678901L).ok());
+  EXPECT_EQ(t->GetField("TAGGED").Int(), 1234567890);
+  ASSERT_OK(t->GetField("TAGGED").Assign(" 42 "));
+  EXPECT_EQ(t->GetField("TAGGED").Raw(), "        42");
+  ASSERT_OK(t->Flush());
+  ASSERT_OK(t->Check());
+}
+
+TEST_F(TableTest, AssignedKeysAreWrittenWhenThePointerMoves) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  for (int i = 0; i < 50; ++i) AppendRow(t.get(), MakeRow(i));
+  ASSERT_OK(t->SelectTag(t->FindTag("TITL_TAG")));
+  ASSERT_OK(t->Go(10));
+  ASSERT_OK(t->GetField("SUBJECT").Assign("AAA first"));
+  bool atEnd = false;
+  // The move writes record 10; its new key puts it first, so the next one is the
+  // record that followed its new place.
+  ASSERT_OK(t->Skip(1, &atEnd));
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->Top());
+  EXPECT_EQ(t->RecNo(), 10u);
+  EXPECT_EQ(t->GetField("SUBJECT").Text(), "AAA first");
+  // Changing the current record's key and walking on from it.
+  ASSERT_OK(t->GetField("SUBJECT").Assign("zzz last"));
+  ASSERT_OK(t->Skip(1, &atEnd));
+  EXPECT_TRUE(atEnd);
+  EXPECT_TRUE(t->Eof());
+  ASSERT_OK(t->Bottom());
+  EXPECT_EQ(t->RecNo(), 10u);
+  // Close writes a pending change too.
+  ASSERT_OK(t->Go(3));
+  ASSERT_OK(t->GetField("TITLE").Assign("changed before close"));
+  ASSERT_OK(t->Close());
+  ASSERT_OK(Table::Open(m_base, &t));
+  ASSERT_OK(t->Go(3));
+  EXPECT_EQ(t->GetField("TITLE").Text(), "changed before close");
+  ASSERT_OK(t->Check());
+}
+
+TEST_F(TableTest, DeleteRecallPackAndReindex) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  for (int i = 0; i < 30; ++i) AppendRow(t.get(), MakeRow(i));
+  for (uint32_t r : {2u, 5u, 6u, 30u}) {
+    ASSERT_OK(t->Go(r));
+    ASSERT_OK(t->Delete());
+    EXPECT_TRUE(t->Deleted());
+  }
+  ASSERT_OK(t->Go(6));
+  ASSERT_OK(t->Recall());
+  EXPECT_FALSE(t->Deleted());
+  ASSERT_OK(t->Go(5));
+  EXPECT_TRUE(t->Deleted());
+  ASSERT_OK(t->Check());  // deleted records stay in every tag
+  ASSERT_OK(t->Pack());
+  EXPECT_EQ(t->RecCount(), 27u);
+  ASSERT_OK(t->Check());
+  // Renumbered: old record 7 is now 5 (2 and 5 went before it).
+  ASSERT_OK(t->Go(5));
+  EXPECT_EQ(t->GetField("URL").Text(), MakeRow(6).url);
+  ASSERT_OK(t->Reindex());
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->SelectTag(t->FindTag("DATE_TAG")));
+  EXPECT_EQ(Walk(t.get()).size(), 27u);
+  ASSERT_OK(t->Close());
+  std::string dbf = testsupport::ReadFile(m_base + ".DBF");
+  EXPECT_EQ(dbf.size(), 417u + 525u * 27 + 1);
+}
+
+TEST_F(TableTest, MisuseAndMissingFilesGiveErrorCodes) {
+  std::unique_ptr<Table> t;
+  Status s = Table::Open(m_base, &t);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), xbase::kErrOpen);
+  EXPECT_NE(s.message().find("RESULTS"), std::string::npos);
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  std::unique_ptr<Table> again;
+  EXPECT_FALSE(Table::Create(m_base, xbasetest::ResultsFields(), {}, &again).ok());
+  EXPECT_FALSE(t->Go(1).ok());
+  SeekResult result;
+  EXPECT_EQ(t->Seek("x", &result).code(), xbase::kErrUsage);
+  EXPECT_EQ(t->GetField("TITLE").Assign("no record").code(), xbase::kErrUsage);
+  EXPECT_EQ(t->Append().code(), xbase::kErrUsage);
+  std::unique_ptr<Table> bad;
+  std::string other = testsupport::MakeTempDir("bad") + "/T";
+  EXPECT_EQ(Table::Create(other, {{"A", 'C', 10, 0}}, {{"T", "A + NOPE", "", false, false}}, &bad).code(),
+            xbase::kErrExpression);
+  EXPECT_FALSE(testsupport::Exists(other + ".DBF"));
+  // Tags that do not fit: a key longer than 240 bytes.
+  EXPECT_FALSE(Table::Create(other, {{"A", 'C', 200, 0}, {"B", 'C', 50, 0}}, {{"T", "A+B", "", false, false}}, &bad).ok());
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// The compound index file: opening, building, page allocation and change tracking.
+#include "xbase/CdxFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+
+namespace xbase {
+
+namespace {
+
+constexpr size_t kCachePages = 2048;  // 1 MiB of index pages per open index file
+constexpr int kDirectoryKeyLength = 10;
+
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// Writes pages one after another from a starting offset, in large blocks.
+class PageAppender {
+ public:
+  PageAppender(PosixFile* file, uint64_t start) : m_file(file), m_start(start) {}
+  Status Add(const uint8_t* page) {
+    m_buffer.insert(m_buffer.end(), page, page + kPageSize);
+    if (m_buffer.size() >= 256 * kPageSize) return Flush();
+    return Status::Ok();
+  }
+  Status Flush() {
+    if (m_buffer.empty()) return Status::Ok();
+    Status s = m_file->WriteAt(m_start, m_buffer.data(), m_buffer.size());
+    m_start += m_buffer.size();
+    m_buffer.clear();
+    return s;
+  }
+
+ private:
+  PosixFile* m_file;
+  uint64_t m_start;
+  std::vector<uint8_t> m_buffer;
+};
+
+}  // namespace
+
+CdxFile::CdxFile(const std::vector<FieldDef>& fields) : m_fields(fields), m_cache(&m_file, kCachePages) {}
+
+Status CdxFile::Open(const std::string& path, const std::vector<FieldDef>& fields, std::unique_ptr<CdxFile>* out) {
+  out->reset();
+  std::unique_ptr<CdxFile> f(new CdxFile(fields));
+  f->m_path = path;
+  Status s = f->m_file.Open(path);
+  if (!s.ok()) return s;
+  s = f->Load();
+  if (!s.ok()) return s;
+  *out = std::move(f);
+  return Status::Ok();
+}
+
+Status CdxFile::CheckDefinitions(const std::vector<TagDef>& tags, const std::vector<FieldDef>& fields,
+                                 const std::string& path) {
+  std::set<std::string> names;
+  for (const TagDef& t : tags) {
+    std::string name = Upper(t.name);
+    bool ok = !name.empty() && name.size() <= 10;
+    for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!ok) return Status::InvalidArgument(kErrUsage, path + ": bad tag name \"" + t.name + "\"");
+    if (!names.insert(name).second) return Status::InvalidArgument(kErrUsage, path + ": tag " + name + " named twice");
+    if (t.expression.size() + t.filter.size() + 2 > kPageSize)
+      return Status::InvalidArgument(kErrExpression, path + ": tag " + name + ": expressions are too long");
+    CdxTag probe(nullptr);
+    Status s = probe.Define(t, fields);
+    if (!s.ok()) return Status::InvalidArgument(s.code(), path + ": tag " + name + ": " + s.message());
+  }
+  return Status::Ok();
+}
+
+Status CdxFile::Create(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<TagDef>& tags,
+                       RecordSource* source, std::unique_ptr<CdxFile>* out) {
+  out->reset();
+  Status s = CheckDefinitions(tags, fields, path);
+  if (!s.ok()) return s;
+  std::unique_ptr<CdxFile> f(new CdxFile(fields));
+  f->m_path = path;
+  s = f->m_file.Create(path);
+  if (!s.ok()) return s;
+  s = f->Rebuild(tags, source);
+  if (!s.ok()) return s;
+  *out = std::move(f);
+  return Status::Ok();
+}
+
+Status CdxFile::Load() {
+  uint64_t size = 0;
+  Status s = m_file.Size(&size);
+  if (!s.ok()) return s;
+  if (size < 3 * kPageSize)
+    return Status::Corruption(m_path + ": index file is truncated (" + std::to_string(size) + " bytes)");
+  if (size > 0xFFFFFE00ull) return Status::Corruption(m_path + ": index file is too large");
+  m_fileEnd = size - size % kPageSize;
+  uint8_t header[kPageSize];
+  s = m_file.ReadAt(0, header, kPageSize);
+  if (!s.ok()) return s;
+  m_directoryRoot = Get32(header);
+  m_freeHead = Get32(header + 4);
+  if (m_freeHead == 0xFFFFFFFF || !ValidNode(m_freeHead)) m_freeHead = 0;
+  m_counter = Get32(header + 8);
+  int keyLength = Get16(header + 12);
+  if (keyLength < 1 || keyLength > kMaxKeyLength)
+    return Status::Corruption(m_path + ": tag directory key length " + std::to_string(keyLength) + " does not fit");
+  if (!ValidNode(m_directoryRoot))
+    return Status::Corruption(m_path + ": tag directory root " + std::to_string(m_directoryRoot) + " is outside the file");
+  if (!m_directory) m_directory = std::make_unique<CdxTag>(this);
+  m_directory->DefineDirectory(m_directoryRoot, keyLength);
+  std::vector<std::pair<std::string, uint32_t>> entries;
+  s = ReadDirectory(&entries);
+  if (!s.ok()) return s;
+  std::vector<std::unique_ptr<CdxTag>> tags;
+  for (auto& [name, offset] : entries) {
+    std::unique_ptr<CdxTag> tag;
+    for (auto& old : m_tags)
+      if (old && old->Name() == name) tag = std::move(old);
+    if (!tag) tag = std::make_unique<CdxTag>(this);
+    s = tag->Load(offset, name, m_fields);
+    if (!s.ok()) return s;
+    tags.push_back(std::move(tag));
+  }
+  m_tags = std::move(tags);
+  return Status::Ok();
+}
+
+Status CdxFile::ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries) {
+  TagCursor c;
+  Status s = m_directory->First(&c);
+  if (!s.ok()) return s;
+  uint32_t guard = 0;
+  while (c.Valid()) {
+    if (++guard > 4096) return Status::Corruption(m_path + ": tag directory has too many entries");
+    std::string name = c.Entry().key;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    if (name.empty()) return Status::Corruption(m_path + ": tag directory holds an empty name");
+    entries->emplace_back(Upper(name), c.Entry().record);
+    s = m_directory->Next(&c);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+std::vector<CdxTag*> CdxFile::Tags() {
+  std::vector<CdxTag*> r;
+  for (auto& t : m_tags) r.push_back(t.get());
+  return r;
+}
+
+CdxTag* CdxFile::Find(std::string_view name) {
+  std::string upper = Upper(name);
+  for (auto& t : m_tags)
+    if (t->Name() == upper) return t.get();
+  return nullptr;
+}
+
+std::vector<TagDef> CdxFile::Definitions() const {
+  std::vector<const CdxTag*> byOffset;
+  for (auto& t : m_tags) byOffset.push_back(t.get());
+  std::sort(byOffset.begin(), byOffset.end(),
+            [](const CdxTag* a, const CdxTag* b) { return a->HeaderOffset() < b->HeaderOffset(); });
+  std::vector<TagDef> defs;
+  for (const CdxTag* t : byOffset)
+    defs.push_back(TagDef{t->Name(), t->Expression(), t->Filter(), t->IsUnique(), t->IsDescending()});
+  return defs;
+}
+
+Status CdxFile::Refresh() {
+  uint8_t header[12];
+  Status s = m_file.ReadAt(0, header, sizeof header);
+  if (!s.ok()) return s;
+  uint64_t size = 0;
+  s = m_file.Size(&size);
+  if (!s.ok()) return s;
+  if (Get32(header + 8) == m_counter && size - size % kPageSize == m_fileEnd) return Status::Ok();
+  m_cache.Clear();
+  s = Load();
+  if (!s.ok()) return s;
+  for (auto& t : m_tags) t->Touch();
+  return Status::Ok();
+}
+
+Status CdxFile::BeginChange() { return Refresh(); }
+
+Status CdxFile::WriteHeaderFields() {
+  uint8_t page[kPageSize];
+  Status s = m_cache.Read(0, page);
+  if (!s.ok()) return s;
+  Put32(page + 4, m_freeHead);
+  Put32(page + 8, m_counter);
+  return m_cache.Write(0, page);
+}
+
+Status CdxFile::EndChange() {
+  ++m_counter;
+  Status s = WriteHeaderFields();
+  Status f = m_cache.Flush();
+  if (!s.ok()) return s;
+  return f;
+}
+
+Status CdxFile::ReadPage(uint32_t offset, uint8_t* out) { return m_cache.Read(offset, out); }
+
+Status CdxFile::WritePage(uint32_t offset, const uint8_t* in) {
+  if (m_file.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  return m_cache.Write(offset, in);
+}
+
+Status CdxFile::AllocatePage(uint32_t* offset) {
+  if (m_freeHead != 0 && ValidNode(m_freeHead)) {
+    uint8_t page[kPageSize];
+    Status s = m_cache.Read(m_freeHead, page);
+    if (!s.ok()) return s;
+    *offset = m_freeHead;
+    uint32_t next = Get32(page);
+    m_freeHead = (next != m_freeHead && ValidNode(next)) ? next : 0;
+    return Status::Ok();
+  }
+  if (m_fileEnd + kPageSize > 0xFFFFFE00ull) return Status::IoError(kErrWrite, m_path + ": index file is full");
+  *offset = static_cast<uint32_t>(m_fileEnd);
+  m_fileEnd += kPageSize;
+  uint8_t zero[kPageSize] = {};
+  return m_cache.Write(*offset, zero);
+}
+
+Status CdxFile::FreePage(uint32_t offset) {
+  uint8_t page[kPageSize] = {};
+  Put32(page, m_freeHead);
+  Status s = m_cache.Write(offset, page);
+  if (!s.ok()) return s;
+  m_freeHead = offset;
+  return Status::Ok();
+}
+
+Status CdxFile::BuildTree(int keyLength, char fill, const std::string& flat, const std::vector<uint32_t>& records,
+                          const std::vector<uint32_t>& order, uint32_t* root) {
+  PageAppender out(&m_file, m_fileEnd);
+  uint8_t page[kPageSize];
+  size_t n = order.size();
+  const size_t kl = static_cast<size_t>(keyLength);
+  if (n == 0) {
+    Node empty;
+    empty.attributes = 3;
+    EncodeNode(empty, keyLength, fill, page);
+    *root = static_cast<uint32_t>(m_fileEnd);
+    m_fileEnd += kPageSize;
+    Status s = out.Add(page);
+    if (!s.ok()) return s;
+    return out.Flush();
+  }
+  uint32_t largest = 0;
+  for (uint32_t r : records) largest = std::max(largest, r);
+  LeafLayout layout = ChooseLeafLayout(keyLength, largest);
+  // Group the sorted keys into leaves filled as far as they go.
+  std::vector<size_t> starts;
+  {
+    int used = 0;
+    std::string previous;
+    int previousTrailing = 0;
+    for (size_t i = 0; i < n; ++i) {
+      std::string key = flat.substr(order[i] * kl, kl);
+      int trailing = 0;
+      int stored = StoredKeyBytes(starts.empty() ? std::string() : previous, previousTrailing, key, keyLength, fill, &trailing);
+      if (starts.empty() || used + layout.width + stored > kLeafSpace) {
+        starts.push_back(i);
+        stored = StoredKeyBytes(std::string(), 0, key, keyLength, fill, &trailing);
+        used = 0;
+      }
+      used += layout.width + stored;
+      previous = std::move(key);
+      previousTrailing = trailing;
+    }
+  }
+  struct Child {
+    std::string key;
+    uint32_t record;
+    uint32_t offset;
+  };
+  std::vector<Child> children;
+  uint32_t base = static_cast<uint32_t>(m_fileEnd);
+  for (size_t k = 0; k < starts.size(); ++k) {
+    size_t from = starts[k], to = k + 1 < starts.size() ? starts[k + 1] : n;
+    Node leaf;
+    leaf.attributes = starts.size() == 1 ? 3 : 2;
+    leaf.left = k == 0 ? kNoNode : base + static_cast<uint32_t>((k - 1) * kPageSize);
+    leaf.right = k + 1 < starts.size() ? base + static_cast<uint32_t>((k + 1) * kPageSize) : kNoNode;
+    for (size_t i = from; i < to; ++i) leaf.entries.push_back({flat.substr(order[i] * kl, kl), records[order[i]], 0});
+    if (!EncodeNode(leaf, keyLength, fill, page)) return Status::Corruption(m_path + ": leaf does not fit while building");
+    Status s = out.Add(page);
+    if (!s.ok()) return s;
+    children.push_back({leaf.entries.back().key, leaf.entries.back().record, base + static_cast<uint32_t>(k * kPageSize)});
+  }
+  m_fileEnd += starts.size() * kPageSize;
+  size_t capacity = static_cast<size_t>(InteriorCapacity(keyLength));
+  while (children.size() > 1) {
+    size_t groups = (children.size() + capacity - 1) / capacity;
+    uint32_t levelBase = static_cast<uint32_t>(m_fileEnd);
+    std::vector<Child> parents;
+    for (size_t g = 0; g < groups; ++g) {
+      size_t from = g * children.size() / groups, to = (g + 1) * children.size() / groups;
+      Node node;
+      node.attributes = groups == 1 ? 1 : 0;
+      node.left = g == 0 ? kNoNode : levelBase + static_cast<uint32_t>((g - 1) * kPageSize);
+      node.right = g + 1 < groups ? levelBase + static_cast<uint32_t>((g + 1) * kPageSize) : kNoNode;
+      for (size_t i = from; i < to; ++i) node.entries.push_back({children[i].key, children[i].record, children[i].offset});
+      if (!EncodeNode(node, keyLength, fill, page)) return Status::Corruption(m_path + ": node does not fit while building");
+      Status s = out.Add(page);
+      if (!s.ok()) return s;
+      parents.push_back({children[to - 1].key, children[to - 1].record, levelBase + static_cast<uint32_t>(g * kPageSize)});
+    }
+    m_fileEnd += groups * kPageSize;
+    children = std::move(parents);
+  }
+  *root = children[0].offset;
+  return out.Flush();
+}
+
+Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
+  Status s = CheckDefinitions(defs, m_fields, m_path);
+  if (!s.ok()) return s;
+  if (m_file.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  m_cache.Clear();
+  uint32_t counter = m_counter + 1;
+  s = m_file.Truncate(0);
+  if (!s.ok()) return s;
+  m_fileEnd = 2 * kPageSize;
+  m_freeHead = 0;
+  // Tag objects by name: kept ones stay valid for their holders.
+  std::vector<std::unique_ptr<CdxTag>> tags;
+  std::vector<uint32_t> headers;
+  for (const TagDef& def : defs) {
+    std::unique_ptr<CdxTag> tag;
+    for (auto& old : m_tags)
+      if (old && old->Name() == Upper(def.name)) tag = std::move(old);
+    if (!tag) tag = std::make_unique<CdxTag>(this);
+    s = tag->Define(def, m_fields);
+    if (!s.ok()) return s;
+    headers.push_back(static_cast<uint32_t>(m_fileEnd));
+    m_fileEnd += 2 * kPageSize;
+    tags.push_back(std::move(tag));
+  }
+  m_tags.clear();
+  uint8_t header[2 * kPageSize];
+  for (size_t t = 0; t < tags.size(); ++t) {
+    CdxTag* tag = tags[t].get();
+    size_t kl = static_cast<size_t>(tag->KeyLength());
+    std::string flat;
+    std::vector<uint32_t> records;
+    s = source->Scan([&](uint32_t recno, std::string_view record) {
+      if (tag->Passes(record, recno)) {
+        flat += tag->KeyOf(record, recno);
+        records.push_back(recno);
+      }
+      return Status::Ok();
+    });
+    if (!s.ok()) return s;
+    std::vector<uint32_t> order(records.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const char* keys = flat.data();
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      int c = std::memcmp(keys + a * kl, keys + b * kl, kl);
+      return c != 0 ? c < 0 : a < b;
+    });
+    if (tag->IsUnique()) {
+      std::vector<uint32_t> unique;
+      for (uint32_t i : order)
+        if (unique.empty() || std::memcmp(keys + unique.back() * kl, keys + i * kl, kl) != 0) unique.push_back(i);
+      order = std::move(unique);
+    }
+    uint32_t root = 0;
+    s = BuildTree(tag->KeyLength(), tag->Fill(), flat, records, order, &root);
+    if (!s.ok()) return s;
+    tag->SetLocation(headers[t], root);
+    tag->HeaderImage(root, header);
+    s = m_file.WriteAt(headers[t], header, sizeof header);
+    if (!s.ok()) return s;
+  }
+  // The directory: names in order, each with its header's offset.
+  std::vector<size_t> byName(tags.size());
+  for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return tags[a]->Name() < tags[b]->Name(); });
+  std::string flat;
+  std::vector<uint32_t> records, order;
+  for (size_t i : byName) {
+    std::string name = tags[i]->Name();
+    name.resize(kDirectoryKeyLength, ' ');
+    flat += name;
+    order.push_back(static_cast<uint32_t>(records.size()));
+    records.push_back(headers[i]);
+  }
+  s = BuildTree(kDirectoryKeyLength, ' ', flat, records, order, &m_directoryRoot);
+  if (!s.ok()) return s;
+  if (!m_directory) m_directory = std::make_unique<CdxTag>(this);
+  m_directory->DefineDirectory(m_directoryRoot, kDirectoryKeyLength);
+  m_directory->HeaderImage(m_directoryRoot, header);
+  Put32(header + 8, counter);
+  s = m_file.WriteAt(0, header, sizeof header);
+  if (!s.ok()) return s;
+  m_counter = counter;
+  for (size_t i : byName) m_tags.push_back(std::move(tags[i]));
+  return Status::Ok();
+}
+
+}  // namespace xbase

@@ -1,0 +1,94 @@
+// A compound index file: 512-byte pages, a file header that is also the header of the
+// tag directory (a small tree whose keys are tag names and whose "record numbers" are
+// the offsets of the tag headers), the tags, the list of freed pages and a change
+// counter other processes use to see that the file changed.
+//
+// File header (page 0, integers little-endian): 0 root of the directory, 4 head of the
+// free-page list (0: none; a free page holds the next one's offset in its first four
+// bytes), 8 change counter, 12 key length 10, 14 options 0xE0, 15 signature 1.
+// See docs/cdx-format.md.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/CdxTag.h"
+#include "xbase/PageCache.h"
+#include "xbase/PosixFile.h"
+#include "xbase/Status.h"
+#include "xbase/Table.h"
+
+namespace xbase {
+
+// Gives every record of a table in record order, for building tags.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  virtual Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) = 0;
+};
+
+class CdxFile {
+ public:
+  // Opens path, reads its directory and every tag header. On failure *out is empty.
+  static Status Open(const std::string& path, const std::vector<FieldDef>& fields, std::unique_ptr<CdxFile>* out);
+  // Creates path (must not exist) with the tags, built from the records of source.
+  static Status Create(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<TagDef>& tags,
+                       RecordSource* source, std::unique_ptr<CdxFile>* out);
+  // Checks a tag list before anything is written: names, expressions, key lengths.
+  static Status CheckDefinitions(const std::vector<TagDef>& tags, const std::vector<FieldDef>& fields,
+                                 const std::string& path);
+
+  // Rewrites the whole file with these tags built from source. Tag objects whose names
+  // stay are kept (their handles stay valid); the others are destroyed.
+  Status Rebuild(const std::vector<TagDef>& tags, RecordSource* source);
+  // The current tag definitions.
+  std::vector<TagDef> Definitions() const;
+
+  const std::string& Path() const { return m_path; }
+  std::vector<CdxTag*> Tags();
+  CdxTag* Find(std::string_view name);
+  PosixFile& File() { return m_file; }
+
+  // Before reading: re-reads what another process changed (when its counter moved).
+  Status Refresh();
+  // Brackets one change: Refresh first; at the end the counter moves on and every
+  // changed page is written.
+  Status BeginChange();
+  Status EndChange();
+  Status Sync() { return m_file.Sync(); }
+
+  // Page access for the tags.
+  Status ReadPage(uint32_t offset, uint8_t* out);
+  Status WritePage(uint32_t offset, const uint8_t* in);
+  Status AllocatePage(uint32_t* offset);
+  Status FreePage(uint32_t offset);
+  // Whether offset can be a node of this file.
+  bool ValidNode(uint32_t offset) const {
+    return offset % kPageSize == 0 && offset >= kPageSize && static_cast<uint64_t>(offset) + kPageSize <= m_fileEnd;
+  }
+  uint32_t PageCount() const { return static_cast<uint32_t>(m_fileEnd / kPageSize); }
+
+ private:
+  explicit CdxFile(const std::vector<FieldDef>& fields);
+  Status Load();
+  Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
+  Status WriteHeaderFields();
+  Status BuildTree(int keyLength, char fill, const std::string& flat, const std::vector<uint32_t>& records,
+                   const std::vector<uint32_t>& order, uint32_t* root);
+
+  std::string m_path;
+  std::vector<FieldDef> m_fields;
+  PosixFile m_file;
+  PageCache m_cache;
+  uint64_t m_fileEnd = 0;
+  uint32_t m_directoryRoot = 0;
+  uint32_t m_freeHead = 0;
+  uint32_t m_counter = 0;
+  std::unique_ptr<CdxTag> m_directory;  // the directory as a tree (key length 10)
+  std::vector<std::unique_ptr<CdxTag>> m_tags;  // directory order
+};
+
+}  // namespace xbase

@@ -1,0 +1,175 @@
+// Encoding and decoding of compact-index nodes.
+#include "xbase/CdxNode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xbase/KeyEncoding.h"
+
+namespace xbase {
+
+namespace {
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint32_t Get32Be(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) |
+         static_cast<uint32_t>(p[3]);
+}
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put32Be(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+int TrailingCount(const std::string& key, char fill) {
+  int n = 0;
+  for (size_t i = key.size(); i > 0 && key[i - 1] == fill; --i) ++n;
+  return n;
+}
+
+}  // namespace
+
+LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord) {
+  LeafLayout l;
+  l.duplicateBits = l.trailingBits = BitLength(static_cast<uint64_t>(keyLength));
+  int recBits = std::max(1, BitLength(largestRecord));
+  l.width = std::max(3, (l.duplicateBits + l.trailingBits + recBits + 7) / 8);
+  l.recordBits = 8 * l.width - l.duplicateBits - l.trailingBits;
+  return l;
+}
+
+int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength, char fill,
+                   int* trailing) {
+  int trail = TrailingCount(key, fill);
+  int dup = 0;
+  if (!previous.empty()) {
+    int limit = std::min(keyLength - trail, keyLength - previousTrailing);
+    while (dup < limit && previous[static_cast<size_t>(dup)] == key[static_cast<size_t>(dup)]) ++dup;
+  }
+  *trailing = trail;
+  return keyLength - dup - trail;
+}
+
+Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::string& where, Node* node) {
+  auto bad = [&](const std::string& why) { return Status::Corruption(where + ": " + why); };
+  node->attributes = Get16(page);
+  int count = Get16(page + 2);
+  node->left = Get32(page + 4);
+  node->right = Get32(page + 8);
+  node->entries.clear();
+  if (node->attributes > 3) return bad("bad node attributes " + std::to_string(node->attributes));
+  if (keyLength < 1 || keyLength > kMaxKeyLength) return bad("key length " + std::to_string(keyLength) + " does not fit");
+  if (!node->IsLeaf()) {
+    if (count * (keyLength + 8) > kInteriorSpace) return bad("interior node holds too many keys");
+    node->entries.resize(static_cast<size_t>(count));
+    const uint8_t* p = page + 12;
+    for (int i = 0; i < count; ++i) {
+      NodeEntry& e = node->entries[static_cast<size_t>(i)];
+      e.key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(keyLength));
+      e.record = Get32Be(p + keyLength);
+      e.child = Get32Be(p + keyLength + 4);
+      p += keyLength + 8;
+    }
+    return Status::Ok();
+  }
+  int recBits = page[20], dupBits = page[21], trailBits = page[22], width = page[23];
+  if (count == 0) return Status::Ok();
+  if (width < 1 || width > 8 || recBits + dupBits + trailBits != 8 * width || recBits < 1 ||
+      dupBits > 16 || trailBits > 16)
+    return bad("bad leaf layout");
+  if (count * width > kLeafSpace) return bad("leaf holds too many keys");
+  uint64_t recMask = recBits >= 64 ? ~uint64_t{0} : ((uint64_t{1} << recBits) - 1);
+  uint64_t dupMask = (uint64_t{1} << dupBits) - 1;
+  uint64_t trailMask = (uint64_t{1} << trailBits) - 1;
+  node->entries.resize(static_cast<size_t>(count));
+  int keyEnd = kPageSize;
+  int entriesEnd = 24 + count * width;
+  const std::string* previous = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* p = page + 24 + i * width;
+    uint64_t v = 0;
+    for (int b = width - 1; b >= 0; --b) v = (v << 8) | p[b];
+    NodeEntry& e = node->entries[static_cast<size_t>(i)];
+    e.record = static_cast<uint32_t>(v & recMask);
+    int dup = static_cast<int>((v >> recBits) & dupMask);
+    int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
+    if (dup + trail > keyLength) return bad("leaf entry counts exceed the key length");
+    if (i == 0 && dup != 0) return bad("first leaf entry refers to a previous key");
+    int stored = keyLength - dup - trail;
+    if (keyEnd - stored < entriesEnd) return bad("leaf key bytes overlap the entries");
+    keyEnd -= stored;
+    e.key.resize(static_cast<size_t>(keyLength));
+    if (dup > 0) std::memcpy(e.key.data(), previous->data(), static_cast<size_t>(dup));
+    std::memcpy(e.key.data() + dup, page + keyEnd, static_cast<size_t>(stored));
+    std::memset(e.key.data() + dup + stored, fill, static_cast<size_t>(trail));
+    previous = &e.key;
+  }
+  return Status::Ok();
+}
+
+bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
+  uint8_t out[kPageSize];
+  std::memset(out, 0, sizeof out);
+  int count = static_cast<int>(node.entries.size());
+  Put16(out, node.attributes);
+  Put16(out + 2, static_cast<uint32_t>(count));
+  Put32(out + 4, node.left);
+  Put32(out + 8, node.right);
+  if (!node.IsLeaf()) {
+    if (count * (keyLength + 8) > kInteriorSpace) return false;
+    uint8_t* p = out + 12;
+    for (const NodeEntry& e : node.entries) {
+      std::memcpy(p, e.key.data(), static_cast<size_t>(keyLength));
+      Put32Be(p + keyLength, e.record);
+      Put32Be(p + keyLength + 4, e.child);
+      p += keyLength + 8;
+    }
+    std::memcpy(page, out, kPageSize);
+    return true;
+  }
+  uint32_t largest = 0;
+  for (const NodeEntry& e : node.entries) largest = std::max(largest, e.record);
+  LeafLayout l = ChooseLeafLayout(keyLength, largest);
+  if (count * l.width > kLeafSpace) return false;
+  int keyEnd = kPageSize;
+  int entriesEnd = 24 + count * l.width;
+  const std::string* previous = nullptr;
+  int previousTrailing = 0;
+  for (int i = 0; i < count; ++i) {
+    const NodeEntry& e = node.entries[static_cast<size_t>(i)];
+    int trail = 0;
+    int stored = StoredKeyBytes(previous ? *previous : std::string(), previousTrailing, e.key, keyLength, fill, &trail);
+    int dup = keyLength - stored - trail;
+    if (keyEnd - stored < entriesEnd) return false;
+    keyEnd -= stored;
+    std::memcpy(out + keyEnd, e.key.data() + dup, static_cast<size_t>(stored));
+    uint64_t v = static_cast<uint64_t>(e.record) | (static_cast<uint64_t>(dup) << l.recordBits) |
+                 (static_cast<uint64_t>(trail) << (l.recordBits + l.duplicateBits));
+    uint8_t* p = out + 24 + i * l.width;
+    for (int b = 0; b < l.width; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
+    previous = &e.key;
+    previousTrailing = trail;
+  }
+  Put16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd));
+  uint32_t recMask = l.recordBits >= 32 ? 0xFFFFFFFFu : ((1u << l.recordBits) - 1);
+  Put32(out + 14, recMask);
+  out[18] = static_cast<uint8_t>((1u << l.duplicateBits) - 1);
+  out[19] = static_cast<uint8_t>((1u << l.trailingBits) - 1);
+  out[20] = static_cast<uint8_t>(l.recordBits);
+  out[21] = static_cast<uint8_t>(l.duplicateBits);
+  out[22] = static_cast<uint8_t>(l.trailingBits);
+  out[23] = static_cast<uint8_t>(l.width);
+  std::memcpy(page, out, kPageSize);
+  return true;
+}
+
+}  // namespace xbase

@@ -1,0 +1,72 @@
+// One 512-byte node of a compact-index B+-tree, decoded into whole keys and encoded
+// back, with the duplicate and trailing compression of leaf nodes.
+//
+// Node header (all integers little-endian):
+//   0  2  attributes: 1 root, 2 leaf (3 = a root that is a leaf)
+//   2  2  number of keys
+//   4  4  left sibling offset (0xFFFFFFFF: none)
+//   8  4  right sibling offset (0xFFFFFFFF: none)
+// Interior node, from 12: entries of key length + 8 bytes: the whole key, the record
+// number big-endian, the child offset big-endian; each entry is the greatest
+// (key, record) of its child.
+// Leaf node: 12 free bytes (2), record mask (4), duplicate mask (1), trailing mask (1),
+// record bits (1), duplicate bits (1), trailing bits (1), entry width W (1); from 24 the
+// W-byte entries (record number in the low bits, duplicate count above it, trailing
+// count on top); the stored key bytes packed backwards from offset 511. See
+// docs/cdx-format.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xbase/Status.h"
+
+namespace xbase {
+
+constexpr int kPageSize = 512;
+constexpr uint32_t kNoNode = 0xFFFFFFFF;
+constexpr int kLeafSpace = kPageSize - 24;      // entries plus stored key bytes
+constexpr int kInteriorSpace = kPageSize - 12;  // interior entries
+constexpr int kMaxKeyLength = 240;
+
+struct NodeEntry {
+  std::string key;       // whole key, key length bytes
+  uint32_t record = 0;   // record number (tag directory: offset of the tag header)
+  uint32_t child = 0;    // interior nodes only: the child node's offset
+};
+
+struct Node {
+  uint16_t attributes = 0;
+  uint32_t left = kNoNode;
+  uint32_t right = kNoNode;
+  std::vector<NodeEntry> entries;
+
+  bool IsLeaf() const { return (attributes & 2) != 0; }
+  bool IsRoot() const { return (attributes & 1) != 0; }
+};
+
+// Decodes a page. keyLength is the tag's, fill the byte compressed trailing bytes stand
+// for. A page that breaks the layout gives kCorruption naming where (whereText).
+Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::string& whereText, Node* node);
+
+// Encodes node into page; false (page untouched) when the entries do not fit.
+bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page);
+
+// Interior capacity in entries for a key length.
+inline int InteriorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }
+
+// The leaf layout for the largest record number a leaf holds.
+struct LeafLayout {
+  int recordBits = 0;
+  int duplicateBits = 0;
+  int trailingBits = 0;
+  int width = 0;  // bytes per entry
+};
+LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord);
+
+// Stored bytes of one key after the previous one in a leaf, as the encoder counts them.
+int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength, char fill,
+                   int* trailing);
+
+}  // namespace xbase

@@ -1,0 +1,614 @@
+// Tag header parsing and the B+-tree operations of one tag.
+#include "xbase/CdxTag.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_set>
+
+#include "xbase/CdxFile.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string UpperName(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// Orders an entry against a search target over the target's length.
+int CompareToTarget(const NodeEntry& e, std::string_view key, uint32_t recno, bool withRecord) {
+  size_t n = std::min(e.key.size(), key.size());
+  int c = std::memcmp(e.key.data(), key.data(), n);
+  if (c != 0) return c;
+  if (!withRecord) return 0;
+  if (e.record != recno) return e.record < recno ? -1 : 1;
+  return 0;
+}
+
+size_t LowerBound(const Node& node, std::string_view key, uint32_t recno, bool withRecord) {
+  size_t lo = 0, hi = node.entries.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (CompareToTarget(node.entries[mid], key, recno, withRecord) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+}  // namespace
+
+int CompareEntries(std::string_view a, uint32_t ra, std::string_view b, uint32_t rb) {
+  int c = a.compare(b);
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (ra != rb) return ra < rb ? -1 : 1;
+  return 0;
+}
+
+std::string CdxTag::Where(uint32_t offset) const {
+  return m_file->Path() + ": tag " + m_name + ", node at " + std::to_string(offset);
+}
+
+Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::vector<FieldDef>& fields) {
+  m_name = UpperName(name);
+  std::string where = m_file->Path() + ": tag " + m_name;
+  if (!m_file->ValidNode(headerOffset) || !m_file->ValidNode(headerOffset + kPageSize))
+    return Status::Corruption(where + ": header offset " + std::to_string(headerOffset) + " is outside the file");
+  uint8_t h[kPageSize], pool[kPageSize];
+  Status s = m_file->ReadPage(headerOffset, h);
+  if (!s.ok()) return s;
+  s = m_file->ReadPage(headerOffset + kPageSize, pool);
+  if (!s.ok()) return s;
+  m_headerOffset = headerOffset;
+  m_root = Get32(h);
+  m_keyLength = Get16(h + 12);
+  m_options = h[14];
+  m_descending = Get16(h + 502) != 0;
+  if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
+    return Status::Corruption(where + ": key length " + std::to_string(m_keyLength) + " does not fit");
+  if (!m_file->ValidNode(m_root))
+    return Status::Corruption(where + ": root node pointer " + std::to_string(m_root) + " is outside the file");
+  int forOffset = Get16(h + 504), forLength = Get16(h + 506), keyOffset = Get16(h + 508), keyLength = Get16(h + 510);
+  auto text = [&](int offset, int length, std::string* out) {
+    if (offset < 0 || length < 0 || offset + length > kPageSize) return false;
+    const char* p = reinterpret_cast<const char*>(pool + offset);
+    size_t n = 0;
+    while (n < static_cast<size_t>(length) && p[n] != '\0') ++n;
+    out->assign(p, n);
+    while (!out->empty() && out->back() == ' ') out->pop_back();
+    return true;
+  };
+  if (!text(keyOffset, keyLength, &m_expression) || !text(forOffset, forLength, &m_filter))
+    return Status::Corruption(where + ": expression pool offsets are outside the header");
+  m_keyExpr.reset();
+  m_filterExpr.reset();
+  m_evaluable = false;
+  m_whyNot.clear();
+  m_fill = ' ';
+  s = xbase::Expression::Parse(m_expression, fields, &m_keyExpr);
+  if (!s.ok()) {
+    m_whyNot = s.message();
+    return Status::Ok();
+  }
+  ValueType type = m_keyExpr->Type();
+  m_fill = KeyFill(type);
+  m_evaluable = true;
+  if (m_options & 0x02) {
+    m_evaluable = false;
+    m_whyNot = "keys of nullable fields are not supported";
+  } else if ((type == ValueType::kNumber || type == ValueType::kDate) && m_keyLength != 8) {
+    m_evaluable = false;
+    m_whyNot = "numeric key of " + std::to_string(m_keyLength) + " bytes is not supported";
+  }
+  if (!m_filter.empty()) {
+    s = xbase::Expression::Parse(m_filter, fields, &m_filterExpr);
+    if (s.ok() && m_filterExpr->Type() != ValueType::kLogical)
+      s = Status::InvalidArgument(kErrExpression, "FOR expression \"" + m_filter + "\" is not logical");
+    if (!s.ok()) {
+      m_filterExpr.reset();
+      m_evaluable = false;
+      m_whyNot = s.message();
+    }
+  }
+  ++m_generation;
+  return Status::Ok();
+}
+
+Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
+  m_name = UpperName(def.name);
+  m_expression = def.expression;
+  m_filter = def.filter;
+  m_descending = def.descending;
+  m_options = kOptionCompact | kOptionCompound;
+  if (def.unique) m_options |= kOptionUnique;
+  if (!def.filter.empty()) m_options |= kOptionFor;
+  Status s = xbase::Expression::Parse(def.expression, fields, &m_keyExpr);
+  if (!s.ok()) return s;
+  m_filterExpr.reset();
+  if (!def.filter.empty()) {
+    s = xbase::Expression::Parse(def.filter, fields, &m_filterExpr);
+    if (!s.ok()) return s;
+    if (m_filterExpr->Type() != ValueType::kLogical)
+      return Status::InvalidArgument(kErrExpression, "FOR expression \"" + def.filter + "\" is not logical");
+  }
+  ValueType type = m_keyExpr->Type();
+  m_fill = KeyFill(type);
+  m_keyLength = type == ValueType::kChar ? m_keyExpr->Width() : (type == ValueType::kLogical ? 1 : 8);
+  if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
+    return Status::InvalidArgument(kErrExpression, "tag " + m_name + ": key length " + std::to_string(m_keyLength) +
+                                                       " does not fit (1 to 240 bytes)");
+  m_evaluable = true;
+  m_whyNot.clear();
+  ++m_generation;
+  return Status::Ok();
+}
+
+void CdxTag::HeaderImage(uint32_t root, uint8_t* out) const {
+  std::memset(out, 0, 2 * kPageSize);
+  Put32(out, root);
+  Put16(out + 12, static_cast<uint32_t>(m_keyLength));
+  out[14] = m_options;
+  out[15] = 1;
+  Put16(out + 502, m_descending ? 1 : 0);
+  size_t keyLen = m_expression.size() + 1;
+  size_t forLen = m_filter.size() + 1;
+  Put16(out + 504, static_cast<uint32_t>(keyLen));
+  Put16(out + 506, static_cast<uint32_t>(forLen));
+  Put16(out + 508, 0);
+  Put16(out + 510, static_cast<uint32_t>(keyLen));
+  std::memcpy(out + kPageSize, m_expression.data(), m_expression.size());
+  std::memcpy(out + kPageSize + keyLen, m_filter.data(), m_filter.size());
+}
+
+bool CdxTag::Passes(std::string_view record, uint32_t recno) const {
+  return !m_filterExpr || m_filterExpr->IsTrue(record, recno);
+}
+
+std::string CdxTag::KeyOf(std::string_view record, uint32_t recno) const {
+  return m_keyExpr->Key(record, m_keyLength, recno);
+}
+
+Status CdxTag::LoadNode(uint32_t offset, Node* node) {
+  if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": node pointer is outside the file");
+  uint8_t page[kPageSize];
+  Status s = m_file->ReadPage(offset, page);
+  if (!s.ok()) return s;
+  return DecodeNode(page, m_keyLength, m_fill, Where(offset), node);
+}
+
+Status CdxTag::StoreNode(uint32_t offset, const Node& node) {
+  uint8_t page[kPageSize];
+  if (!EncodeNode(node, m_keyLength, m_fill, page))
+    return Status::Corruption(Where(offset) + ": node does not fit its page");
+  return m_file->WritePage(offset, page);
+}
+
+Status CdxTag::PatchSibling(uint32_t offset, bool leftPointer, uint32_t value) {
+  if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": sibling pointer is outside the file");
+  uint8_t page[kPageSize];
+  Status s = m_file->ReadPage(offset, page);
+  if (!s.ok()) return s;
+  Put32(page + (leftPointer ? 4 : 8), value);
+  return m_file->WritePage(offset, page);
+}
+
+Status CdxTag::SetRoot(uint32_t root) {
+  uint8_t page[kPageSize];
+  Status s = m_file->ReadPage(m_headerOffset, page);
+  if (!s.ok()) return s;
+  Put32(page, root);
+  s = m_file->WritePage(m_headerOffset, page);
+  if (!s.ok()) return s;
+  m_root = root;
+  return Status::Ok();
+}
+
+Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, std::vector<PathItem>* path) {
+  path->clear();
+  uint32_t offset = m_root;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    for (const PathItem& item : *path)
+      if (item.offset == offset) return Status::Corruption(Where(offset) + ": loop between nodes");
+    PathItem item{offset, Node(), 0};
+    Status s = LoadNode(offset, &item.node);
+    if (!s.ok()) return s;
+    size_t i = LowerBound(item.node, key, recno, withRecord);
+    if (item.node.IsLeaf()) {
+      item.index = static_cast<int>(i);
+      path->push_back(std::move(item));
+      return Status::Ok();
+    }
+    if (item.node.entries.empty()) return Status::Corruption(Where(offset) + ": interior node without keys");
+    if (i == item.node.entries.size()) i = item.node.entries.size() - 1;
+    item.index = static_cast<int>(i);
+    offset = item.node.entries[i].child;
+    path->push_back(std::move(item));
+  }
+  return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
+}
+
+Status CdxTag::SplitNode(const Node& node, std::vector<Node>* pieces) const {
+  pieces->clear();
+  uint8_t scratch[kPageSize];
+  auto fits = [&](size_t from, size_t to) {
+    Node n;
+    n.attributes = node.attributes;
+    n.entries.assign(node.entries.begin() + static_cast<long>(from), node.entries.begin() + static_cast<long>(to));
+    return EncodeNode(n, m_keyLength, m_fill, scratch);
+  };
+  auto piece = [&](size_t from, size_t to) {
+    Node n;
+    n.attributes = node.attributes;
+    n.entries.assign(node.entries.begin() + static_cast<long>(from), node.entries.begin() + static_cast<long>(to));
+    pieces->push_back(std::move(n));
+  };
+  size_t count = node.entries.size();
+  if (fits(0, count)) {
+    pieces->push_back(node);
+    return Status::Ok();
+  }
+  std::vector<size_t> cuts;
+  if (!node.IsLeaf()) {
+    size_t capacity = static_cast<size_t>(InteriorCapacity(m_keyLength));
+    size_t k = (count + capacity - 1) / capacity;
+    for (size_t i = 0; i < k; ++i) piece(i * count / k, (i + 1) * count / k);
+    return Status::Ok();
+  }
+  // A leaf at the right end grows by appends: keep it full and start a new one.
+  if (node.right == kNoNode && count >= 2 && fits(0, count - 1)) {
+    piece(0, count - 1);
+    piece(count - 1, count);
+    return Status::Ok();
+  }
+  size_t mid = count / 2;
+  for (size_t d = 0; d <= count; ++d) {
+    for (int sign = 0; sign < 2; ++sign) {
+      size_t s = sign == 0 ? mid + d : mid - d;
+      if (sign == 1 && d > mid) continue;
+      if (s == 0 || s >= count) continue;
+      if (fits(0, s) && fits(s, count)) {
+        piece(0, s);
+        piece(s, count);
+        return Status::Ok();
+      }
+    }
+  }
+  size_t from = 0;
+  while (from < count) {
+    size_t to = from + 1;
+    while (to < count && fits(from, to + 1)) ++to;
+    piece(from, to);
+    from = to;
+  }
+  return Status::Ok();
+}
+
+Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
+  for (int guard = 0; guard < 4 * kMaxDepth; ++guard) {
+    bool isRoot = level == 0;
+    {
+      Node& node = (*path)[level].node;
+      uint32_t offset = (*path)[level].offset;
+      if (node.entries.empty()) {
+        if (isRoot) {
+          node.attributes = 3;
+          node.left = node.right = kNoNode;
+          return StoreNode(offset, node);
+        }
+        Status s;
+        if (node.left != kNoNode) {
+          s = PatchSibling(node.left, false, node.right);
+          if (!s.ok()) return s;
+        }
+        if (node.right != kNoNode) {
+          s = PatchSibling(node.right, true, node.left);
+          if (!s.ok()) return s;
+        }
+        s = m_file->FreePage(offset);
+        if (!s.ok()) return s;
+        PathItem& parent = (*path)[level - 1];
+        parent.node.entries.erase(parent.node.entries.begin() + parent.index);
+        --level;
+        continue;
+      }
+    }
+    std::vector<Node> pieces;
+    Status s = SplitNode((*path)[level].node, &pieces);
+    if (!s.ok()) return s;
+    uint32_t offset = (*path)[level].offset;
+    std::vector<uint32_t> offsets{offset};
+    if (pieces.size() > 1) {
+      const Node& node = (*path)[level].node;
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        uint32_t o;
+        s = m_file->AllocatePage(&o);
+        if (!s.ok()) return s;
+        offsets.push_back(o);
+      }
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].attributes = static_cast<uint16_t>(node.attributes & ~1u);
+        pieces[i].left = i == 0 ? node.left : offsets[i - 1];
+        pieces[i].right = i + 1 < pieces.size() ? offsets[i + 1] : node.right;
+      }
+      if (node.right != kNoNode) {
+        s = PatchSibling(node.right, true, offsets.back());
+        if (!s.ok()) return s;
+      }
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      s = StoreNode(offsets[i], pieces[i]);
+      if (!s.ok()) return s;
+    }
+    if (isRoot) {
+      if (pieces.size() == 1) return Status::Ok();
+      PathItem root{0, Node(), 0};
+      root.node.attributes = 1;
+      for (size_t i = 0; i < pieces.size(); ++i)
+        root.node.entries.push_back({pieces[i].entries.back().key, pieces[i].entries.back().record, offsets[i]});
+      s = m_file->AllocatePage(&root.offset);
+      if (!s.ok()) return s;
+      s = SetRoot(root.offset);
+      if (!s.ok()) return s;
+      path->insert(path->begin(), std::move(root));
+      level = 0;
+      continue;
+    }
+    PathItem& parent = (*path)[level - 1];
+    NodeEntry& entry = parent.node.entries[static_cast<size_t>(parent.index)];
+    const NodeEntry& last = pieces[0].entries.back();
+    bool changed = entry.key != last.key || entry.record != last.record || entry.child != offset;
+    entry = NodeEntry{last.key, last.record, offset};
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      const NodeEntry& l = pieces[i].entries.back();
+      parent.node.entries.insert(parent.node.entries.begin() + parent.index + static_cast<long>(i),
+                                 NodeEntry{l.key, l.record, offsets[i]});
+    }
+    if (!changed && pieces.size() == 1) return Status::Ok();
+    --level;
+  }
+  return Status::Corruption(Where(m_root) + ": tree does not settle");
+}
+
+Status CdxTag::FindKey(const std::string& key, bool* found, uint32_t* recno) {
+  TagCursor c;
+  Status s = SeekGe(key, 0, false, &c);
+  if (!s.ok()) return s;
+  *found = c.Valid() && c.Entry().key == key;
+  if (*found) *recno = c.Entry().record;
+  return Status::Ok();
+}
+
+Status CdxTag::Insert(const std::string& key, uint32_t recno) {
+  if (static_cast<int>(key.size()) != m_keyLength)
+    return Status::InvalidArgument(kErrUsage, Where(m_root) + ": key of wrong length");
+  Status s;
+  if (IsUnique()) {
+    bool found = false;
+    uint32_t existing = 0;
+    s = FindKey(key, &found, &existing);
+    if (!s.ok()) return s;
+    if (found) {
+      if (existing <= recno) return Status::Ok();
+      bool missing = false;
+      s = Remove(key, existing, &missing);
+      if (!s.ok()) return s;
+    }
+  }
+  std::vector<PathItem> path;
+  s = Descend(key, recno, true, &path);
+  if (!s.ok()) return s;
+  PathItem& leaf = path.back();
+  size_t pos = static_cast<size_t>(leaf.index);
+  if (pos < leaf.node.entries.size() && leaf.node.entries[pos].key == key && leaf.node.entries[pos].record == recno)
+    return Status::Ok();
+  leaf.node.entries.insert(leaf.node.entries.begin() + static_cast<long>(pos), NodeEntry{key, recno, 0});
+  ++m_generation;
+  return Settle(&path, path.size() - 1);
+}
+
+Status CdxTag::Remove(const std::string& key, uint32_t recno, bool* missing) {
+  *missing = false;
+  std::vector<PathItem> path;
+  Status s = Descend(key, recno, true, &path);
+  if (!s.ok()) return s;
+  PathItem& leaf = path.back();
+  size_t pos = static_cast<size_t>(leaf.index);
+  if (pos >= leaf.node.entries.size() || leaf.node.entries[pos].key != key || leaf.node.entries[pos].record != recno) {
+    *missing = true;
+    return Status::Ok();
+  }
+  leaf.node.entries.erase(leaf.node.entries.begin() + static_cast<long>(pos));
+  ++m_generation;
+  return Settle(&path, path.size() - 1);
+}
+
+Status CdxTag::Edge(TagCursor* c, bool last) {
+  c->generation = m_generation;
+  c->index = -1;
+  uint32_t offset = m_root;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    Node node;
+    Status s = LoadNode(offset, &node);
+    if (!s.ok()) return s;
+    if (node.IsLeaf()) {
+      c->leaf = offset;
+      c->node = std::move(node);
+      if (c->node.entries.empty()) {
+        // Only an empty tag has an empty leaf; step over any other one.
+        c->index = last ? 0 : -1;
+        return last ? Prev(c) : Next(c);
+      }
+      c->index = last ? static_cast<int>(c->node.entries.size()) - 1 : 0;
+      return Status::Ok();
+    }
+    if (node.entries.empty()) return Status::Corruption(Where(offset) + ": interior node without keys");
+    offset = last ? node.entries.back().child : node.entries.front().child;
+  }
+  return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
+}
+
+Status CdxTag::First(TagCursor* c) { return Edge(c, false); }
+Status CdxTag::Last(TagCursor* c) { return Edge(c, true); }
+
+Status CdxTag::Next(TagCursor* c) {
+  c->generation = m_generation;
+  if (c->index + 1 < static_cast<int>(c->node.entries.size())) {
+    ++c->index;
+    return Status::Ok();
+  }
+  uint32_t current = c->leaf;
+  uint32_t right = c->node.right;
+  uint32_t hops = 0;
+  while (right != kNoNode) {
+    if (++hops > m_file->PageCount()) return Status::Corruption(Where(current) + ": loop between leaves");
+    Node n;
+    Status s = LoadNode(right, &n);
+    if (!s.ok()) return s;
+    if (!n.IsLeaf() || n.left != current)
+      return Status::Corruption(Where(right) + ": broken sibling link (from node " + std::to_string(current) + ")");
+    if (!n.entries.empty()) {
+      if (!c->node.entries.empty()) {
+        const NodeEntry& a = c->node.entries.back();
+        const NodeEntry& b = n.entries.front();
+        if (CompareEntries(a.key, a.record, b.key, b.record) >= 0)
+          return Status::Corruption(Where(right) + ": keys out of order");
+      }
+      c->leaf = right;
+      c->node = std::move(n);
+      c->index = 0;
+      return Status::Ok();
+    }
+    current = right;
+    right = n.right;
+  }
+  c->index = static_cast<int>(c->node.entries.size());
+  return Status::Ok();
+}
+
+Status CdxTag::Prev(TagCursor* c) {
+  c->generation = m_generation;
+  if (c->index - 1 >= 0 && c->index - 1 < static_cast<int>(c->node.entries.size())) {
+    --c->index;
+    return Status::Ok();
+  }
+  uint32_t current = c->leaf;
+  uint32_t left = c->node.left;
+  uint32_t hops = 0;
+  while (left != kNoNode) {
+    if (++hops > m_file->PageCount()) return Status::Corruption(Where(current) + ": loop between leaves");
+    Node n;
+    Status s = LoadNode(left, &n);
+    if (!s.ok()) return s;
+    if (!n.IsLeaf() || n.right != current)
+      return Status::Corruption(Where(left) + ": broken sibling link (from node " + std::to_string(current) + ")");
+    if (!n.entries.empty()) {
+      if (!c->node.entries.empty()) {
+        const NodeEntry& a = n.entries.back();
+        const NodeEntry& b = c->node.entries.front();
+        if (CompareEntries(a.key, a.record, b.key, b.record) >= 0)
+          return Status::Corruption(Where(left) + ": keys out of order");
+      }
+      c->leaf = left;
+      c->node = std::move(n);
+      c->index = static_cast<int>(c->node.entries.size()) - 1;
+      return Status::Ok();
+    }
+    current = left;
+    left = n.left;
+  }
+  c->index = -1;
+  return Status::Ok();
+}
+
+Status CdxTag::SeekGe(std::string_view key, uint32_t recno, bool withRecord, TagCursor* c) {
+  std::vector<PathItem> path;
+  Status s = Descend(key, recno, withRecord, &path);
+  if (!s.ok()) return s;
+  PathItem& leaf = path.back();
+  c->generation = m_generation;
+  c->leaf = leaf.offset;
+  c->node = std::move(leaf.node);
+  c->index = leaf.index;
+  if (c->index >= static_cast<int>(c->node.entries.size())) {
+    c->index = static_cast<int>(c->node.entries.size()) - 1;
+    return Next(c);
+  }
+  return Status::Ok();
+}
+
+Status CdxTag::CheckStructure(std::vector<NodeEntry>* entries) {
+  entries->clear();
+  std::unordered_set<uint32_t> visited;
+  struct Expect {
+    uint32_t offset;
+    bool hasParent;
+    std::string key;  // the parent's entry for this node: its greatest key and record
+    uint32_t record;
+  };
+  std::vector<Expect> level{{m_root, false, std::string(), 0}};
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    std::vector<Expect> next;
+    bool leaves = false;
+    bool haveLast = false;
+    std::string lastKey;
+    uint32_t lastRecord = 0;
+    for (size_t i = 0; i < level.size(); ++i) {
+      uint32_t offset = level[i].offset;
+      if (!visited.insert(offset).second) return Status::Corruption(Where(offset) + ": loop between nodes");
+      Node node;
+      Status s = LoadNode(offset, &node);
+      if (!s.ok()) return s;
+      if (i == 0) leaves = node.IsLeaf();
+      if (node.IsLeaf() != leaves) return Status::Corruption(Where(offset) + ": leaves at different depths");
+      if (depth == 0 && !node.IsRoot()) return Status::Corruption(Where(offset) + ": root node lacks the root mark");
+      uint32_t wantLeft = i == 0 ? kNoNode : level[i - 1].offset;
+      uint32_t wantRight = i + 1 < level.size() ? level[i + 1].offset : kNoNode;
+      if (node.left != wantLeft || node.right != wantRight)
+        return Status::Corruption(Where(offset) + ": broken sibling link");
+      if (node.entries.empty() && !(depth == 0 && leaves))
+        return Status::Corruption(Where(offset) + ": node without keys");
+      for (const NodeEntry& e : node.entries) {
+        if (haveLast && CompareEntries(lastKey, lastRecord, e.key, e.record) >= 0)
+          return Status::Corruption(Where(offset) + ": keys out of order");
+        lastKey = e.key;
+        lastRecord = e.record;
+        haveLast = true;
+      }
+      if (level[i].hasParent && !node.entries.empty()) {
+        const NodeEntry& got = node.entries.back();
+        if (level[i].key != got.key || level[i].record != got.record)
+          return Status::Corruption(Where(offset) + ": interior key is not the greatest key of its child");
+      }
+      if (leaves) {
+        for (NodeEntry& e : node.entries) entries->push_back(std::move(e));
+      } else {
+        for (NodeEntry& e : node.entries) next.push_back({e.child, true, std::move(e.key), e.record});
+        if (next.size() > m_file->PageCount()) return Status::Corruption(Where(m_root) + ": more nodes than pages");
+      }
+    }
+    if (leaves) return Status::Ok();
+    level = std::move(next);
+  }
+  return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
+}
+
+}  // namespace xbase

@@ -1,0 +1,1040 @@
+// The table: DBF records, the current record, movement in record or tag order, and
+// keeping every open index of the table in step with each change.
+#include "xbase/DbfTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "xbase/ErrorReport.h"
+#include "xbase/KeyEncoding.h"
+#include "xbase/SeparateIndex.h"
+
+namespace xbase {
+
+namespace {
+
+// Lock bytes far beyond any real table's end, so locks never cover data a reader wants.
+constexpr uint64_t kOpenLockByte = 0x7FFFFFF0ull;   // shared while open; Pack wants it alone
+constexpr uint64_t kWriteLockByte = 0x7FFFFFF1ull;  // exclusive while changing, shared while reading an index
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// basePath + "." + ext, with the letter case of the existing file's name ignored.
+std::string FindFile(const std::string& base, const std::string& ext) {
+  std::string exact = base + "." + ext;
+  if (IsRegularFile(exact)) return exact;
+  std::string lower = ext;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (IsRegularFile(base + "." + lower)) return base + "." + lower;
+  size_t slash = base.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : base.substr(0, slash));
+  std::string name = (slash == std::string::npos ? base : base.substr(slash + 1)) + "." + ext;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::string();
+  std::string found;
+  while (struct dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      std::string candidate = (slash == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/")) + e->d_name;
+      if (IsRegularFile(candidate)) {
+        found = candidate;
+        break;
+      }
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+std::string StripExtension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && path.size() - dot == 4 &&
+      ::strcasecmp(path.c_str() + dot, ".dbf") == 0)
+    return path.substr(0, dot);
+  return path;
+}
+
+Status Usage(const std::string& message) { return Status::InvalidArgument(kErrUsage, message); }
+
+}  // namespace
+
+DbfTable::~DbfTable() {
+  if (!m_closed) (void)Close();
+}
+
+Status DbfTable::OpenTable(const std::string& basePath, bool withIndex, std::unique_ptr<Table>* out) {
+  out->reset();
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  Status s = t->OpenFiles(basePath, withIndex);
+  if (!s.ok()) {
+    t->m_closed = true;
+    return Reported(s);
+  }
+  s = t->Top();
+  if (!s.ok()) {
+    t->m_closed = true;
+    return s;
+  }
+  *out = std::move(t);
+  return Status::Ok();
+}
+
+Status DbfTable::TakeOpenLock() {
+  // A pack replaces the file by renaming a new one over it; a handle opened on the old
+  // file while the pack ran must follow the name to the new file.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Status s = m_dbf.Lock(kOpenLockByte, 1, false);
+    if (!s.ok()) return s;
+    if (m_dbf.SameFileAs(m_dbfPath)) return Status::Ok();
+    s = m_dbf.Open(m_dbfPath);
+    if (!s.ok()) return s;
+  }
+  return Status::IoError(kErrOpen, "cannot open " + m_dbfPath + ": the table keeps being replaced");
+}
+
+Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
+  m_basePath = StripExtension(basePath);
+  m_dbfPath = FindFile(m_basePath, "DBF");
+  if (m_dbfPath.empty()) return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".DBF: no such file");
+  Status s = m_dbf.Open(m_dbfPath);
+  if (!s.ok()) return s;
+  s = TakeOpenLock();
+  if (!s.ok()) return s;
+  s = ReadDbfHeader(m_dbf, &m_header);
+  if (!s.ok()) return s;
+  if (withIndex && (m_header.flags & kFlagProductionIndex)) {
+    std::string cdx = FindFile(m_basePath, "CDX");
+    if (cdx.empty())
+      return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the production index of " + m_dbfPath +
+                                           " is missing");
+    s = CdxFile::Open(cdx, m_header.fields, &m_cdx);
+    if (!s.ok()) return s;
+    m_cdxPath = cdx;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::CreateTable(const std::string& basePath, const std::vector<FieldDef>& fieldsIn,
+                             const std::vector<TagDef>& tags, std::unique_ptr<Table>* out) {
+  out->reset();
+  std::string base = StripExtension(basePath);
+  std::string dbfPath = base + ".DBF";
+  std::vector<FieldDef> fields;
+  Status s = CheckFields(fieldsIn, &fields, dbfPath);
+  if (!s.ok()) return Reported(s);
+  if (!tags.empty()) {
+    s = CdxFile::CheckDefinitions(tags, fields, base + ".CDX");
+    if (!s.ok()) return Reported(s);
+  }
+  if (!FindFile(base, "DBF").empty())
+    return Reported(Status::IoError(kErrOpen, "cannot create " + dbfPath + ": the table already exists"));
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->m_basePath = base;
+  t->m_dbfPath = dbfPath;
+  s = t->m_dbf.Create(dbfPath);
+  if (!s.ok()) {
+    t->m_closed = true;
+    return Reported(s);
+  }
+  auto fail = [&](Status st) {
+    t->m_cdx.reset();
+    t->m_dbf.Close();
+    t->m_closed = true;
+    ::unlink(dbfPath.c_str());
+    if (!t->m_cdxPath.empty()) ::unlink(t->m_cdxPath.c_str());
+    return Reported(st);
+  };
+  std::string image = DbfHeaderImage(fields, 0, tags.empty() ? 0 : kFlagProductionIndex);
+  image.push_back(kEndOfFile);
+  s = t->m_dbf.WriteAt(0, image.data(), image.size());
+  if (!s.ok()) return fail(s);
+  s = ReadDbfHeader(t->m_dbf, &t->m_header);
+  if (!s.ok()) return fail(s);
+  s = t->TakeOpenLock();
+  if (!s.ok()) return fail(s);
+  if (!tags.empty()) {
+    std::string cdx = FindFile(base, "CDX");
+    if (!cdx.empty()) ::unlink(cdx.c_str());  // a stale index of a table that is gone
+    t->m_cdxPath = base + ".CDX";
+    s = CdxFile::Create(t->m_cdxPath, fields, tags, t.get(), &t->m_cdx);
+    if (!s.ok()) return fail(s);
+  }
+  t->SetEof();
+  t->m_bof = true;
+  *out = std::move(t);
+  return Status::Ok();
+}
+
+Status DbfTable::Usable() const {
+  if (m_closed) return Usage("the table is closed");
+  return Status::Ok();
+}
+
+std::vector<CdxFile*> DbfTable::Indexes() {
+  std::vector<CdxFile*> r;
+  if (m_cdx) r.push_back(m_cdx.get());
+  for (SeparateIndex* i : m_separate) r.push_back(i->Index());
+  return r;
+}
+
+Status DbfTable::CheckMaintainable() {
+  for (CdxFile* index : Indexes())
+    for (CdxTag* tag : index->Tags())
+      if (!tag->Evaluable())
+        return Status::InvalidArgument(kErrExpression, index->Path() + ": tag " + tag->Name() +
+                                                           " cannot be kept up to date (" + tag->WhyNotEvaluable() +
+                                                           "); the table is read-only here");
+  return Status::Ok();
+}
+
+Status DbfTable::ReadCount(uint32_t* count) {
+  uint8_t b[4];
+  Status s = m_dbf.ReadAt(4, b, 4);
+  if (!s.ok()) return s;
+  uint32_t n = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+               (static_cast<uint32_t>(b[3]) << 24);
+  if (n != m_header.recordCount) {
+    uint64_t size = 0;
+    s = m_dbf.Size(&size);
+    if (!s.ok()) return s;
+    if (m_header.headerLength + static_cast<uint64_t>(n) * m_header.recordLength > size)
+      return Status::Corruption(m_dbfPath + ": table is truncated (header says " + std::to_string(n) + " records)");
+  }
+  m_header.recordCount = n;
+  *count = n;
+  return Status::Ok();
+}
+
+Status DbfTable::WriteCount(uint32_t count) {
+  std::string dc = DateAndCount(count);
+  Status s = m_dbf.WriteAt(1, dc.data(), dc.size());
+  if (s.ok()) m_header.recordCount = count;
+  return s;
+}
+
+Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
+  out->resize(m_header.recordLength);
+  return m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength, out->data(),
+                      out->size());
+}
+
+Status DbfTable::LoadRecord(uint32_t recno) {
+  Status s = ReadRecord(recno, &m_record);
+  if (!s.ok()) return s;
+  m_saved = m_record;
+  m_recno = recno;
+  m_eof = m_bof = false;
+  m_changed = m_appending = false;
+  return Status::Ok();
+}
+
+void DbfTable::SetEof() {
+  m_recno = m_header.recordCount + 1;
+  m_record.assign(m_header.recordLength, ' ');
+  m_saved = m_record;
+  m_eof = true;
+  m_bof = false;
+  m_changed = m_appending = false;
+}
+
+Status DbfTable::Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) {
+  const uint32_t length = m_header.recordLength;
+  const uint32_t count = m_header.recordCount;
+  uint32_t perChunk = std::max<uint32_t>(1, (1u << 20) / length);
+  std::string chunk;
+  for (uint32_t first = 1; first <= count; first += perChunk) {
+    uint32_t n = std::min(perChunk, count - first + 1);
+    chunk.resize(static_cast<size_t>(n) * length);
+    Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(first - 1) * length, chunk.data(), chunk.size());
+    if (!s.ok()) return s;
+    for (uint32_t i = 0; i < n; ++i) {
+      s = visit(first + i, std::string_view(chunk).substr(static_cast<size_t>(i) * length, length));
+      if (!s.ok()) return s;
+    }
+    if (count - first + 1 <= perChunk) break;
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::BeginWrite() {
+  Status s = Usable();
+  if (!s.ok()) return s;
+  if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+  s = m_dbf.Lock(kWriteLockByte, 1, true);
+  if (!s.ok()) return s;
+  uint32_t count = 0;
+  s = ReadCount(&count);
+  for (CdxFile* index : Indexes()) {
+    if (!s.ok()) break;
+    s = index->BeginChange();
+  }
+  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
+  return s;
+}
+
+Status DbfTable::EndWrite(Status status) {
+  for (CdxFile* index : Indexes()) {
+    Status s = index->EndChange();
+    if (status.ok() && !s.ok()) status = s;
+  }
+  m_dbf.Unlock(kWriteLockByte, 1);
+  return status;
+}
+
+Status DbfTable::BeginRead() {
+  Status s = Usable();
+  if (!s.ok()) return s;
+  s = m_dbf.Lock(kWriteLockByte, 1, false);
+  if (!s.ok()) return s;
+  uint32_t count = 0;
+  s = ReadCount(&count);
+  if (s.ok()) {
+    CdxTag* tag = Selected();
+    if (tag) s = tag->File()->Refresh();
+  }
+  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
+  return s;
+}
+
+void DbfTable::EndRead() { m_dbf.Unlock(kWriteLockByte, 1); }
+
+Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
+                            bool* disagree) {
+  bool wasIn = tag->Passes(before, recno);
+  bool isIn = tag->Passes(after, recno);
+  std::string oldKey = wasIn ? tag->KeyOf(before, recno) : std::string();
+  std::string newKey = isIn ? tag->KeyOf(after, recno) : std::string();
+  if (wasIn && isIn && oldKey == newKey) return Status::Ok();
+  Status s;
+  if (wasIn) {
+    bool missing = false;
+    s = tag->Remove(oldKey, recno, &missing);
+    if (!s.ok()) return s;
+    if (missing && !tag->IsUnique()) *disagree = true;
+    if (!missing && tag->IsUnique()) {
+      s = RefillUnique(tag, oldKey, recno);
+      if (!s.ok()) return s;
+    }
+  }
+  if (isIn) s = tag->Insert(newKey, recno);
+  return s;
+}
+
+Status DbfTable::RefillUnique(CdxTag* tag, const std::string& key, uint32_t without) {
+  // Another record with the same key now takes the place of the one that left.
+  uint32_t found = 0;
+  Status s = Scan([&](uint32_t recno, std::string_view record) {
+    if (found == 0 && recno != without && tag->Passes(record, recno) && tag->KeyOf(record, recno) == key) found = recno;
+    return Status::Ok();
+  });
+  if (!s.ok() || found == 0) return s;
+  return tag->Insert(key, found);
+}
+
+Status DbfTable::WriteChanged() {
+  if (!m_changed || m_appending || m_eof) return Status::Ok();
+  Status s = CheckMaintainable();
+  if (!s.ok()) return s;
+  s = BeginWrite();
+  if (!s.ok()) return s;
+  s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(m_recno - 1) * m_header.recordLength, m_record.data(),
+                    m_record.size());
+  bool disagree = false;
+  std::string where;
+  for (CdxFile* index : Indexes()) {
+    for (CdxTag* tag : index->Tags()) {
+      if (!s.ok()) break;
+      bool before = disagree;
+      s = UpdateKeys(tag, m_saved, m_record, m_recno, &disagree);
+      if (disagree && !before) where = index->Path() + ": tag " + tag->Name();
+    }
+  }
+  if (s.ok()) {
+    m_saved = m_record;
+    m_changed = false;
+  }
+  s = EndWrite(s);
+  if (s.ok() && disagree)
+    return Status::Corruption(where + " did not hold record " + std::to_string(m_recno) +
+                              " as the table has it; reindex repairs the index");
+  return s;
+}
+
+std::string_view DbfTable::FieldBytes(int index) const {
+  if (index < 0 || index >= FieldCount() || m_record.size() != m_header.recordLength) return std::string_view();
+  return std::string_view(m_record).substr(m_header.offsets[static_cast<size_t>(index)],
+                                           static_cast<size_t>(m_header.fields[static_cast<size_t>(index)].length));
+}
+
+Status DbfTable::SetFieldBytes(int index, std::string_view bytes) {
+  Status s = Usable();
+  if (!s.ok()) return Reported(s);
+  if (index < 0 || index >= FieldCount()) return Reported(Usage(m_dbfPath + ": no such field"));
+  if (m_eof && !m_appending) return Reported(Usage(m_dbfPath + ": no current record to assign to"));
+  const FieldDef& f = m_header.fields[static_cast<size_t>(index)];
+  std::string value(bytes.substr(0, static_cast<size_t>(f.length)));
+  value.resize(static_cast<size_t>(f.length), ' ');
+  m_record.replace(m_header.offsets[static_cast<size_t>(index)], value.size(), value);
+  if (!m_appending) m_changed = true;
+  return Status::Ok();
+}
+
+CdxTag* DbfTable::Selected() const { return dynamic_cast<CdxTag*>(m_selected); }
+
+std::vector<Tag*> DbfTable::Tags() {
+  std::vector<Tag*> r;
+  if (m_cdx && !m_closed)
+    for (CdxTag* t : m_cdx->Tags()) r.push_back(t);
+  return r;
+}
+
+Tag* DbfTable::FindTag(std::string_view name) {
+  if (!m_cdx || m_closed) return nullptr;
+  return m_cdx->Find(name);
+}
+
+Status DbfTable::SelectTag(Tag* tag) {
+  Status s = Usable();
+  if (!s.ok()) return Reported(s);
+  if (tag != nullptr) {
+    bool ours = false;
+    for (CdxFile* index : Indexes())
+      for (CdxTag* t : index->Tags()) ours = ours || t == tag;
+    if (!ours) return Reported(Usage(m_dbfPath + ": the tag does not belong to this table"));
+  }
+  m_selected = tag;
+  m_cursor = TagCursor();
+  return Status::Ok();
+}
+
+Status DbfTable::EnsureCursor(bool* exact) {
+  CdxTag* tag = Selected();
+  *exact = false;
+  if (m_cursor.generation == tag->Generation() && m_cursor.Valid() && m_cursor.Entry().record == m_recno) {
+    *exact = true;
+    return Status::Ok();
+  }
+  Status s;
+  if (tag->Evaluable()) {
+    std::string key = tag->KeyOf(m_saved, m_recno);
+    s = tag->SeekGe(key, m_recno, true, &m_cursor);
+    if (!s.ok()) return s;
+    *exact = m_cursor.Valid() && m_cursor.Entry().record == m_recno && m_cursor.Entry().key == key;
+    return Status::Ok();
+  }
+  // Keys cannot be computed here: look for the record itself.
+  s = tag->First(&m_cursor);
+  uint64_t guard = 0;
+  while (s.ok() && m_cursor.Valid() && m_cursor.Entry().record != m_recno) {
+    if (++guard > 0xFFFFFFFFull) break;
+    s = tag->Next(&m_cursor);
+  }
+  if (!s.ok()) return s;
+  if (m_cursor.Valid()) {
+    *exact = true;
+    return Status::Ok();
+  }
+  return tag->First(&m_cursor);
+}
+
+Status DbfTable::StepCursor(bool storageForward) {
+  CdxTag* tag = Selected();
+  return storageForward ? tag->Next(&m_cursor) : tag->Prev(&m_cursor);
+}
+
+Status DbfTable::PresentEdge(bool last) {
+  CdxTag* tag = Selected();
+  return last != tag->IsDescending() ? tag->Last(&m_cursor) : tag->First(&m_cursor);
+}
+
+Status DbfTable::LoadFromCursor() {
+  uint32_t recno = m_cursor.Entry().record;
+  if (recno < 1 || recno > m_header.recordCount)
+    return Status::Corruption(Selected()->Where(m_cursor.leaf) + ": names record " + std::to_string(recno) +
+                              ", beyond the table's " + std::to_string(m_header.recordCount));
+  return LoadRecord(recno);
+}
+
+Status DbfTable::Top() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (!Selected()) {
+      uint32_t count = 0;
+      s = ReadCount(&count);
+      if (!s.ok()) return s;
+      if (count == 0) {
+        SetEof();
+        m_bof = true;
+        return Status::Ok();
+      }
+      return LoadRecord(1);
+    }
+    s = BeginRead();
+    if (!s.ok()) return s;
+    s = PresentEdge(false);
+    if (s.ok()) {
+      if (m_cursor.Valid()) {
+        s = LoadFromCursor();
+      } else {
+        SetEof();
+        m_bof = true;
+      }
+    }
+    EndRead();
+    return s;
+  }());
+}
+
+Status DbfTable::Bottom() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (!Selected()) {
+      uint32_t count = 0;
+      s = ReadCount(&count);
+      if (!s.ok()) return s;
+      if (count == 0) {
+        SetEof();
+        m_bof = true;
+        return Status::Ok();
+      }
+      return LoadRecord(count);
+    }
+    s = BeginRead();
+    if (!s.ok()) return s;
+    s = PresentEdge(true);
+    if (s.ok()) {
+      if (m_cursor.Valid()) {
+        s = LoadFromCursor();
+      } else {
+        SetEof();
+        m_bof = true;
+      }
+    }
+    EndRead();
+    return s;
+  }());
+}
+
+Status DbfTable::Skip(long n, bool* atEnd) {
+  *atEnd = false;
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    m_appending = false;
+    if (!Selected()) {
+      uint32_t count = 0;
+      s = ReadCount(&count);
+      if (!s.ok()) return s;
+      int64_t target = static_cast<int64_t>(m_eof ? count + 1 : m_recno) + n;
+      if (target > static_cast<int64_t>(count)) {
+        SetEof();
+        *atEnd = n != 0;
+        return Status::Ok();
+      }
+      if (target < 1) {
+        if (count == 0) {
+          SetEof();
+          m_bof = true;
+        } else {
+          s = LoadRecord(1);
+          m_bof = true;
+        }
+        *atEnd = true;
+        return s;
+      }
+      return LoadRecord(static_cast<uint32_t>(target));
+    }
+    if (n == 0) return m_eof ? Status::Ok() : LoadRecord(m_recno);
+    s = BeginRead();
+    if (!s.ok()) return s;
+    s = [&]() -> Status {
+      CdxTag* tag = Selected();
+      bool forward = n > 0;
+      bool storageForward = forward != tag->IsDescending();
+      uint64_t steps = static_cast<uint64_t>(n > 0 ? n : -n);
+      Status st;
+      if (m_eof) {
+        if (forward) {
+          *atEnd = true;
+          return Status::Ok();
+        }
+        st = PresentEdge(true);
+        if (!st.ok()) return st;
+        --steps;
+      } else {
+        bool exact = false;
+        st = EnsureCursor(&exact);
+        if (!st.ok()) return st;
+        if (!exact) {
+          // The cursor sits on the first entry after the current record's place.
+          if (storageForward) {
+            if (m_cursor.Valid()) --steps;
+          } else {
+            st = m_cursor.Valid() ? tag->Prev(&m_cursor) : tag->Last(&m_cursor);
+            if (!st.ok()) return st;
+            --steps;
+          }
+        }
+      }
+      while (steps > 0 && m_cursor.Valid()) {
+        st = StepCursor(storageForward);
+        if (!st.ok()) return st;
+        --steps;
+      }
+      if (m_cursor.Valid()) return LoadFromCursor();
+      *atEnd = true;
+      if (forward) {
+        SetEof();
+        return Status::Ok();
+      }
+      st = PresentEdge(false);
+      if (!st.ok()) return st;
+      if (m_cursor.Valid()) {
+        st = LoadFromCursor();
+        m_bof = true;
+        return st;
+      }
+      SetEof();
+      m_bof = true;
+      return Status::Ok();
+    }();
+    EndRead();
+    return s;
+  }());
+}
+
+Status DbfTable::Go(uint32_t recordNumber) {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    uint32_t count = 0;
+    s = ReadCount(&count);
+    if (!s.ok()) return s;
+    if (recordNumber < 1 || recordNumber > count)
+      return Usage(m_dbfPath + ": record " + std::to_string(recordNumber) + " is not in the table (" +
+                   std::to_string(count) + " records)");
+    return LoadRecord(recordNumber);
+  }());
+}
+
+Status DbfTable::SeekKey(const std::string& keyIn, SeekResult* result) {
+  *result = SeekResult::kEof;
+  Status s = WriteChanged();
+  if (!s.ok()) return s;
+  s = Usable();
+  if (!s.ok()) return s;
+  CdxTag* tag = Selected();
+  if (!tag) return Usage(m_dbfPath + ": seek needs a selected tag");
+  m_appending = false;
+  std::string key = keyIn.substr(0, static_cast<size_t>(tag->KeyLength()));
+  s = BeginRead();
+  if (!s.ok()) return s;
+  s = [&]() -> Status {
+    auto matches = [&](const TagCursor& c) { return c.Valid() && c.Entry().key.compare(0, key.size(), key) == 0; };
+    Status st = tag->SeekGe(key, 0, false, &m_cursor);
+    if (!st.ok()) return st;
+    if (!tag->IsDescending()) {
+      if (!m_cursor.Valid()) {
+        SetEof();
+        *result = SeekResult::kEof;
+        return Status::Ok();
+      }
+      *result = matches(m_cursor) ? SeekResult::kFound : SeekResult::kAfter;
+      return LoadFromCursor();
+    }
+    // Descending: the first match in presented order is the last one stored.
+    if (matches(m_cursor)) {
+      for (;;) {
+        TagCursor probe = m_cursor;
+        st = tag->Next(&probe);
+        if (!st.ok()) return st;
+        if (!matches(probe)) break;
+        m_cursor = std::move(probe);
+      }
+      *result = SeekResult::kFound;
+      return LoadFromCursor();
+    }
+    st = m_cursor.Valid() ? tag->Prev(&m_cursor) : tag->Last(&m_cursor);
+    if (!st.ok()) return st;
+    if (!m_cursor.Valid()) {
+      SetEof();
+      *result = SeekResult::kEof;
+      return Status::Ok();
+    }
+    *result = SeekResult::kAfter;
+    return LoadFromCursor();
+  }();
+  EndRead();
+  return s;
+}
+
+Status DbfTable::Seek(std::string_view key, SeekResult* result) { return Reported(SeekKey(std::string(key), result)); }
+
+Status DbfTable::SeekNumber(double value, SeekResult* result) {
+  CdxTag* tag = Selected();
+  if (tag && (!tag->IsNumeric() || tag->KeyLength() != kNumericKeyLength)) {
+    *result = SeekResult::kEof;
+    return Reported(Usage(m_dbfPath + ": tag " + tag->Name() + " does not hold numeric keys"));
+  }
+  return Reported(SeekKey(EncodeNumericKey(value), result));
+}
+
+uint32_t DbfTable::RecCount() {
+  if (m_closed) return 0;
+  uint32_t count = m_header.recordCount;
+  Status s = ReadCount(&count);
+  if (!s.ok()) (void)Reported(s);
+  return m_header.recordCount;
+}
+
+Status DbfTable::AppendStart() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    m_record.assign(m_header.recordLength, ' ');
+    m_appending = true;
+    m_changed = false;
+    return Status::Ok();
+  }());
+}
+
+Status DbfTable::Blank() {
+  Status s = Usable();
+  if (!s.ok()) return Reported(s);
+  if (m_eof && !m_appending) return Reported(Usage(m_dbfPath + ": no current record to blank"));
+  char flag = m_record.empty() ? ' ' : m_record[0];
+  m_record.assign(m_header.recordLength, ' ');
+  m_record[0] = flag;
+  if (!m_appending) m_changed = true;
+  return Status::Ok();
+}
+
+Status DbfTable::Append() {
+  return Reported([&]() -> Status {
+    Status s = Usable();
+    if (!s.ok()) return s;
+    if (!m_appending) return Usage(m_dbfPath + ": append without append start");
+    s = CheckMaintainable();
+    if (!s.ok()) return s;
+    s = BeginWrite();
+    if (!s.ok()) return s;
+    uint32_t recno = m_header.recordCount + 1;
+    if (recno == 0) return EndWrite(Usage(m_dbfPath + ": the table is full"));
+    // The record goes over the end-of-file mark, a new mark after it, then the count.
+    std::string bytes = m_record;
+    bytes.push_back(kEndOfFile);
+    s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength, bytes.data(),
+                      bytes.size());
+    if (s.ok()) s = WriteCount(recno);
+    for (CdxFile* index : Indexes()) {
+      for (CdxTag* tag : index->Tags()) {
+        if (!s.ok()) break;
+        if (tag->Passes(m_record, recno)) s = tag->Insert(tag->KeyOf(m_record, recno), recno);
+      }
+    }
+    s = EndWrite(s);
+    if (m_header.recordCount == recno) {
+      m_recno = recno;
+      m_saved = m_record;
+      m_appending = m_changed = false;
+      m_eof = m_bof = false;
+    }
+    return s;
+  }());
+}
+
+Status DbfTable::Delete() {
+  return Reported([&]() -> Status {
+    Status s = Usable();
+    if (!s.ok()) return s;
+    if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to delete");
+    m_record[0] = '*';
+    m_changed = true;
+    return WriteChanged();
+  }());
+}
+
+Status DbfTable::Recall() {
+  return Reported([&]() -> Status {
+    Status s = Usable();
+    if (!s.ok()) return s;
+    if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to recall");
+    m_record[0] = ' ';
+    m_changed = true;
+    return WriteChanged();
+  }());
+}
+
+Status DbfTable::RebuildAll() {
+  Status s;
+  if (m_cdx) s = m_cdx->Rebuild(m_cdx->Definitions(), this);
+  for (SeparateIndex* i : m_separate) {
+    if (!s.ok()) break;
+    s = i->Index()->Rebuild(i->Index()->Definitions(), this);
+  }
+  m_cursor = TagCursor();
+  return s;
+}
+
+Status DbfTable::Pack() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+    s = m_dbf.TryLock(kOpenLockByte, 1, true);
+    if (!s.ok()) return Status::Locked(m_dbfPath + ": cannot pack, the table is in use by another process");
+    s = BeginWrite();
+    if (!s.ok()) {
+      (void)m_dbf.Lock(kOpenLockByte, 1, false);
+      return s;
+    }
+    // The packed table is written beside the old one and renamed over it, so a crash
+    // leaves either the old table or the new one, never a half-moved one.
+    std::string tmpPath = m_dbfPath + ".pack" + std::to_string(::getpid());
+    ::unlink(tmpPath.c_str());
+    PosixFile tmp;
+    s = tmp.Create(tmpPath);
+    std::string header(m_header.headerLength, '\0');
+    if (s.ok()) s = m_dbf.ReadAt(0, header.data(), header.size());
+    uint32_t live = 0;
+    if (s.ok()) {
+      std::string buffer;
+      uint64_t at = m_header.headerLength;
+      s = Scan([&](uint32_t, std::string_view record) {
+        if (record[0] == '*') return Status::Ok();
+        buffer.append(record);
+        ++live;
+        if (buffer.size() >= (1u << 20)) {
+          Status w = tmp.WriteAt(at, buffer.data(), buffer.size());
+          at += buffer.size();
+          buffer.clear();
+          return w;
+        }
+        return Status::Ok();
+      });
+      buffer.push_back(kEndOfFile);
+      if (s.ok()) s = tmp.WriteAt(at, buffer.data(), buffer.size());
+    }
+    if (s.ok()) {
+      std::string dc = DateAndCount(live);
+      header.replace(1, 7, dc);
+      s = tmp.WriteAt(0, header.data(), header.size());
+    }
+    if (s.ok()) s = tmp.Sync();
+    tmp.Close();
+    if (s.ok() && ::rename(tmpPath.c_str(), m_dbfPath.c_str()) != 0)
+      s = Status::IoError(kErrWrite, "cannot replace " + m_dbfPath + ": " + std::strerror(errno));
+    if (!s.ok()) {
+      ::unlink(tmpPath.c_str());
+      s = EndWrite(s);
+      (void)m_dbf.Lock(kOpenLockByte, 1, false);
+      return s;
+    }
+    s = m_dbf.Open(m_dbfPath);
+    if (s.ok()) s = m_dbf.Lock(kOpenLockByte, 1, true);
+    if (s.ok()) s = m_dbf.Lock(kWriteLockByte, 1, true);
+    if (s.ok()) s = ReadDbfHeader(m_dbf, &m_header);
+    if (s.ok()) s = RebuildAll();
+    s = EndWrite(s);
+    if (m_dbf.IsOpen()) (void)m_dbf.Lock(kOpenLockByte, 1, false);
+    if (!s.ok()) return s;
+    SetEof();
+    return Status::Ok();
+  }());
+}
+
+Status DbfTable::Reindex() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+    // A damaged index cannot be read again first: lock and rebuild it from the records.
+    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    if (!s.ok()) return s;
+    uint32_t count = 0;
+    s = ReadCount(&count);
+    if (s.ok()) s = RebuildAll();
+    m_dbf.Unlock(kWriteLockByte, 1);
+    return s;
+  }());
+}
+
+Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+    std::string cdxPath = m_cdxPath.empty() ? m_basePath + ".CDX" : m_cdxPath;
+    if (!tags.empty()) {
+      s = CdxFile::CheckDefinitions(tags, m_header.fields, cdxPath);
+      if (!s.ok()) return s;
+    }
+    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    if (!s.ok()) return s;
+    uint32_t count = 0;
+    s = ReadCount(&count);
+    std::string selectedName;
+    bool selectedHere = false;
+    if (m_cdx && m_selected)
+      for (CdxTag* t : m_cdx->Tags())
+        if (t == m_selected) {
+          selectedHere = true;
+          selectedName = t->Name();
+        }
+    if (s.ok()) {
+      if (tags.empty()) {
+        if (m_cdx) {
+          m_cdx.reset();
+          ::unlink(cdxPath.c_str());
+          m_cdxPath.clear();
+        }
+      } else if (m_cdx) {
+        s = m_cdx->Rebuild(tags, this);
+      } else {
+        std::string stale = FindFile(m_basePath, "CDX");
+        if (!stale.empty()) {
+          ::unlink(stale.c_str());
+          cdxPath = m_basePath + ".CDX";
+        }
+        s = CdxFile::Create(cdxPath, m_header.fields, tags, this, &m_cdx);
+        if (s.ok()) m_cdxPath = cdxPath;
+      }
+    }
+    if (s.ok()) {
+      uint8_t flags = tags.empty() ? static_cast<uint8_t>(m_header.flags & ~kFlagProductionIndex)
+                                   : static_cast<uint8_t>(m_header.flags | kFlagProductionIndex);
+      if (flags != m_header.flags) {
+        s = m_dbf.WriteAt(28, &flags, 1);
+        if (s.ok()) m_header.flags = flags;
+      }
+    }
+    if (selectedHere) m_selected = m_cdx ? m_cdx->Find(selectedName) : nullptr;
+    m_cursor = TagCursor();
+    m_dbf.Unlock(kWriteLockByte, 1);
+    return s;
+  }());
+}
+
+Status DbfTable::CheckTag(CdxTag* tag) {
+  std::vector<NodeEntry> entries;
+  Status s = tag->CheckStructure(&entries);
+  if (!s.ok()) return s;
+  std::string where = tag->File()->Path() + ": tag " + tag->Name();
+  for (const NodeEntry& e : entries)
+    if (e.record < 1 || e.record > m_header.recordCount)
+      return Status::Corruption(where + " names record " + std::to_string(e.record) + ", beyond the table's " +
+                                std::to_string(m_header.recordCount));
+  if (!tag->Evaluable()) return Status::Ok();
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  s = Scan([&](uint32_t recno, std::string_view record) {
+    if (tag->Passes(record, recno)) expected.emplace_back(tag->KeyOf(record, recno), recno);
+    return Status::Ok();
+  });
+  if (!s.ok()) return s;
+  std::sort(expected.begin(), expected.end());
+  if (tag->IsUnique()) {
+    std::vector<std::pair<std::string, uint32_t>> unique;
+    for (auto& e : expected)
+      if (unique.empty() || unique.back().first != e.first) unique.push_back(std::move(e));
+    expected = std::move(unique);
+  }
+  size_t n = std::min(expected.size(), entries.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (expected[i].second != entries[i].record || expected[i].first != entries[i].key) {
+      uint32_t r = std::min(expected[i].second, entries[i].record);
+      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
+                                " (entry " + std::to_string(i + 1) + ")");
+    }
+  }
+  if (expected.size() != entries.size())
+    return Status::Corruption(where + " holds " + std::to_string(entries.size()) + " keys, the table gives " +
+                              std::to_string(expected.size()));
+  return Status::Ok();
+}
+
+Status DbfTable::Check() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    s = m_dbf.Lock(kWriteLockByte, 1, false);
+    if (!s.ok()) return s;
+    uint32_t count = 0;
+    s = ReadCount(&count);
+    for (CdxFile* index : Indexes()) {
+      if (!s.ok()) break;
+      s = index->Refresh();
+      for (CdxTag* tag : index->Tags()) {
+        if (!s.ok()) break;
+        s = CheckTag(tag);
+      }
+    }
+    m_dbf.Unlock(kWriteLockByte, 1);
+    return s;
+  }());
+}
+
+Status DbfTable::Flush() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    s = m_dbf.Sync();
+    for (CdxFile* index : Indexes()) {
+      Status i = index->Sync();
+      if (s.ok()) s = i;
+    }
+    return s;
+  }());
+}
+
+Status DbfTable::Close() {
+  if (m_closed) return Status::Ok();
+  Status s = Flush();
+  for (SeparateIndex* i : m_separate) i->TableGone();
+  m_separate.clear();
+  m_selected = nullptr;
+  m_cdx.reset();
+  m_dbf.Close();
+  m_closed = true;
+  return s;
+}
+
+void DbfTable::Attach(SeparateIndex* index) { m_separate.push_back(index); }
+
+void DbfTable::Detach(SeparateIndex* index) {
+  m_separate.erase(std::remove(m_separate.begin(), m_separate.end(), index), m_separate.end());
+  if (m_selected && index->Index())
+    for (CdxTag* t : index->Index()->Tags())
+      if (t == m_selected) m_selected = nullptr;
+}
+
+}  // namespace xbase

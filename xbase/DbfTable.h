@@ -1,0 +1,124 @@
+// The engine's table: a DBF file with its production index and any separate index
+// files opened over it, driven through the current-record model declared in Table.h.
+//
+// Locking: the table holds a shared lock on a marker byte beyond the end of the DBF
+// while it is open; Pack needs it exclusively. Every change takes an exclusive lock on
+// a second byte (shared for index reads), re-reads the record count and the index pages
+// another process changed, writes, and lets go.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/CdxFile.h"
+#include "xbase/DbfHeader.h"
+#include "xbase/PosixFile.h"
+#include "xbase/Table.h"
+
+namespace xbase {
+
+class SeparateIndex;
+
+class DbfTable : public Table, public RecordSource {
+ public:
+  static Status OpenTable(const std::string& basePath, bool withIndex, std::unique_ptr<Table>* out);
+  static Status CreateTable(const std::string& basePath, const std::vector<FieldDef>& fields,
+                            const std::vector<TagDef>& tags, std::unique_ptr<Table>* out);
+  ~DbfTable() override;
+
+  Status Flush() override;
+  Status Close() override;
+  const std::string& DbfPath() const override { return m_dbfPath; }
+  const std::string& CdxPath() const override { return m_cdxPath; }
+  int FieldCount() const override { return static_cast<int>(m_header.fields.size()); }
+  const FieldDef& FieldInfo(int index) const override { return m_header.fields[static_cast<size_t>(index)]; }
+  std::vector<Tag*> Tags() override;
+  Tag* FindTag(std::string_view name) override;
+  Status CreateIndex(const std::vector<TagDef>& tags) override;
+  Status SelectTag(Tag* tag) override;
+  Tag* SelectedTag() const override { return m_selected; }
+  Status Top() override;
+  Status Bottom() override;
+  Status Skip(long n, bool* atEnd) override;
+  Status Go(uint32_t recordNumber) override;
+  Status Seek(std::string_view key, SeekResult* result) override;
+  Status SeekNumber(double value, SeekResult* result) override;
+  bool Eof() const override { return m_eof; }
+  bool Bof() const override { return m_bof; }
+  uint32_t RecNo() const override { return m_recno; }
+  uint32_t RecCount() override;
+  bool Deleted() const override { return !m_record.empty() && m_record[0] == '*'; }
+  Status AppendStart() override;
+  Status Blank() override;
+  Status Append() override;
+  Status Delete() override;
+  Status Recall() override;
+  Status Pack() override;
+  Status Reindex() override;
+  Status Check() override;
+
+  Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
+
+  const std::vector<FieldDef>& Fields() const { return m_header.fields; }
+  // Separate index files kept up to date with the table while they are open.
+  void Attach(SeparateIndex* index);
+  void Detach(SeparateIndex* index);
+
+ private:
+  DbfTable() = default;
+  const FieldDef& FieldDefAt(int index) const override { return FieldInfo(index); }
+  std::string_view FieldBytes(int index) const override;
+  Status SetFieldBytes(int index, std::string_view bytes) override;
+
+  Status OpenFiles(const std::string& basePath, bool withIndex);
+  Status TakeOpenLock();
+  Status Usable() const;
+  std::vector<CdxFile*> Indexes();
+  Status CheckMaintainable();
+  Status ReadCount(uint32_t* count);
+  Status WriteCount(uint32_t count);
+  Status ReadRecord(uint32_t recno, std::string* out);
+  Status LoadRecord(uint32_t recno);
+  void SetEof();
+  Status WriteChanged();
+  Status UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno, bool* disagree);
+  Status RefillUnique(CdxTag* tag, const std::string& key, uint32_t without);
+  Status BeginWrite();
+  Status EndWrite(Status status);
+  Status BeginRead();
+  void EndRead();
+  CdxTag* Selected() const;
+  Status EnsureCursor(bool* exact);
+  Status StepCursor(bool forward);
+  Status PresentEdge(bool last);
+  Status LoadFromCursor();
+  Status SeekKey(const std::string& key, SeekResult* result);
+  Status CheckTag(CdxTag* tag);
+  Status RebuildAll();
+
+  std::string m_basePath;
+  std::string m_dbfPath;
+  std::string m_cdxPath;
+  PosixFile m_dbf;
+  DbfHeader m_header;
+  std::unique_ptr<CdxFile> m_cdx;
+  std::vector<SeparateIndex*> m_separate;
+  bool m_closed = false;
+
+  // The current record.
+  uint32_t m_recno = 0;
+  std::string m_record;  // as it stands, with the caller's assignments
+  std::string m_saved;   // as it is on disk (for the keys to replace)
+  bool m_changed = false;
+  bool m_appending = false;
+  bool m_eof = true;
+  bool m_bof = true;
+
+  // The order of movement and the position in it.
+  Tag* m_selected = nullptr;
+  TagCursor m_cursor;
+};
+
+}  // namespace xbase

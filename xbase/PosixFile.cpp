@@ -1,0 +1,157 @@
+// Positioned file I/O and locks over POSIX calls.
+#include "xbase/PosixFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase {
+
+PosixFile::~PosixFile() { Close(); }
+
+Status PosixFile::Error(int code, const char* what, int err) const {
+  std::string message = std::string(what) + " " + m_path + ": " + std::strerror(err);
+  if (code == kErrOpen) return Status::IoError(kErrOpen, message);
+  if (code == kErrLocked) return Status::Locked(message);
+  return Status::IoError(code, message);
+}
+
+Status PosixFile::Open(const std::string& path) {
+  Close();
+  m_path = path;
+  m_readOnly = false;
+  m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (m_fd < 0 && (errno == EACCES || errno == EROFS)) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_readOnly = true;
+  }
+  if (m_fd < 0) return Error(kErrOpen, "cannot open", errno);
+  struct stat st;
+  if (::fstat(m_fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    Close();
+    return Status::IoError(kErrOpen, "cannot open " + path + ": not a regular file");
+  }
+  return Status::Ok();
+}
+
+Status PosixFile::Create(const std::string& path) {
+  Close();
+  m_path = path;
+  m_readOnly = false;
+  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (m_fd < 0) return Error(kErrOpen, "cannot create", errno);
+  return Status::Ok();
+}
+
+void PosixFile::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+Status PosixFile::ReadSome(uint64_t offset, void* buffer, size_t size, size_t* got) const {
+  size_t done = 0;
+  char* p = static_cast<char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error(kErrRead, "cannot read", errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  *got = done;
+  return Status::Ok();
+}
+
+Status PosixFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  size_t got = 0;
+  Status s = ReadSome(offset, buffer, size, &got);
+  if (!s.ok()) return s;
+  if (got != size)
+    return Status::Corruption(m_path + ": file is truncated (wanted " + std::to_string(size) + " bytes at offset " +
+                              std::to_string(offset) + ")");
+  return Status::Ok();
+}
+
+Status PosixFile::WriteAt(uint64_t offset, const void* buffer, size_t size) {
+  if (m_readOnly) return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  size_t done = 0;
+  const char* p = static_cast<const char*>(buffer);
+  while (done < size) {
+    ssize_t n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error(kErrWrite, "cannot write", errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status PosixFile::Size(uint64_t* size) const {
+  struct stat st;
+  if (::fstat(m_fd, &st) != 0) return Error(kErrRead, "cannot stat", errno);
+  *size = static_cast<uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+Status PosixFile::Truncate(uint64_t size) {
+  if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) return Error(kErrWrite, "cannot truncate", errno);
+  return Status::Ok();
+}
+
+Status PosixFile::Sync() {
+  if (m_readOnly) return Status::Ok();
+  if (::fdatasync(m_fd) != 0) return Error(kErrWrite, "cannot sync", errno);
+  return Status::Ok();
+}
+
+bool PosixFile::SameFileAs(const std::string& path) const {
+  struct stat a, b;
+  if (::stat(path.c_str(), &a) != 0 || ::fstat(m_fd, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace {
+struct flock MakeLock(short type, uint64_t offset, uint64_t length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  return fl;
+}
+}  // namespace
+
+Status PosixFile::Lock(uint64_t offset, uint64_t length, bool exclusive) {
+  // A read-only handle cannot take a write lock; a shared one still excludes writers.
+  short type = (exclusive && !m_readOnly) ? F_WRLCK : F_RDLCK;
+  struct flock fl = MakeLock(type, offset, length);
+  while (::fcntl(m_fd, F_OFD_SETLKW, &fl) != 0) {
+    if (errno == EINTR) continue;
+    return Error(kErrLocked, "cannot lock", errno);
+  }
+  return Status::Ok();
+}
+
+Status PosixFile::TryLock(uint64_t offset, uint64_t length, bool exclusive) {
+  short type = (exclusive && !m_readOnly) ? F_WRLCK : F_RDLCK;
+  struct flock fl = MakeLock(type, offset, length);
+  if (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EAGAIN || errno == EACCES)
+      return Status::Locked(m_path + ": the table is in use by another process");
+    return Error(kErrLocked, "cannot lock", errno);
+  }
+  return Status::Ok();
+}
+
+void PosixFile::Unlock(uint64_t offset, uint64_t length) {
+  struct flock fl = MakeLock(F_UNLCK, offset, length);
+  ::fcntl(m_fd, F_OFD_SETLK, &fl);
+}
+
+}  // namespace xbase

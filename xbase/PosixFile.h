@@ -1,0 +1,55 @@
+// An open file on disk for the engine: positioned reads and writes, size, truncation,
+// sync and open-file-description byte-range locks. errno becomes a Status here only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "xbase/Status.h"
+
+namespace xbase {
+
+class PosixFile {
+ public:
+  PosixFile() = default;
+  ~PosixFile();
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  // Opens an existing file for reading and writing (read-only when it cannot be
+  // written). Fails with code kErrOpen.
+  Status Open(const std::string& path);
+  // Creates a new file; fails with kErrOpen when it exists or cannot be made.
+  Status Create(const std::string& path);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+  bool ReadOnly() const { return m_readOnly; }
+  const std::string& Path() const { return m_path; }
+
+  // Reads exactly size bytes at offset; a short read is kCorruption (the file is
+  // shorter than its structure says).
+  Status ReadAt(uint64_t offset, void* buffer, size_t size) const;
+  // Reads up to size bytes; *got tells how many.
+  Status ReadSome(uint64_t offset, void* buffer, size_t size, size_t* got) const;
+  Status WriteAt(uint64_t offset, const void* buffer, size_t size);
+  Status Size(uint64_t* size) const;
+  Status Truncate(uint64_t size);
+  Status Sync();
+  // Whether path names the file this handle has open (not a file renamed over it).
+  bool SameFileAs(const std::string& path) const;
+
+  // Byte-range locks owned by this open file (not by the process), so two handles in
+  // one process exclude each other as two processes do. Lock waits; TryLock fails with
+  // kLocked at once when another holder conflicts.
+  Status Lock(uint64_t offset, uint64_t length, bool exclusive);
+  Status TryLock(uint64_t offset, uint64_t length, bool exclusive);
+  void Unlock(uint64_t offset, uint64_t length);
+
+ private:
+  Status Error(int code, const char* what, int err) const;
+  int m_fd = -1;
+  bool m_readOnly = false;
+  std::string m_path;
+};
+
+}  // namespace xbase
