@@ -30,8 +30,17 @@ void PaneListView::AsUserInput(Handle handle) {
 }
 
 void PaneListView::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid()) {
+    // The empty room below the last line selects nothing and clears nothing: a pane
+    // keeps its selection until a line is chosen.
+    setFocus(Qt::MouseFocusReason);
+    m_pressIgnored = true;
+    event->accept();
+    return;
+  }
+  m_pressIgnored = false;
   if (event->button() == Qt::RightButton) {
-    const QModelIndex index = indexAt(event->position().toPoint());
     // Select the line exactly as a left click there would, then ask for the edit.
     QMouseEvent left(QEvent::MouseButtonPress, event->position(), event->scenePosition(),
                      event->globalPosition(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -40,18 +49,23 @@ void PaneListView::mousePressEvent(QMouseEvent* event) {
                         event->globalPosition(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     AsUserInput([&] { QListView::mouseReleaseEvent(&release); });
     event->accept();
-    if (index.isValid()) emit EditRequested(index.row());
+    emit EditRequested(index.row());
     return;
   }
   AsUserInput([&] { QListView::mousePressEvent(event); });
 }
 
 void PaneListView::mouseMoveEvent(QMouseEvent* event) {
+  if (m_pressIgnored && event->buttons() != Qt::NoButton) {
+    event->accept();
+    return;
+  }
   AsUserInput([&] { QListView::mouseMoveEvent(event); });
 }
 
 void PaneListView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
+  if (event->button() == Qt::RightButton || m_pressIgnored) {
+    m_pressIgnored = false;
     event->accept();
     return;
   }

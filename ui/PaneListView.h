@@ -37,4 +37,5 @@ class PaneListView : public QListView {
 
   int m_userInputDepth = 0;
   bool m_userChanged = false;
+  bool m_pressIgnored = false;  // the button went down below the last line
 };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/CIsDoc.h"
@@ -145,6 +146,14 @@ TEST_F(MainFrameTest, OpeningAProjectFillsAndSelectsThePanes) {
   EXPECT_EQ(SelectedRows(List(PaneKind::kSubjects)), QList<int>({1}));
   EXPECT_EQ(Lines(List(PaneKind::kSearches)), QStringList({"Alta Vista cars", "Excite cars", "Yahoo cars"}));
   EXPECT_EQ(SelectedRows(List(PaneKind::kSearches)), AllRows(3));
+
+  // A click in the empty room below the lines leaves the selection as it was.
+  PaneListView* subjects = List(PaneKind::kSubjects);
+  QTest::mouseClick(subjects->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(10, subjects->viewport()->height() - 5));
+  Settle();
+  EXPECT_EQ(SelectedRows(subjects), QList<int>({1}));
+  EXPECT_EQ(Lines(List(PaneKind::kSearches)).size(), 3);
   EXPECT_TRUE(seam_.messages.empty());
 }
 
@@ -209,14 +218,27 @@ TEST_F(MainFrameTest, SelectingAResultShowsItsOtherTextInTheMessagePane) {
   EXPECT_EQ(frame_->PaneText(platform::StatusPane::kMessage), "http://boats.example/new");
 }
 
+TEST_F(MainFrameTest, MenuPromptsAndTheAboutBox) {
+  MakeFrame();
+  // Hovering a menu item shows its prompt in the message pane.
+  frame_->Command(57601)->showStatusText(frame_.get());
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), "Open an existing document");
+  frame_->Command(57664)->showStatusText(frame_.get());
+  EXPECT_EQ(frame_->statusBar()->currentMessage(), "Display program information, version number and copyright");
+
+  ASSERT_TRUE(frame_->TriggerCommand(57664));
+  ASSERT_EQ(seam_.dialogs.size(), 1u);
+  EXPECT_EQ(seam_.dialogs[0].name, "ABOUTBOX");
+  EXPECT_EQ(seam_.dialogs[0].values["100"], "Trawl Jr. 16");
+  EXPECT_EQ(seam_.dialogs[0].values["101"], "Version 1.1");
+}
+
 TEST_F(MainFrameTest, RecentFilesOpenTheirProject) {
   MakeFrame();
   QAction* first = frame_->Command(57616);
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(first->isEnabled());
   EXPECT_EQ(first->text(), "Recent File");
-  EXPECT_EQ(first->statusTip(), "Open this document");
-  EXPECT_EQ(frame_->Command(57600)->statusTip(), "Create a new document");
 
   ASSERT_EQ(doc_->OpenProject(project_), 1);
   Settle();
@@ -239,13 +261,14 @@ TEST_F(MainFrameTest, CloseIsRefusedWhileSearching) {
   ASSERT_EQ(doc_->OpenProject(project_), 1);
   Settle();
   doc_->m_nRunState = kRunRunning;
-  EXPECT_FALSE(frame_->close());
+  ASSERT_TRUE(frame_->TriggerCommand(57665));  // File Exit
   EXPECT_TRUE(frame_->isVisible());
   ASSERT_EQ(seam_.MessageLines().size(), 1u);
   EXPECT_EQ(seam_.MessageLines()[0], "[Warning] Still searching.  Please stop search before closing.");
 
   doc_->m_nRunState = kRunIdle;
-  EXPECT_TRUE(frame_->close());
+  ASSERT_TRUE(frame_->TriggerCommand(57665));
+  EXPECT_FALSE(frame_->isVisible());
   EXPECT_EQ(seam_.messages.size(), 1u);
 }
 
