@@ -13,11 +13,13 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "platform/FileNames.h"
+#include "platform/ProfileFaults.h"
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -25,6 +27,18 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kNewLineEnd = "\r\n";
+
+std::function<bool(ProfileStep)>& Faults() {
+  static std::function<bool(ProfileStep)> fails;
+  return fails;
+}
+
+// True when a test made this step fail; errno is then EIO, as from a failing disk.
+bool Injected(ProfileStep step) {
+  if (!Faults() || !Faults()(step)) return false;
+  errno = EIO;
+  return true;
+}
 
 // One line of the file: its text and the line end that followed it ("\r\n", "\n", or
 // "" for a last line with no line end), so a rewrite reproduces every untouched line.
@@ -246,7 +260,7 @@ bool ApplyRemoveSection(std::vector<Line>& lines, std::string_view section) {
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = Injected(ProfileStep::kWrite) ? -1 : ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -277,6 +291,7 @@ int CreateUniqueTemp(const std::string& target, std::string* tempPath) {
     std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
                        std::to_string(random() % 1000000) + ".new";
     *tempPath = dir.empty() ? name : JoinPath(dir, name);
+    if (Injected(ProfileStep::kCreate)) return -1;
     int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
@@ -300,6 +315,7 @@ class ProfileLock {
     std::string dir = DirectoryPart(target);
     std::string name = "." + FileNamePart(target) + ".lock";
     std::string lockPath = dir.empty() ? name : JoinPath(dir, name);
+    if (Injected(ProfileStep::kLock)) return;
     m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (m_fd < 0) return;
@@ -334,7 +350,7 @@ bool ModifyProfile(const std::string& path, Edit edit, std::string_view section,
   if (!lock.Held()) return false;
 
   std::string content;
-  int readError = ReadWholeFile(target, &content);
+  int readError = Injected(ProfileStep::kRead) ? EIO : ReadWholeFile(target, &content);
   bool exists = readError == 0;
   if (readError != 0 && readError != ENOENT) return false;
   if (!exists && edit != Edit::kWrite) return true;
@@ -361,9 +377,9 @@ bool ModifyProfile(const std::string& path, Edit edit, std::string_view section,
     }
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   }
-  ok = ok && WriteAll(fd, JoinLines(lines)) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+  ok = ok && WriteAll(fd, JoinLines(lines)) && !Injected(ProfileStep::kSync) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && !Injected(ProfileStep::kClose) && ok;
+  ok = ok && !Injected(ProfileStep::kRename) && ::rename(tempPath.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(tempPath.c_str());
     return false;
@@ -373,6 +389,8 @@ bool ModifyProfile(const std::string& path, Edit edit, std::string_view section,
 }
 
 }  // namespace
+
+void SetProfileFaultForTesting(std::function<bool(ProfileStep)> fails) { Faults() = std::move(fails); }
 
 ProfileSnapshot::ProfileSnapshot(const std::string& path) {
   std::string content;

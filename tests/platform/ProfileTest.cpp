@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProfileFaults.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -207,6 +208,47 @@ int InChild(Fn fn) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Names of the entries of dir other than its lock files.
+std::vector<std::string> DataEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      bool lock = name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+      if (name != "." && name != ".." && !lock) names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+TEST(Profile, EachFailingStepLeavesTheOldFileWhole) {
+  const ProfileStep steps[] = {ProfileStep::kLock,  ProfileStep::kRead,  ProfileStep::kCreate, ProfileStep::kWrite,
+                               ProfileStep::kSync,  ProfileStep::kClose, ProfileStep::kRename};
+  const std::string old = "[A]\r\nk=1\r\n[B]\r\nj=2\r\n";
+  for (ProfileStep step : steps) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (existing ? " existing" : " new"));
+      std::string dir = testsupport::MakeTempDir("faults");
+      std::string path = dir + "/f.INI";
+      if (existing) WriteFile(path, old);
+      SetProfileFaultForTesting([step](ProfileStep s) { return s == step; });
+      bool written = WriteProfileString(path, "A", "k", "2");
+      bool removed = RemoveProfileSection(path, "A");
+      SetProfileFaultForTesting({});
+      EXPECT_FALSE(written);
+      // Removing from a missing file writes nothing, so only the lock and the read can fail.
+      EXPECT_EQ(removed, !existing && step != ProfileStep::kLock && step != ProfileStep::kRead);
+      EXPECT_EQ(DataEntries(dir), existing ? std::vector<std::string>{"f.INI"} : std::vector<std::string>{});
+      if (existing) {
+        EXPECT_EQ(ReadFile(path), old);
+      }
+      EXPECT_TRUE(WriteProfileString(path, "A", "k", "3"));
+      EXPECT_EQ(GetProfileInt(path, "A", "k", 0), 3);
+    }
+  }
 }
 
 TEST(Profile, FailedWriteLeavesTheOldFileWhole) {
