@@ -16,6 +16,7 @@
 #include "platform/qt/QtInteraction.h"
 #include "resources/StringTable.h"
 #include "ui/CMainFrame.h"
+#include "ui/DialogColours.h"
 #include "ui/TrawlDialogs.h"
 
 namespace {
@@ -52,6 +53,7 @@ int RunBatch(QApplication& /*app*/, const std::vector<std::string>& args) {
 }
 
 int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
+  ui::InstallDialogColours();
   platform::qt::QtInteraction interaction;
   ui::RegisterTrawlDialogs(interaction);
   platform::InstallInteraction(&interaction);

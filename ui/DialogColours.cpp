@@ -1,21 +1,35 @@
 // The colours every dialog of the program uses.
 #include "ui/DialogColours.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
 
 namespace ui {
 
-void ApplyDialogColours(QWidget* dialog) {
-  QPalette palette = dialog->palette();
+namespace {
+
+QPalette WithDialogColours(QPalette palette) {
   const QColor grey(192, 192, 192);
   palette.setColor(QPalette::Window, grey);
   palette.setColor(QPalette::WindowText, Qt::black);
   palette.setColor(QPalette::Text, Qt::black);
   palette.setColor(QPalette::ButtonText, Qt::black);
-  dialog->setPalette(palette);
+  return palette;
+}
+
+}  // namespace
+
+void ApplyDialogColours(QWidget* dialog) {
+  dialog->setPalette(WithDialogColours(dialog->palette()));
   dialog->setAutoFillBackground(true);
+}
+
+void InstallDialogColours() {
+  // A palette set for a class name reaches every widget of that class and its
+  // subclasses when they are polished, before they first show.
+  QApplication::setPalette(WithDialogColours(QApplication::palette()), "QDialog");
 }
 
 }  // namespace ui

@@ -9,4 +9,8 @@ namespace ui {
 // dialog colours: background red 192, green 192, blue 192, text black.
 void ApplyDialogColours(QWidget* dialog);
 
+// Makes the dialog colours the default of every dialog the program shows from now on,
+// message boxes and file dialogs included. Needs the application object.
+void InstallDialogColours();
+
 }  // namespace ui

@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "app/Dialogs.h"
 #include "platform/qt/QtInteraction.h"
 #include "ui/AboutDialog.h"
+#include "ui/DialogColours.h"
 #include "ui/FirstRunDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 #include "ui/TrawlDialogs.h"
@@ -158,6 +161,24 @@ TEST(AboutDialog, ShowsProductVersionAndIcon) {
                                   Click(dialog, "id1");
                                 });
   EXPECT_EQ(result, platform::kAnswerOk);
+}
+
+// Message boxes and file dialogs share the program's dialog colours.
+TEST(DialogColours, ReachEveryDialogOnceInstalled) {
+  App();
+  ui::InstallDialogColours();
+  QMessageBox box;
+  box.ensurePolished();
+  {
+    SCOPED_TRACE("message box");
+    ExpectDialogColours(&box);
+  }
+  QFileDialog files;
+  files.ensurePolished();
+  {
+    SCOPED_TRACE("file dialog");
+    ExpectDialogColours(&files);
+  }
 }
 
 // The logic asks for its dialogs by name through the seam; each name brings up its own.
