@@ -52,6 +52,10 @@ std::string FormatStr(double value, int length, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
   if (decimals > 0 && decimals >= length) decimals = std::max(0, length - 2);
+  // dBASE rounds halves away from zero; printf would round them to even.
+  double scale = std::pow(10.0, decimals);
+  double rounded = std::round(value * scale) / scale;
+  if (std::isfinite(rounded)) value = rounded;
   char buf[512];
   int n = std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, value);
   if (n < 0) return std::string(static_cast<size_t>(length), '*');
@@ -492,7 +496,11 @@ class Parser {
       *out = std::move(n);
       return Status::Ok();
     }
-    Accept("+");
+    if (Accept("+")) {
+      Status s = ParsePrimary(out);
+      if (s.ok() && (*out)->type != ValueType::kNumber) return Fail("operand of unary + must be numeric");
+      return s;
+    }
     return ParsePrimary(out);
   }
 

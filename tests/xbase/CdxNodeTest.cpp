@@ -1,0 +1,137 @@
+// Leaf and interior nodes: encode, decode, and the compression edge cases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "xbase/CdxNode.h"
+
+using xbase::Node;
+using xbase::NodeEntry;
+
+namespace {
+
+std::vector<NodeEntry> Entries(const std::vector<std::string>& keys, uint32_t firstRecord = 1) {
+  std::vector<NodeEntry> out;
+  for (size_t i = 0; i < keys.size(); ++i) out.push_back({keys[i], firstRecord + static_cast<uint32_t>(i), 0});
+  return out;
+}
+
+std::string Pad(std::string s, size_t n, char fill = ' ') {
+  s.resize(n, fill);
+  return s;
+}
+
+struct RoundTrip {
+  const char* name;
+  int keyLength;
+  char fill;
+  std::vector<std::string> keys;
+  uint32_t firstRecord;
+};
+
+TEST(CdxNode, LeafRoundTrips) {
+  const RoundTrip kCases[] = {
+      {"all blank keys", 10, ' ', {Pad("", 10), Pad("", 10), Pad("", 10)}, 1},
+      {"one-byte keys", 1, ' ', {"A", "A", "B", " ", "Z"}, 1},
+      {"240-byte keys", 240, ' ', {Pad("x", 240), Pad("x", 240), Pad(std::string(240, 'y'), 240)}, 70000},
+      {"prefix reaches the previous trailing", 10, ' ', {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10)}, 1},
+      {"equal keys", 8, '\0', {Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x21", 8, '\0')}, 60},
+      {"stored blanks inside", 10, ' ', {"AB  CD    ", "AB  CE    ", "AB        "}, 1},
+      {"record numbers beyond 24 bits", 30, ' ', {Pad("a", 30), Pad("b", 30)}, 20000000},
+  };
+  for (const RoundTrip& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    node.attributes = 3;
+    node.entries = Entries(c.keys, c.firstRecord);
+    uint8_t page[xbase::kPageSize];
+    ASSERT_TRUE(xbase::EncodeNode(node, c.keyLength, c.fill, page));
+    Node back;
+    xbase::Status s = xbase::DecodeNode(page, c.keyLength, c.fill, c.name, &back);
+    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_EQ(back.entries.size(), node.entries.size());
+    for (size_t i = 0; i < node.entries.size(); ++i) {
+      EXPECT_EQ(back.entries[i].key, node.entries[i].key) << i;
+      EXPECT_EQ(back.entries[i].record, node.entries[i].record) << i;
+    }
+    // Layout fields: R + D + T = 8 W, D = T = bits of the key length, free bytes exact.
+    int r = page[20], d = page[21], t = page[22], w = page[23];
+    EXPECT_EQ(r + d + t, 8 * w);
+    int bits = 0;
+    for (int k = c.keyLength; k; k >>= 1) ++bits;
+    EXPECT_EQ(d, bits);
+    EXPECT_EQ(t, bits);
+    EXPECT_GE(w, 3);
+    EXPECT_GE(r, 32 - __builtin_clz(c.firstRecord + static_cast<uint32_t>(c.keys.size())));
+  }
+}
+
+TEST(CdxNode, CompressionMatchesTheFormat) {
+  // All-blank key: nothing stored, trailing = key length.
+  Node node;
+  node.attributes = 3;
+  node.entries = Entries({Pad("", 10), Pad(" None", 10), Pad("ADR-Foley", 10), Pad("AVID", 10)}, 1);
+  uint8_t page[xbase::kPageSize];
+  ASSERT_TRUE(xbase::EncodeNode(node, 10, ' ', page));
+  auto entry = [&](int i) { return page[24 + 3 * i] | (page[25 + 3 * i] << 8) | (page[26 + 3 * i] << 16); };
+  EXPECT_EQ(entry(0) >> 16, 0xA0);  // dup 0, trail 10
+  EXPECT_EQ(entry(1) >> 16, 0x50);  // dup 0, trail 5: " None"
+  EXPECT_EQ(entry(2) >> 16, 0x10);  // "ADR-Foley", trail 1
+  EXPECT_EQ(entry(3) >> 16, 0x61);  // dup 1 ("A"), trail 6, stores "VID"
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(page) + 512 - 5, 5), " None");
+  int freeBytes = page[12] | (page[13] << 8);
+  EXPECT_EQ(freeBytes, 488 - 4 * 3 - (0 + 5 + 9 + 3));
+  // A duplicate prefix never reaches into the previous key's compressed blanks.
+  node.entries = Entries({Pad("Devon", 10), Pad("Devon Park", 10)}, 1);
+  ASSERT_TRUE(xbase::EncodeNode(node, 10, ' ', page));
+  EXPECT_EQ((entry(1) >> 16) & 0x0F, 5);  // dup 5, not 6
+}
+
+TEST(CdxNode, InteriorRoundTripAndCapacity) {
+  Node node;
+  node.attributes = 1;
+  for (int i = 0; i < xbase::InteriorCapacity(10); ++i)
+    node.entries.push_back({Pad("k" + std::to_string(100 + i), 10), static_cast<uint32_t>(i + 1), 512u * (i + 3)});
+  uint8_t page[xbase::kPageSize];
+  ASSERT_TRUE(xbase::EncodeNode(node, 10, ' ', page));
+  // Record and child are big-endian.
+  EXPECT_EQ(page[12 + 10 + 3], 1);
+  EXPECT_EQ(page[12 + 14 + 2], 6);  // child 1536 = 0x600
+  Node back;
+  ASSERT_TRUE(xbase::DecodeNode(page, 10, ' ', "interior", &back).ok());
+  ASSERT_EQ(back.entries.size(), node.entries.size());
+  EXPECT_EQ(back.entries.back().child, node.entries.back().child);
+  node.entries.push_back(node.entries.back());
+  EXPECT_FALSE(xbase::EncodeNode(node, 10, ' ', page));
+  EXPECT_EQ(xbase::InteriorCapacity(240), 2);
+}
+
+TEST(CdxNode, DamagedPagesAreCorruption) {
+  Node node;
+  node.attributes = 2;
+  node.entries = Entries({Pad("abc", 10), Pad("abd", 10)}, 1);
+  uint8_t good[xbase::kPageSize];
+  ASSERT_TRUE(xbase::EncodeNode(node, 10, ' ', good));
+  struct Damage { const char* name; int offset; uint8_t value; };
+  const Damage kDamage[] = {
+      {"attributes", 0, 9},  {"key count", 2, 200}, {"entry width", 23, 0},
+      {"bit widths", 20, 3}, {"first entry dup", 26, 0x0F},
+  };
+  for (const Damage& d : kDamage) {
+    SCOPED_TRACE(d.name);
+    uint8_t page[xbase::kPageSize];
+    std::memcpy(page, good, sizeof page);
+    page[d.offset] = d.value;
+    Node back;
+    xbase::Status s = xbase::DecodeNode(page, 10, ' ', "damaged.cdx", &back);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.code(), xbase::kErrRead);
+    EXPECT_NE(s.message().find("damaged.cdx"), std::string::npos);
+  }
+  Node back;
+  EXPECT_FALSE(xbase::DecodeNode(good, 241, ' ', "x", &back).ok());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Thousands of random appends, key-changing assignments, deletes, recalls, packs and
+// reindexes; after each batch every tag must hold exactly the records a plain sorted
+// copy of the expression values gives, in that order, and Check must pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "xbase/KeyEncoding.h"
+#include "xbase/Table.h"
+
+using xbase::Status;
+using xbase::Table;
+
+namespace {
+
+#define ASSERT_OK(expr)                   \
+  do {                                    \
+    Status _s = (expr);                   \
+    ASSERT_TRUE(_s.ok()) << _s.message(); \
+  } while (0)
+
+struct Rec {
+  std::string a, b;
+  long n = 0;
+  std::string d;  // YYYYMMDD
+  bool deleted = false;
+};
+
+std::string Pad(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The model's view of each tag: which records it holds and in which order.
+struct TagModel {
+  const char* name;
+  const char* expression;
+  const char* filter;
+  bool unique;
+  bool descending;
+  std::string (*key)(const Rec&);
+  bool (*passes)(const Rec&);
+};
+
+std::string KeyLong(const Rec& r) { return Pad(r.a, 120) + Pad(r.b, 120); }
+std::string KeyShort(const Rec& r) { return Pad(r.a, 3); }
+std::string KeyNum(const Rec& r) { return xbase::EncodeNumericKey(static_cast<double>(r.n)); }
+std::string KeyDate(const Rec& r) { return xbase::EncodeNumericKey(static_cast<double>(xbase::JulianDayOfText(r.d))); }
+std::string KeyB(const Rec& r) { return Pad(r.b, 120); }
+std::string KeyB2(const Rec& r) { return Pad(r.b, 2); }
+std::string KeyA(const Rec& r) { return Pad(r.a, 120); }
+bool All(const Rec&) { return true; }
+bool Positive(const Rec& r) { return r.n > 0; }
+bool Live(const Rec& r) { return !r.deleted; }
+
+const TagModel kTags[] = {
+    {"LONG", "A+B", "", false, false, KeyLong, All},
+    {"SHORT", "SUBSTR(A,1,3)", "", false, false, KeyShort, All},
+    {"NUM", "N", "", false, false, KeyNum, All},
+    {"DAT", "D", "", false, false, KeyDate, All},
+    {"FILT", "B", "N > 0", false, false, KeyB, Positive},
+    {"UNIQ", "SUBSTR(B,1,2)", "", true, false, KeyB2, All},
+    {"DESC", "A", "", false, true, KeyA, All},
+    {"LIVE", "A", ".NOT. DELETED()", false, false, KeyA, Live},
+};
+
+std::vector<uint32_t> ExpectedOrder(const TagModel& t, const std::vector<Rec>& recs) {
+  std::vector<std::pair<std::string, uint32_t>> keys;
+  for (size_t i = 0; i < recs.size(); ++i)
+    if (t.passes(recs[i])) keys.emplace_back(t.key(recs[i]), static_cast<uint32_t>(i + 1));
+  std::sort(keys.begin(), keys.end());
+  if (t.unique) {
+    std::vector<std::pair<std::string, uint32_t>> u;
+    for (auto& k : keys)
+      if (u.empty() || u.back().first != k.first) u.push_back(k);
+    keys = u;
+  }
+  std::vector<uint32_t> order;
+  for (auto& k : keys) order.push_back(k.second);
+  if (t.descending) std::reverse(order.begin(), order.end());
+  return order;
+}
+
+std::string RandomText(std::mt19937& rng, int maxLength) {
+  // A small alphabet and long shared prefixes give many equal and near-equal keys.
+  static const char* kPrefixes[] = {"", "alpha ", "alpha beta ", "zeta ", "Alpha "};
+  std::string s = kPrefixes[rng() % 5];
+  int n = static_cast<int>(rng() % 12);
+  for (int i = 0; i < n; ++i) s.push_back("abcXY z"[rng() % 7]);
+  if (rng() % 10 == 0) s += std::string(rng() % 100, 'q');
+  if (static_cast<int>(s.size()) > maxLength) s.resize(static_cast<size_t>(maxLength));
+  return s;
+}
+
+Rec RandomRec(std::mt19937& rng) {
+  Rec r;
+  r.a = RandomText(rng, 120);
+  r.b = RandomText(rng, 120);
+  r.n = static_cast<long>(rng() % 2001) - 1000;
+  char d[16];
+  std::snprintf(d, sizeof d, "%04d%02d%02d", 1990 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 12),
+                1 + static_cast<int>(rng() % 28));
+  r.d = d;
+  if (rng() % 20 == 0) r.d = "        ";
+  return r;
+}
+
+void Store(Table* t, const Rec& r) {
+  ASSERT_OK(t->GetField("A").Assign(r.a));
+  ASSERT_OK(t->GetField("B").Assign(r.b));
+  ASSERT_OK(t->GetField("N").AssignInt(r.n));
+  ASSERT_OK(t->GetField("D").Assign(r.d));
+}
+
+TEST(TagConsistency, RandomChangesKeepEveryTagInOrder) {
+  std::string base = testsupport::MakeTempDir("random") + "/RANDOM";
+  std::vector<xbase::TagDef> defs;
+  for (const TagModel& m : kTags) defs.push_back({m.name, m.expression, m.filter, m.unique, m.descending});
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(base, {{"A", 'C', 120, 0}, {"B", 'C', 120, 0}, {"N", 'N', 6, 0}, {"D", 'D', 8, 0}}, defs, &t));
+  std::mt19937 rng(12345);
+  std::vector<Rec> recs;
+  for (int batch = 0; batch < 12; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    for (int op = 0; op < 300; ++op) {
+      unsigned kind = rng() % 10;
+      if (kind < 5 || recs.empty()) {
+        Rec r = RandomRec(rng);
+        ASSERT_OK(t->AppendStart());
+        Store(t.get(), r);
+        ASSERT_OK(t->Append());
+        recs.push_back(r);
+      } else {
+        uint32_t recno = 1 + static_cast<uint32_t>(rng() % recs.size());
+        ASSERT_OK(t->Go(recno));
+        Rec& r = recs[recno - 1];
+        if (kind < 8) {
+          Rec n = RandomRec(rng);
+          n.deleted = r.deleted;
+          Store(t.get(), n);
+          r = n;
+        } else if (kind == 8) {
+          ASSERT_OK(t->Delete());
+          r.deleted = true;
+        } else {
+          ASSERT_OK(t->Recall());
+          r.deleted = false;
+        }
+      }
+    }
+    if (batch % 4 == 3) {
+      ASSERT_OK(t->Pack());
+      recs.erase(std::remove_if(recs.begin(), recs.end(), [](const Rec& r) { return r.deleted; }), recs.end());
+    } else if (batch % 4 == 1) {
+      ASSERT_OK(t->Reindex());
+    } else if (batch % 4 == 2) {
+      ASSERT_OK(t->Close());
+      ASSERT_OK(Table::Open(base, &t));
+    }
+    ASSERT_OK(t->Check());
+    ASSERT_EQ(t->RecCount(), recs.size());
+    for (const TagModel& m : kTags) {
+      SCOPED_TRACE(m.name);
+      ASSERT_OK(t->SelectTag(t->FindTag(m.name)));
+      std::vector<uint32_t> got;
+      ASSERT_OK(t->Top());
+      while (!t->Eof()) {
+        got.push_back(t->RecNo());
+        bool atEnd = false;
+        ASSERT_OK(t->Skip(1, &atEnd));
+      }
+      ASSERT_EQ(got, ExpectedOrder(m, recs));
+    }
+    ASSERT_OK(t->SelectTag(nullptr));
+  }
+}
+
+}  // namespace
