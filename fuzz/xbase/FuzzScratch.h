@@ -13,16 +13,18 @@
 namespace fuzzxbase {
 
 inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
+  // Never destroyed, so the removal at exit can still read it.
+  static const std::string* dir = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "trawl-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    auto* kept = new std::string(pattern);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(ScratchDir(), ec);
     });
-    return pattern;
+    return kept;
   }();
-  return dir;
+  return *dir;
 }
 
 inline void WriteBytes(const std::string& path, const void* data, size_t size) {

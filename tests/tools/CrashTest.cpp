@@ -73,7 +73,7 @@ TEST(KilledWriter, LosesNoCompletedAppend) {
   std::map<uint32_t, uint32_t> seqOfRecno;  // every completed append so far
   uint32_t nextSeq = 1;
 
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -85,7 +85,7 @@ TEST(KilledWriter, LosesNoCompletedAppend) {
 
     // Let the writer get going, then kill it after a varied delay: some rounds early,
     // others well into its work.
-    const size_t wanted = 5 + static_cast<size_t>(round) * 25;
+    const size_t wanted = 5 + static_cast<size_t>(round % 8) * 30;
     std::vector<Completed> reports;
     std::string partial;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -116,7 +116,12 @@ TEST(KilledWriter, LosesNoCompletedAppend) {
     {
       std::unique_ptr<xbase::Table> table;
       xbase::Status open = xbase::Table::Open(base, &table);
-      ASSERT_TRUE(open.ok()) << open.message();
+      EXPECT_TRUE(open.ok()) << "the table does not open with its index: " << open.message();
+      if (!open.ok()) {
+        // Still make sure no record was lost, and that the tools below repair the index.
+        xbase::Status bare = xbase::Table::OpenWithoutIndex(base, &table);
+        ASSERT_TRUE(bare.ok()) << bare.message();
+      }
       ASSERT_GE(table->RecCount(), seqOfRecno.rbegin()->first);
       for (const auto& [recno, seq] : seqOfRecno) {
         ASSERT_TRUE(table->Go(recno).ok());
