@@ -192,12 +192,10 @@ const std::vector<FixtureTable>& Fixtures() {
   return fixtures;
 }
 
-TEST(GenuineFixtures, TrawlDbReadsRecordsAndTagsInTheirOwnOrder) {
-  if (!testsupport::Exists(tooltest::FixtureRoot() + "/foxpro2-rooms/rooms.dbf"))
-    GTEST_SKIP() << "sample tables not found under " << tooltest::FixtureRoot();
-  const bool haveIndexDump = tooltest::HaveProgram(kIndexDump);
-  for (const FixtureTable& f : Fixtures()) {
-    SCOPED_TRACE(std::string(f.dir) + "/" + f.dbf);
+// Dumps one sample table and each of its tags and compares with what is documented and
+// with what index_dump reads.
+void CheckFixture(const FixtureTable& f, bool haveIndexDump) {
+  {
     std::string dir = testsupport::MakeTempDir(std::string("fixture-") + f.dir + "-" + f.dbf);
     std::string dbf = tooltest::CopyFixture(std::string(f.dir) + "/" + f.dbf, dir);
     std::string cdx = *f.cdx ? tooltest::CopyFixture(std::string(f.dir) + "/" + f.cdx, dir) : "";
@@ -244,6 +242,16 @@ TEST(GenuineFixtures, TrawlDbReadsRecordsAndTagsInTheirOwnOrder) {
         EXPECT_EQ(order, stored);
       }
     }
+  }
+}
+
+TEST(GenuineFixtures, TrawlDbReadsRecordsAndTagsInTheirOwnOrder) {
+  if (!testsupport::Exists(tooltest::FixtureRoot() + "/foxpro2-rooms/rooms.dbf"))
+    GTEST_SKIP() << "sample tables not found under " << tooltest::FixtureRoot();
+  const bool haveIndexDump = tooltest::HaveProgram(kIndexDump);
+  for (const FixtureTable& f : Fixtures()) {
+    SCOPED_TRACE(std::string(f.dir) + "/" + f.dbf);
+    CheckFixture(f, haveIndexDump);
   }
 }
 

@@ -176,8 +176,8 @@ int Check(const std::string& basePath, std::FILE* out, std::FILE* err) {
   if (tagCount == 0) {
     std::fprintf(out, "%s: %u records; the table has no index\n", table->DbfPath().c_str(), table->RecCount());
   } else {
-    std::fprintf(out, "%s: %u records; all %zu tags agree with the table\n", table->DbfPath().c_str(),
-                 table->RecCount(), tagCount);
+    std::fprintf(out, "%s: %u records; %s %zu %s with the table\n", table->DbfPath().c_str(), table->RecCount(),
+                 tagCount == 1 ? "its" : "all", tagCount, tagCount == 1 ? "tag agrees" : "tags agree");
   }
   return FinishOutput(out, err);
 }
