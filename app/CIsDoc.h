@@ -74,6 +74,9 @@ class CIsDoc {
   // toggle of the Searches and Results panes (refreshing the results for Searches) and
   // makes the pane the active one. The frame then gives the focus to its list.
   void ActivatePane(PaneKind kind);
+  // The user moved the focus into a pane's list (a click into it, Tab): it becomes the
+  // active pane, with no change of selection.
+  void SetActivePane(PaneKind kind) { m_activePane = kind; }
 
   // True while results are being loaded into the Results pane.
   bool IsLoadingResults() const;

@@ -229,6 +229,7 @@ void CMainFrame::ActivateView(PaneKind kind) {
 
 void CMainFrame::SetActiveView(PaneKind kind) {
   m_activeView = kind;
+  m_doc.SetActivePane(kind);
   // Every caption is redrawn, so the blue one follows the focus.
   for (CIsView* view : m_views) view->SetActive(view->Kind() == kind);
 }

@@ -197,10 +197,13 @@ TEST_F(MainFrameTest, CaptionsAndPaneKeysFollowTheActivePane) {
   EXPECT_TRUE(doc_->SearchesPane().SelectAllToggle());
   EXPECT_EQ(colours(), QList<QColor>({black, blue, black}));
 
-  // Focus moved into a list by a click makes that pane the blue one as well.
+  // Focus moved into a list by a click makes that pane the blue one, and the active one
+  // for the commands, without flipping any selection.
   ClickRow(List(PaneKind::kSubjects), 0);
   EXPECT_EQ(frame_->ActiveView(), PaneKind::kSubjects);
+  EXPECT_EQ(doc_->ActivePane(), PaneKind::kSubjects);
   EXPECT_EQ(colours(), QList<QColor>({blue, black, black}));
+  EXPECT_TRUE(doc_->SearchesPane().SelectAllToggle());
 }
 
 TEST_F(MainFrameTest, SelectingAResultShowsItsOtherTextInTheMessagePane) {
