@@ -66,7 +66,8 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
   node->left = Get32(page + 4);
   node->right = Get32(page + 8);
   node->entries.clear();
-  if (node->attributes > 3) return bad("bad node attributes " + std::to_string(node->attributes));
+  // Bit 2 is set by some writers on nodes of their own kinds of tags; it changes nothing here.
+  if (node->attributes > 7) return bad("bad node attributes " + std::to_string(node->attributes));
   if (keyLength < 1 || keyLength > kMaxKeyLength) return bad("key length " + std::to_string(keyLength) + " does not fit");
   if (!node->IsLeaf()) {
     if (count * (keyLength + 8) > kInteriorSpace) return bad("interior node holds too many keys");

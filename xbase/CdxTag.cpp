@@ -107,6 +107,7 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   s = xbase::Expression::Parse(m_expression, fields, &m_keyExpr);
   if (!s.ok()) {
     m_whyNot = s.message();
+    DetectFill();
     return Status::Ok();
   }
   ValueType type = m_keyExpr->Type();
@@ -131,6 +132,29 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   }
   ++m_generation;
   return Status::Ok();
+}
+
+void CdxTag::DetectFill() {
+  // Without a usable expression the key type is unknown; interior entries hold whole
+  // keys, so the fill that rebuilds a leaf's last key as its parent holds it is right.
+  Node parent;
+  uint32_t offset = m_root;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    if (!LoadNode(offset, &parent).ok() || parent.IsLeaf() || parent.entries.empty()) return;
+    Node child;
+    if (!LoadNode(parent.entries.front().child, &child).ok()) return;
+    if (child.IsLeaf()) {
+      if (!child.entries.empty() && child.entries.back().key != parent.entries.front().key) {
+        m_fill = '\0';
+        Node again;
+        if (!LoadNode(parent.entries.front().child, &again).ok() || again.entries.empty() ||
+            again.entries.back().key != parent.entries.front().key)
+          m_fill = ' ';
+      }
+      return;
+    }
+    offset = parent.entries.front().child;
+  }
 }
 
 Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {

@@ -130,6 +130,7 @@ class CdxTag : public Tag {
   Status PatchSibling(uint32_t offset, bool leftPointer, uint32_t value);
   Status SetRoot(uint32_t root);
   Status Edge(TagCursor* c, bool last);
+  void DetectFill();
 
   CdxFile* m_file;
   std::string m_name;

@@ -23,6 +23,25 @@ Status SeparateIndex::Build(DbfTable* table, const std::string& path, const TagD
   return Status::Ok();
 }
 
+Status SeparateIndex::OpenExisting(DbfTable* table, const std::string& path, std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  std::unique_ptr<SeparateIndex> index(new SeparateIndex());
+  index->m_path = path;
+  Status s = CdxFile::Open(path, table->Fields(), &index->m_cdx);
+  if (!s.ok()) return Reported(s);
+  index->m_table = table;
+  table->Attach(index.get());
+  *out = std::move(index);
+  return Status::Ok();
+}
+
+std::vector<Tag*> SeparateIndex::Tags() {
+  std::vector<Tag*> r;
+  if (m_cdx)
+    for (CdxTag* t : m_cdx->Tags()) r.push_back(t);
+  return r;
+}
+
 SeparateIndex::~SeparateIndex() {
   if (m_table) m_table->Detach(this);
 }

@@ -15,8 +15,10 @@ class DbfTable;
 class SeparateIndex : public IndexFile {
  public:
   static Status Build(DbfTable* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out);
+  static Status OpenExisting(DbfTable* table, const std::string& path, std::unique_ptr<IndexFile>* out);
   ~SeparateIndex() override;
   Tag* GetTag() override;
+  std::vector<Tag*> Tags() override;
   const std::string& Path() const override { return m_path; }
 
   CdxFile* Index() { return m_cdx.get(); }

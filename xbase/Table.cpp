@@ -127,6 +127,13 @@ Status IndexFile::Create(Table* table, const std::string& path, const TagDef& ta
   return SeparateIndex::Build(dbf, path, tag, out);
 }
 
+Status IndexFile::Open(Table* table, const std::string& path, std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  auto* dbf = dynamic_cast<DbfTable*>(table);
+  if (!dbf) return Reported(Status::InvalidArgument(kErrUsage, "an index file needs an open table"));
+  return SeparateIndex::OpenExisting(dbf, path, out);
+}
+
 IndexFile::~IndexFile() = default;
 
 }  // namespace xbase

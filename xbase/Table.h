@@ -198,8 +198,12 @@ class IndexFile {
  public:
   // Creates path (the file must not exist) with one tag built over every record of table.
   static Status Create(Table* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out);
+  // Opens an existing compound index file over table (not its production index); its
+  // tags can be selected and follow the table's changes while both are open.
+  static Status Open(Table* table, const std::string& path, std::unique_ptr<IndexFile>* out);
   virtual ~IndexFile();
-  virtual Tag* GetTag() = 0;
+  virtual Tag* GetTag() = 0;  // the first (for a created file: the only) tag
+  virtual std::vector<Tag*> Tags() = 0;
   virtual const std::string& Path() const = 0;
 };
 
