@@ -73,7 +73,7 @@ TEST(KilledWriter, LosesNoCompletedAppend) {
   std::map<uint32_t, uint32_t> seqOfRecno;  // every completed append so far
   uint32_t nextSeq = 1;
 
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
