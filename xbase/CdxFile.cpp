@@ -181,13 +181,12 @@ std::vector<TagDef> CdxFile::Definitions() const {
 }
 
 Status CdxFile::Refresh() {
+  // Every writer moves the counter on with each change, so an unchanged counter means
+  // an unchanged file.
   uint8_t header[12];
   Status s = m_file.ReadAt(0, header, sizeof header);
   if (!s.ok()) return s;
-  uint64_t size = 0;
-  s = m_file.Size(&size);
-  if (!s.ok()) return s;
-  if (Get32(header + 8) == m_counter && size - size % kPageSize == m_fileEnd) return Status::Ok();
+  if (Get32(header + 8) == m_counter) return Status::Ok();
   m_cache.Clear();
   s = Load();
   if (!s.ok()) return s;

@@ -30,12 +30,6 @@ void Put32Be(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-int TrailingCount(const std::string& key, char fill) {
-  int n = 0;
-  for (size_t i = key.size(); i > 0 && key[i - 1] == fill; --i) ++n;
-  return n;
-}
-
 }  // namespace
 
 LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord) {
@@ -49,11 +43,17 @@ LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord) {
 
 int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength, char fill,
                    int* trailing) {
-  int trail = TrailingCount(key, fill);
+  return StoredKeyBytes(previous.empty() ? nullptr : previous.data(), previousTrailing, key.data(), keyLength, fill,
+                        trailing);
+}
+
+int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill, int* trailing) {
+  int trail = 0;
+  while (trail < keyLength && key[keyLength - 1 - trail] == fill) ++trail;
   int dup = 0;
-  if (!previous.empty()) {
+  if (previous) {
     int limit = std::min(keyLength - trail, keyLength - previousTrailing);
-    while (dup < limit && previous[static_cast<size_t>(dup)] == key[static_cast<size_t>(dup)]) ++dup;
+    while (dup < limit && previous[dup] == key[dup]) ++dup;
   }
   *trailing = trail;
   return keyLength - dup - trail;
@@ -148,7 +148,7 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
   for (int i = 0; i < count; ++i) {
     const NodeEntry& e = node.entries[static_cast<size_t>(i)];
     int trail = 0;
-    int stored = StoredKeyBytes(previous ? *previous : std::string(), previousTrailing, e.key, keyLength, fill, &trail);
+    int stored = StoredKeyBytes(previous ? previous->data() : nullptr, previousTrailing, e.key.data(), keyLength, fill, &trail);
     int dup = keyLength - stored - trail;
     if (keyEnd - stored < entriesEnd) return false;
     keyEnd -= stored;

@@ -68,5 +68,6 @@ LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord);
 // Stored bytes of one key after the previous one in a leaf, as the encoder counts them.
 int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength, char fill,
                    int* trailing);
+int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill, int* trailing);
 
 }  // namespace xbase

@@ -12,7 +12,7 @@ namespace xbase {
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = 100;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
@@ -293,6 +293,13 @@ Status CdxTag::SplitNode(const Node& node, std::vector<Node>* pieces) const {
   std::vector<size_t> cuts;
   if (!node.IsLeaf()) {
     size_t capacity = static_cast<size_t>(InteriorCapacity(m_keyLength));
+    // At the right end of a level the tree grows by appends: keep the left node full,
+    // or a level of two-entry nodes would degrade into a chain.
+    if (node.right == kNoNode && count <= 2 * capacity) {
+      piece(0, capacity);
+      piece(capacity, count);
+      return Status::Ok();
+    }
     size_t k = (count + capacity - 1) / capacity;
     for (size_t i = 0; i < k; ++i) piece(i * count / k, (i + 1) * count / k);
     return Status::Ok();
@@ -326,6 +333,72 @@ Status CdxTag::SplitNode(const Node& node, std::vector<Node>* pieces) const {
   return Status::Ok();
 }
 
+bool CdxTag::Fits(const Node& node) const {
+  uint8_t scratch[kPageSize];
+  return EncodeNode(node, m_keyLength, m_fill, scratch);
+}
+
+Status CdxTag::ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* changed) {
+  // An overfull node first passes entries to a neighbour under the same parent that has
+  // room. Without this, interior nodes that hold only two entries (long keys) would
+  // split into one-entry nodes that never fill again, and the tree would grow deep.
+  *changed = false;
+  Node& node = (*path)[level].node;
+  uint32_t offset = (*path)[level].offset;
+  // Leaves split by bytes into halves that stay well filled; only interior nodes need it.
+  if (node.IsLeaf() || Fits(node)) return Status::Ok();
+  PathItem& parent = (*path)[level - 1];
+  size_t at = static_cast<size_t>(parent.index);
+  if (at > 0) {
+    uint32_t leftOffset = parent.node.entries[at - 1].child;
+    Node left;
+    Status s = LoadNode(leftOffset, &left);
+    if (!s.ok()) return s;
+    if (left.right == offset && left.IsLeaf() == node.IsLeaf()) {
+      bool moved = false;
+      while (node.entries.size() > 1 && !Fits(node)) {
+        left.entries.push_back(node.entries.front());
+        if (!Fits(left)) {
+          left.entries.pop_back();
+          break;
+        }
+        node.entries.erase(node.entries.begin());
+        moved = true;
+      }
+      if (moved) {
+        s = StoreNode(leftOffset, left);
+        if (!s.ok()) return s;
+        parent.node.entries[at - 1] = NodeEntry{left.entries.back().key, left.entries.back().record, leftOffset};
+        *changed = true;
+      }
+    }
+  }
+  if (!Fits(node) && at + 1 < parent.node.entries.size()) {
+    uint32_t rightOffset = parent.node.entries[at + 1].child;
+    Node right;
+    Status s = LoadNode(rightOffset, &right);
+    if (!s.ok()) return s;
+    if (right.left == offset && right.IsLeaf() == node.IsLeaf()) {
+      bool moved = false;
+      while (node.entries.size() > 1 && !Fits(node)) {
+        right.entries.insert(right.entries.begin(), node.entries.back());
+        if (!Fits(right)) {
+          right.entries.erase(right.entries.begin());
+          break;
+        }
+        node.entries.pop_back();
+        moved = true;
+      }
+      if (moved) {
+        s = StoreNode(rightOffset, right);
+        if (!s.ok()) return s;
+        *changed = true;
+      }
+    }
+  }
+  return Status::Ok();
+}
+
 Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
   for (int guard = 0; guard < 4 * kMaxDepth; ++guard) {
     bool isRoot = level == 0;
@@ -354,6 +427,28 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
         --level;
         continue;
       }
+    }
+    {
+      // The common case: the changed node still fits its page.
+      uint8_t page[kPageSize];
+      const Node& node = (*path)[level].node;
+      if (EncodeNode(node, m_keyLength, m_fill, page)) {
+        Status s = m_file->WritePage((*path)[level].offset, page);
+        if (!s.ok() || isRoot) return s;
+        PathItem& parent = (*path)[level - 1];
+        NodeEntry& entry = parent.node.entries[static_cast<size_t>(parent.index)];
+        const NodeEntry& last = node.entries.back();
+        if (entry.key == last.key && entry.record == last.record) return Status::Ok();
+        entry.key = last.key;
+        entry.record = last.record;
+        --level;
+        continue;
+      }
+    }
+    bool siblingsChanged = false;
+    if (level > 0) {
+      Status s = ShiftToSiblings(path, level, &siblingsChanged);
+      if (!s.ok()) return s;
     }
     std::vector<Node> pieces;
     Status s = SplitNode((*path)[level].node, &pieces);
@@ -406,7 +501,7 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
       parent.node.entries.insert(parent.node.entries.begin() + parent.index + static_cast<long>(i),
                                  NodeEntry{l.key, l.record, offsets[i]});
     }
-    if (!changed && pieces.size() == 1) return Status::Ok();
+    if (!changed && pieces.size() == 1 && !siblingsChanged) return Status::Ok();
     --level;
   }
   return Status::Corruption(Where(m_root) + ": tree does not settle");

@@ -131,6 +131,8 @@ class CdxTag : public Tag {
   Status SetRoot(uint32_t root);
   Status Edge(TagCursor* c, bool last);
   void DetectFill();
+  bool Fits(const Node& node) const;
+  Status ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* changed);
 
   CdxFile* m_file;
   std::string m_name;

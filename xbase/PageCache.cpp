@@ -63,16 +63,21 @@ Status PageCache::Write(uint32_t offset, const uint8_t* in) {
     slot = Insert(offset);
   }
   std::memcpy(slot->data.data(), in, kPageSize);
+  if (!slot->dirty) m_dirty.push_back(offset);
   slot->dirty = true;
   return Status::Ok();
 }
 
 Status PageCache::Flush() {
   std::vector<uint32_t> dirty;
-  for (auto& [offset, slot] : m_slots)
-    if (slot.dirty) dirty.push_back(offset);
+  for (uint32_t offset : m_dirty) {
+    auto it = m_slots.find(offset);
+    if (it != m_slots.end() && it->second.dirty) dirty.push_back(offset);
+  }
+  m_dirty.clear();
   if (dirty.empty()) return Status::Ok();
   std::sort(dirty.begin(), dirty.end());
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   std::vector<uint8_t> run;
   size_t i = 0;
   while (i < dirty.size()) {
@@ -92,6 +97,7 @@ Status PageCache::Flush() {
 }
 
 void PageCache::Clear() {
+  m_dirty.clear();
   m_slots.clear();
   m_lru.clear();
 }

@@ -39,6 +39,7 @@ class PageCache {
   size_t m_capacity;
   std::unordered_map<uint32_t, Slot> m_slots;
   std::list<uint32_t> m_lru;  // most recently used first
+  std::vector<uint32_t> m_dirty;  // offsets of changed pages, in no order
 };
 
 }  // namespace xbase
