@@ -1,0 +1,113 @@
+// Two handles on one table (each with its own locks, as two processes have): changes
+// made through one are seen by the other, and pack waits for the table to itself.
+// Also the separate one-tag index with a filter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "xbase/Table.h"
+
+using xbase::IndexFile;
+using xbase::SeekResult;
+using xbase::Status;
+using xbase::Table;
+
+namespace {
+
+#define ASSERT_OK(expr)                   \
+  do {                                    \
+    Status _s = (expr);                   \
+    ASSERT_TRUE(_s.ok()) << _s.message(); \
+  } while (0)
+
+void Add(Table* t, const std::string& name, long n) {
+  ASSERT_OK(t->AppendStart());
+  ASSERT_OK(t->GetField("NAME").Assign(name));
+  ASSERT_OK(t->GetField("N").AssignInt(n));
+  ASSERT_OK(t->Append());
+}
+
+std::vector<std::string> Names(Table* t) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(t->Top().ok());
+  while (!t->Eof()) {
+    names.push_back(t->GetField("NAME").Text());
+    bool atEnd = false;
+    EXPECT_TRUE(t->Skip(1, &atEnd).ok());
+  }
+  return names;
+}
+
+TEST(Sharing, EachHandleSeesTheOthersChanges) {
+  std::string base = testsupport::MakeTempDir("share") + "/SHARED";
+  std::unique_ptr<Table> a, b;
+  ASSERT_OK(Table::Create(base, {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}}, {{"NAME_TAG", "NAME", "", false, false}}, &a));
+  for (int i = 0; i < 200; ++i) Add(a.get(), "n" + std::to_string(1000 + i), i);
+  ASSERT_OK(Table::Open(base, &b));
+  ASSERT_OK(b->SelectTag(b->FindTag("NAME_TAG")));
+  EXPECT_EQ(Names(b.get()).size(), 200u);
+  // An append and a key change through a: b's next seek and walk see both.
+  Add(a.get(), "a first", 1);
+  ASSERT_OK(a->Go(5));
+  ASSERT_OK(a->GetField("NAME").Assign("zz last"));
+  ASSERT_OK(a->Flush());
+  EXPECT_EQ(b->RecCount(), 201u);
+  SeekResult result;
+  ASSERT_OK(b->Seek("zz", &result));
+  EXPECT_EQ(result, SeekResult::kFound);
+  EXPECT_EQ(b->RecNo(), 5u);
+  std::vector<std::string> names = Names(b.get());
+  ASSERT_EQ(names.size(), 201u);
+  EXPECT_EQ(names.front(), "a first");
+  EXPECT_EQ(names.back(), "zz last");
+  // Changes through b reach a in turn, and the index stays whole.
+  ASSERT_OK(b->Go(7));
+  ASSERT_OK(b->Delete());
+  Add(b.get(), "b added", 2);
+  ASSERT_OK(a->Go(7));
+  EXPECT_TRUE(a->Deleted());
+  EXPECT_EQ(a->RecCount(), 202u);
+  ASSERT_OK(a->Check());
+  // Pack needs the table alone.
+  Status s = a->Pack();
+  EXPECT_EQ(s.code(), xbase::kErrLocked);
+  EXPECT_EQ(a->RecCount(), 202u);
+  ASSERT_OK(b->Close());
+  ASSERT_OK(a->Pack());
+  EXPECT_EQ(a->RecCount(), 201u);
+  ASSERT_OK(a->Check());
+}
+
+TEST(Sharing, SeparateIndexHoldsTheFilteredRecords) {
+  std::string dir = testsupport::MakeTempDir("separate");
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(dir + "/DATA", {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}}, {{"NAME_TAG", "NAME", "", false, false}}, &t));
+  for (int i = 0; i < 100; ++i) Add(t.get(), "name" + std::to_string(100 - i), i);
+  std::unique_ptr<IndexFile> index;
+  ASSERT_OK(IndexFile::Create(t.get(), dir + "/~RP0001.CDX", {"REPORT", "NAME", "N # 3 .AND. N < 10", false, false}, &index));
+  std::unique_ptr<IndexFile> again;  // the file exists: refused
+  EXPECT_EQ(IndexFile::Create(t.get(), dir + "/~RP0001.CDX", {"REPORT", "NAME", "", false, false}, &again).code(),
+            xbase::kErrOpen);
+  ASSERT_NE(index, nullptr);
+  ASSERT_OK(t->SelectTag(index->GetTag()));
+  std::vector<std::string> names = Names(t.get());
+  // N 0..9 without 3, ordered by name: name100 (N 0), name91 (N 9), name92 ...
+  std::vector<std::string> want = {"name100", "name91", "name92", "name93", "name94", "name95", "name96", "name98", "name99"};
+  EXPECT_EQ(names, want);
+  // The open index follows later changes.
+  Add(t.get(), "name0", 5);
+  ASSERT_OK(t->Go(2));
+  ASSERT_OK(t->GetField("N").AssignInt(50));
+  ASSERT_OK(t->Flush());
+  names = Names(t.get());
+  want = {"name0", "name100", "name91", "name92", "name93", "name94", "name95", "name96", "name98"};
+  EXPECT_EQ(names, want);
+  ASSERT_OK(t->Check());
+  index.reset();
+  EXPECT_EQ(t->SelectedTag(), nullptr);
+  EXPECT_EQ(Names(t.get()).size(), 101u);
+}
+
+}  // namespace
