@@ -56,7 +56,8 @@ std::vector<IndexEntry> IndexDump(const std::string& cdx, const std::string& tag
   return entries;
 }
 
-class EngineWrittenTable : public ::testing::Test {
+// Run fresh, and again after a pack has removed the deleted records and renumbered the rest.
+class EngineWrittenTable : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     m_dir = testsupport::MakeTempDir("interop");
@@ -75,13 +76,21 @@ class EngineWrittenTable : public ::testing::Test {
       ASSERT_TRUE(table->GetField("TITLE").Assign(row.title).ok());
       ASSERT_TRUE(table->GetField("SUBJECT").Assign(row.subject).ok());
     }
+    if (GetParam() == "AfterPack") {
+      ASSERT_TRUE(table->Pack().ok());
+      std::vector<Row> live;
+      for (const Row& row : m_rows)
+        if (!row.deleted) live.push_back(row);
+      m_rows = live;
+      ASSERT_EQ(table->RecCount(), m_rows.size());
+    }
     ASSERT_TRUE(table->Close().ok());
   }
   std::string m_dir, m_base;
   std::vector<Row> m_rows;
 };
 
-TEST_F(EngineWrittenTable, IndexDumpReadsEveryTagInOrder) {
+TEST_P(EngineWrittenTable, IndexDumpReadsEveryTagInOrder) {
   if (!tooltest::HaveProgram(kIndexDump)) GTEST_SKIP() << "index_dump not installed (libdbd-xbase-perl)";
   struct Case {
     const char* tag;
@@ -117,7 +126,7 @@ TEST_F(EngineWrittenTable, IndexDumpReadsEveryTagInOrder) {
   }
 }
 
-TEST_F(EngineWrittenTable, DbfreadReadsEveryRecordAndDeletedFlag) {
+TEST_P(EngineWrittenTable, DbfreadReadsEveryRecordAndDeletedFlag) {
   if (!HaveDbfread()) GTEST_SKIP() << "dbfread not installed for /usr/bin/python3 (python3-dbfread)";
   const char* script = R"(
 import sys, dbfread
@@ -132,7 +141,7 @@ for mark, records in (('', t), ('*', t.deleted)):
 )";
   testsupport::ProcessResult run = testsupport::RunProcess({kPython, "-c", script, m_base + ".DBF"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::vector<std::string> expected = {"0x03 400 417 525"};
+  std::vector<std::string> expected = {"0x03 " + std::to_string(m_rows.size()) + " 417 525"};
   for (bool deleted : {false, true}) {
     for (const Row& r : m_rows) {
       if (r.deleted != deleted) continue;
@@ -144,6 +153,9 @@ for mark, records in (('', t), ('*', t.deleted)):
   }
   EXPECT_EQ(Lines(run.out), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(States, EngineWrittenTable, ::testing::Values("Fresh", "AfterPack"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The genuine sample tables: what their own documentation says each tag holds.
 struct FixtureTag {
