@@ -69,7 +69,9 @@ Status Walk(Table* table, Tag* tag, Visit visit) {
   uint64_t seen = 0;
   while (!table->Eof()) {
     if (++seen > limit) {
-      return Status::Corruption(table->CdxPath() + ": tag " + (tag ? tag->Name() : std::string("(none)")) +
+      if (tag == nullptr)
+        return Status::Corruption(table->DbfPath() + ": the walk in record order does not end");
+      return Status::Corruption(table->CdxPath() + ": tag " + tag->Name() +
                                 " holds more entries than the table has records; run trawl-db reindex");
     }
     visit();
