@@ -10,7 +10,7 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kCachePages = 2048;  // 1 MiB of index pages per open index file
+constexpr size_t kCachePages = 8192;  // 4 MiB of index pages per open index file
 constexpr int kDirectoryKeyLength = 10;
 
 uint32_t Get32(const uint8_t* p) {

@@ -247,27 +247,65 @@ Status CdxTag::SetRoot(uint32_t root) {
 }
 
 Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, std::vector<PathItem>* path) {
+  // Interior nodes are searched in place on the page: most descents change only the leaf.
   path->clear();
   uint32_t offset = m_root;
+  const size_t kl = static_cast<size_t>(m_keyLength);
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     for (const PathItem& item : *path)
       if (item.offset == offset) return Status::Corruption(Where(offset) + ": loop between nodes");
-    PathItem item{offset, Node(), 0};
-    Status s = LoadNode(offset, &item.node);
+    if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": node pointer is outside the file");
+    PathItem item{offset, Node(), 0, true, std::vector<uint8_t>(kPageSize)};
+    Status s = m_file->ReadPage(offset, item.page.data());
     if (!s.ok()) return s;
-    size_t i = LowerBound(item.node, key, recno, withRecord);
-    if (item.node.IsLeaf()) {
-      item.index = static_cast<int>(i);
+    const uint8_t* page = item.page.data();
+    uint16_t attributes = static_cast<uint16_t>(page[0] | (page[1] << 8));
+    if ((attributes & 2) || attributes > 7) {
+      s = DecodeNode(page, m_keyLength, m_fill, Where(offset), &item.node);
+      if (!s.ok()) return s;
+      item.index = static_cast<int>(LowerBound(item.node, key, recno, withRecord));
+      item.page.clear();
       path->push_back(std::move(item));
       return Status::Ok();
     }
-    if (item.node.entries.empty()) return Status::Corruption(Where(offset) + ": interior node without keys");
-    if (i == item.node.entries.size()) i = item.node.entries.size() - 1;
-    item.index = static_cast<int>(i);
-    offset = item.node.entries[i].child;
+    size_t count = static_cast<size_t>(page[2] | (page[3] << 8));
+    if (count == 0) return Status::Corruption(Where(offset) + ": interior node without keys");
+    if (count * (kl + 8) > static_cast<size_t>(kInteriorSpace))
+      return Status::Corruption(Where(offset) + ": interior node holds too many keys");
+    size_t lo = 0, hi = count;
+    size_t n = std::min(kl, key.size());
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      const uint8_t* e = page + 12 + mid * (kl + 8);
+      int c = std::memcmp(e, key.data(), n);
+      if (c == 0 && withRecord) {
+        uint32_t r = (static_cast<uint32_t>(e[kl]) << 24) | (static_cast<uint32_t>(e[kl + 1]) << 16) |
+                     (static_cast<uint32_t>(e[kl + 2]) << 8) | e[kl + 3];
+        c = r < recno ? -1 : (r > recno ? 1 : 0);
+      }
+      if (c < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == count) lo = count - 1;
+    const uint8_t* e = page + 12 + lo * (kl + 8);
+    item.index = static_cast<int>(lo);
+    item.decoded = false;
+    offset = (static_cast<uint32_t>(e[kl + 4]) << 24) | (static_cast<uint32_t>(e[kl + 5]) << 16) |
+             (static_cast<uint32_t>(e[kl + 6]) << 8) | e[kl + 7];
     path->push_back(std::move(item));
   }
   return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
+}
+
+Status CdxTag::EnsureDecoded(PathItem* item) {
+  if (item->decoded) return Status::Ok();
+  Status s = DecodeNode(item->page.data(), m_keyLength, m_fill, Where(item->offset), &item->node);
+  if (!s.ok()) return s;
+  item->decoded = true;
+  item->page.clear();
+  return Status::Ok();
 }
 
 Status CdxTag::SplitNode(const Node& node, std::vector<Node>* pieces) const {
@@ -402,6 +440,10 @@ Status CdxTag::ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* 
 Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
   for (int guard = 0; guard < 4 * kMaxDepth; ++guard) {
     bool isRoot = level == 0;
+    if (!isRoot) {
+      Status s = EnsureDecoded(&(*path)[level - 1]);
+      if (!s.ok()) return s;
+    }
     {
       Node& node = (*path)[level].node;
       uint32_t offset = (*path)[level].offset;
@@ -479,7 +521,7 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
     }
     if (isRoot) {
       if (pieces.size() == 1) return Status::Ok();
-      PathItem root{0, Node(), 0};
+      PathItem root{0, Node(), 0, true, {}};
       root.node.attributes = 1;
       for (size_t i = 0; i < pieces.size(); ++i)
         root.node.entries.push_back({pieces[i].entries.back().key, pieces[i].entries.back().record, offsets[i]});

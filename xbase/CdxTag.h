@@ -119,9 +119,12 @@ class CdxTag : public Tag {
  private:
   struct PathItem {
     uint32_t offset;
-    Node node;
-    int index;  // entry followed (interior) or position (leaf)
+    Node node;       // decoded entries (interior nodes: only once they are to change)
+    int index;       // entry followed (interior) or position (leaf)
+    bool decoded = true;
+    std::vector<uint8_t> page;  // the page as read, while not decoded
   };
+  Status EnsureDecoded(PathItem* item);
   Status LoadNode(uint32_t offset, Node* node);
   Status StoreNode(uint32_t offset, const Node& node);
   Status Descend(std::string_view key, uint32_t recno, bool withRecord, std::vector<PathItem>* path);
