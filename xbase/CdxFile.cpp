@@ -135,6 +135,7 @@ Status CdxFile::Load() {
     if (!s.ok()) return s;
     tags.push_back(std::move(tag));
   }
+  Retire();
   m_tags = std::move(tags);
   return Status::Ok();
 }
@@ -154,6 +155,17 @@ Status CdxFile::ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* ent
     if (!s.ok()) return s;
   }
   return Status::Ok();
+}
+
+void CdxFile::Retire() {
+  // Handles of tags that left the file stay valid objects (their reads fail cleanly);
+  // they are freed with the file.
+  for (auto& t : m_tags)
+    if (t) {
+      t->Touch();
+      m_retired.push_back(std::move(t));
+    }
+  m_tags.clear();
 }
 
 std::vector<CdxTag*> CdxFile::Tags() {
@@ -353,7 +365,7 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     m_fileEnd += 2 * kPageSize;
     tags.push_back(std::move(tag));
   }
-  m_tags.clear();
+  Retire();
   uint8_t header[2 * kPageSize];
   for (size_t t = 0; t < tags.size(); ++t) {
     CdxTag* tag = tags[t].get();

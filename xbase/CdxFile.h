@@ -76,6 +76,7 @@ class CdxFile {
   Status Load();
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
   Status WriteHeaderFields();
+  void Retire();
   Status BuildTree(int keyLength, char fill, const std::string& flat, const std::vector<uint32_t>& records,
                    const std::vector<uint32_t>& order, uint32_t* root);
 
@@ -89,6 +90,7 @@ class CdxFile {
   uint32_t m_counter = 0;
   std::unique_ptr<CdxTag> m_directory;  // the directory as a tree (key length 10)
   std::vector<std::unique_ptr<CdxTag>> m_tags;  // directory order
+  std::vector<std::unique_ptr<CdxTag>> m_retired;  // tags another rebuild removed
 };
 
 }  // namespace xbase

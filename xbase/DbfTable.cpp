@@ -529,7 +529,9 @@ Status DbfTable::Bottom() {
   }());
 }
 
-Status DbfTable::Skip(long n, bool* atEnd) {
+Status DbfTable::Skip(long n, bool* atEndOut) {
+  bool ignored = false;
+  bool* atEnd = atEndOut ? atEndOut : &ignored;
   *atEnd = false;
   return Reported([&]() -> Status {
     Status s = WriteChanged();

@@ -182,3 +182,45 @@ TEST(TagConsistency, RandomChangesKeepEveryTagInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TagConsistency, EmptiedNodesAreFreedAndReused) {
+  std::string base = testsupport::MakeTempDir("freed") + "/FREED";
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(base, {{"A", 'C', 100, 0}}, {{"LIVE", "A", ".NOT.DELETED()", false, false}}, &t));
+  auto fill = [&](int from) {
+    for (int i = from; i < from + 1500; ++i) {
+      ASSERT_OK(t->AppendStart());
+      ASSERT_OK(t->GetField("A").Assign("key " + std::to_string(i * 7919 % 100000)));
+      ASSERT_OK(t->Append());
+    }
+  };
+  fill(0);
+  ASSERT_OK(t->Flush());
+  size_t grown = testsupport::ReadFile(base + ".CDX").size();
+  // Deleting every record empties every leaf of the tag: all but the root go to the
+  // free list, and the next records are stored in those pages again.
+  for (uint32_t r = 1; r <= 1500; ++r) {
+    ASSERT_OK(t->Go(r));
+    ASSERT_OK(t->Delete());
+  }
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->SelectTag(t->FindTag("LIVE")));
+  ASSERT_OK(t->Top());
+  EXPECT_TRUE(t->Eof());
+  fill(1500);
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->Flush());
+  EXPECT_LE(testsupport::ReadFile(base + ".CDX").size(), grown + 8 * 512);
+  std::vector<uint32_t> got;
+  ASSERT_OK(t->Top());
+  while (!t->Eof()) {
+    got.push_back(t->RecNo());
+    bool atEnd = false;
+    ASSERT_OK(t->Skip(1, &atEnd));
+  }
+  EXPECT_EQ(got.size(), 1500u);
+}
+
+}  // namespace
