@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  for (const std::string& extra : line.ignored)
+    std::fprintf(stderr, "trawl: only one project can be opened; ignoring %s\n", extra.c_str());
+
   TheApp().m_bBatch = line.batch;
   // Nobody at the screen needs no display either; a platform the caller chose is kept.
   if (line.batch && !HasDisplay()) {

@@ -104,6 +104,8 @@ TEST(TrawlBatch, StartUpMessagesGoToStandardError) {
       {"/U and a missing project", {"--batch", "/U", "%p"},
        "[Notice] Couldn't open file\\n%p\n[Note] You must include a valid file with the /U option\n"},
       {"/E alone", {"--batch", "/E"}, ""},
+      {"a second project word", {"--batch", "/E", "%p", "/other/TWO.TRW"},
+       "trawl: only one project can be opened; ignoring /other/TWO.TRW\n[Notice] Couldn't open file\\n%p\n"},
   };
   auto fill = [&](std::string text) {
     for (size_t at = text.find("%p"); at != std::string::npos; at = text.find("%p", at + missing.size()))
