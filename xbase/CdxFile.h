@@ -62,6 +62,8 @@ class CdxFile {
 
   // Page access for the tags.
   Status ReadPage(uint32_t offset, uint8_t* out);
+  // The cached page itself, valid until the next page call.
+  Status PeekPage(uint32_t offset, const uint8_t** out) { return m_cache.Peek(offset, out); }
   Status WritePage(uint32_t offset, const uint8_t* in);
   Status AllocatePage(uint32_t* offset);
   Status FreePage(uint32_t offset);

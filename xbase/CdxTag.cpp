@@ -255,16 +255,15 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
     for (const PathItem& item : *path)
       if (item.offset == offset) return Status::Corruption(Where(offset) + ": loop between nodes");
     if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": node pointer is outside the file");
-    PathItem item{offset, Node(), 0, true, std::vector<uint8_t>(kPageSize)};
-    Status s = m_file->ReadPage(offset, item.page.data());
+    PathItem item{offset, Node(), 0, true};
+    const uint8_t* page = nullptr;
+    Status s = m_file->PeekPage(offset, &page);
     if (!s.ok()) return s;
-    const uint8_t* page = item.page.data();
     uint16_t attributes = static_cast<uint16_t>(page[0] | (page[1] << 8));
     if ((attributes & 2) || attributes > 7) {
       s = DecodeNode(page, m_keyLength, m_fill, Where(offset), &item.node);
       if (!s.ok()) return s;
       item.index = static_cast<int>(LowerBound(item.node, key, recno, withRecord));
-      item.page.clear();
       path->push_back(std::move(item));
       return Status::Ok();
     }
@@ -301,10 +300,9 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
 
 Status CdxTag::EnsureDecoded(PathItem* item) {
   if (item->decoded) return Status::Ok();
-  Status s = DecodeNode(item->page.data(), m_keyLength, m_fill, Where(item->offset), &item->node);
+  Status s = LoadNode(item->offset, &item->node);
   if (!s.ok()) return s;
   item->decoded = true;
-  item->page.clear();
   return Status::Ok();
 }
 
@@ -521,7 +519,7 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
     }
     if (isRoot) {
       if (pieces.size() == 1) return Status::Ok();
-      PathItem root{0, Node(), 0, true, {}};
+      PathItem root{0, Node(), 0, true};
       root.node.attributes = 1;
       for (size_t i = 0; i < pieces.size(); ++i)
         root.node.entries.push_back({pieces[i].entries.back().key, pieces[i].entries.back().record, offsets[i]});

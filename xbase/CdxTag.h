@@ -122,7 +122,6 @@ class CdxTag : public Tag {
     Node node;       // decoded entries (interior nodes: only once they are to change)
     int index;       // entry followed (interior) or position (leaf)
     bool decoded = true;
-    std::vector<uint8_t> page;  // the page as read, while not decoded
   };
   Status EnsureDecoded(PathItem* item);
   Status LoadNode(uint32_t offset, Node* node);

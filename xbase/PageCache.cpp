@@ -33,6 +33,24 @@ PageCache::Slot* PageCache::Insert(uint32_t offset) {
   return &slot;
 }
 
+Status PageCache::Peek(uint32_t offset, const uint8_t** out) {
+  auto it = m_slots.find(offset);
+  if (it != m_slots.end()) {
+    m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
+    *out = it->second.data.data();
+    return Status::Ok();
+  }
+  Status s = Evict();
+  if (!s.ok()) return s;
+  uint8_t buffer[kPageSize];
+  s = m_file->ReadAt(offset, buffer, kPageSize);
+  if (!s.ok()) return s;
+  Slot* slot = Insert(offset);
+  std::memcpy(slot->data.data(), buffer, kPageSize);
+  *out = slot->data.data();
+  return Status::Ok();
+}
+
 Status PageCache::Read(uint32_t offset, uint8_t* out) {
   auto it = m_slots.find(offset);
   if (it != m_slots.end()) {

@@ -19,6 +19,8 @@ class PageCache {
 
   // Copies the page at offset (a multiple of 512) into out.
   Status Read(uint32_t offset, uint8_t* out);
+  // Points *out at the cached page at offset; valid until the next call on the cache.
+  Status Peek(uint32_t offset, const uint8_t** out);
   // Replaces the page at offset; written to the file at Flush at the latest.
   Status Write(uint32_t offset, const uint8_t* in);
   // Writes every changed page, adjacent pages in one call.
