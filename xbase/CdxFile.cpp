@@ -372,6 +372,8 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     size_t kl = static_cast<size_t>(tag->KeyLength());
     std::string flat;
     std::vector<uint32_t> records;
+    flat.reserve(static_cast<size_t>(source->ScanCount()) * kl);
+    records.reserve(source->ScanCount());
     s = source->Scan([&](uint32_t recno, std::string_view record) {
       if (tag->Passes(record, recno)) {
         flat += tag->KeyOf(record, recno);

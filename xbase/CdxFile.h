@@ -28,6 +28,8 @@ class RecordSource {
  public:
   virtual ~RecordSource() = default;
   virtual Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) = 0;
+  // How many records Scan gives (to size the key buffers once).
+  virtual uint32_t ScanCount() const = 0;
 };
 
 class CdxFile {

@@ -714,8 +714,7 @@ Status CdxTag::SeekGe(std::string_view key, uint32_t recno, bool withRecord, Tag
   return Status::Ok();
 }
 
-Status CdxTag::CheckStructure(std::vector<NodeEntry>* entries) {
-  entries->clear();
+Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& visit) {
   std::unordered_set<uint32_t> visited;
   struct Expect {
     uint32_t offset;
@@ -758,7 +757,10 @@ Status CdxTag::CheckStructure(std::vector<NodeEntry>* entries) {
           return Status::Corruption(Where(offset) + ": interior key is not the greatest key of its child");
       }
       if (leaves) {
-        for (NodeEntry& e : node.entries) entries->push_back(std::move(e));
+        for (const NodeEntry& e : node.entries) {
+          s = visit(e);
+          if (!s.ok()) return s;
+        }
       } else {
         for (NodeEntry& e : node.entries) next.push_back({e.child, true, std::move(e.key), e.record});
         if (next.size() > m_file->PageCount()) return Status::Corruption(Where(m_root) + ": more nodes than pages");

@@ -111,8 +111,9 @@ class CdxTag : public Tag {
   Status SeekGe(std::string_view key, uint32_t recno, bool withRecord, TagCursor* c);
 
   // Walks the whole tree checking its structure (offsets, loops, levels, sibling links,
-  // interior keys, order) and gives every entry in order.
-  Status CheckStructure(std::vector<NodeEntry>* entries);
+  // interior keys, order) and hands every leaf entry to visit in order (a failure from
+  // visit ends the walk with that Status).
+  Status CheckStructure(const std::function<Status(const NodeEntry&)>& visit);
 
   std::string Where(uint32_t offset) const;
 

@@ -944,38 +944,42 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
 }
 
 Status DbfTable::CheckTag(CdxTag* tag) {
-  std::vector<NodeEntry> entries;
-  Status s = tag->CheckStructure(&entries);
-  if (!s.ok()) return s;
   std::string where = tag->File()->Path() + ": tag " + tag->Name();
-  for (const NodeEntry& e : entries)
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  if (tag->Evaluable()) {
+    Status s = Scan([&](uint32_t recno, std::string_view record) {
+      if (tag->Passes(record, recno)) expected.emplace_back(tag->KeyOf(record, recno), recno);
+      return Status::Ok();
+    });
+    if (!s.ok()) return s;
+    std::sort(expected.begin(), expected.end());
+    if (tag->IsUnique()) {
+      std::vector<std::pair<std::string, uint32_t>> unique;
+      for (auto& e : expected)
+        if (unique.empty() || unique.back().first != e.first) unique.push_back(std::move(e));
+      expected = std::move(unique);
+    }
+  }
+  // The walk compares each entry with the sorted expectation as it goes.
+  size_t i = 0;
+  Status s = tag->CheckStructure([&](const NodeEntry& e) -> Status {
     if (e.record < 1 || e.record > m_header.recordCount)
       return Status::Corruption(where + " names record " + std::to_string(e.record) + ", beyond the table's " +
                                 std::to_string(m_header.recordCount));
-  if (!tag->Evaluable()) return Status::Ok();
-  std::vector<std::pair<std::string, uint32_t>> expected;
-  s = Scan([&](uint32_t recno, std::string_view record) {
-    if (tag->Passes(record, recno)) expected.emplace_back(tag->KeyOf(record, recno), recno);
+    if (!tag->Evaluable()) return Status::Ok();
+    if (i >= expected.size())
+      return Status::Corruption(where + " holds record " + std::to_string(e.record) + " that the table does not give it");
+    if (expected[i].second != e.record || expected[i].first != e.key) {
+      uint32_t r = std::min(expected[i].second, e.record);
+      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) + " (entry " +
+                                std::to_string(i + 1) + ")");
+    }
+    ++i;
     return Status::Ok();
   });
   if (!s.ok()) return s;
-  std::sort(expected.begin(), expected.end());
-  if (tag->IsUnique()) {
-    std::vector<std::pair<std::string, uint32_t>> unique;
-    for (auto& e : expected)
-      if (unique.empty() || unique.back().first != e.first) unique.push_back(std::move(e));
-    expected = std::move(unique);
-  }
-  size_t n = std::min(expected.size(), entries.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (expected[i].second != entries[i].record || expected[i].first != entries[i].key) {
-      uint32_t r = std::min(expected[i].second, entries[i].record);
-      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
-                                " (entry " + std::to_string(i + 1) + ")");
-    }
-  }
-  if (expected.size() != entries.size())
-    return Status::Corruption(where + " holds " + std::to_string(entries.size()) + " keys, the table gives " +
+  if (tag->Evaluable() && i != expected.size())
+    return Status::Corruption(where + " holds " + std::to_string(i) + " keys, the table gives " +
                               std::to_string(expected.size()));
   return Status::Ok();
 }

@@ -60,6 +60,7 @@ class DbfTable : public Table, public RecordSource {
   Status Check() override;
 
   Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
+  uint32_t ScanCount() const override { return m_header.recordCount; }
 
   const std::vector<FieldDef>& Fields() const { return m_header.fields; }
   // Separate index files kept up to date with the table while they are open.
