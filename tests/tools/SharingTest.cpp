@@ -69,4 +69,59 @@ TEST(TwoWriters, AppendConcurrentlyWithoutLoss) {
   }
 }
 
+// Changes the key fields of the first records again and again while another process
+// appends: both processes update the same trees.
+constexpr int kEdited = 40;
+constexpr int kEditRounds = 5;
+
+int Editor(const std::string& base) {
+  std::unique_ptr<xbase::Table> table;
+  if (!xbase::Table::Open(base, &table).ok()) return 3;
+  for (int round = 0; round < kEditRounds; ++round) {
+    for (uint32_t recno = 1; recno <= kEdited; ++recno) {
+      xbase::Status s;
+      for (int attempt = 0; attempt < 200; ++attempt) {
+        s = table->Go(recno);
+        if (s.ok()) s = table->GetField("TITLE").Assign("edit " + std::to_string(round) + " of " + std::to_string(recno));
+        if (s.ok()) s = table->Flush();
+        if (s.kind() != xbase::Status::Kind::kLocked) break;
+        usleep(1000);
+      }
+      if (!s.ok()) return 4;
+    }
+  }
+  return table->Close().ok() ? 0 : 5;
+}
+
+TEST(TwoWriters, OneEditsKeysWhileTheOtherAppends) {
+  std::string dir = testsupport::MakeTempDir("sharing-edit");
+  std::string base = dir + "/EDITED";
+  ASSERT_TRUE(tooltest::CreateResultsTable(base, tooltest::MakeRows(kEdited, 0, 8)).ok());
+
+  pid_t appender = tooltest::StartChild([&] { return Appender(base, "Child A"); });
+  pid_t editor = tooltest::StartChild([&] { return Editor(base); });
+  EXPECT_EQ(tooltest::WaitChild(appender, 120), 0);
+  EXPECT_EQ(tooltest::WaitChild(editor, 120), 0);
+
+  std::unique_ptr<xbase::Table> table;
+  ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
+  ASSERT_EQ(table->RecCount(), static_cast<uint32_t>(kEdited + kPerChild));
+  for (uint32_t recno = 1; recno <= kEdited; ++recno) {
+    ASSERT_TRUE(table->Go(recno).ok());
+    EXPECT_EQ(table->GetField("TITLE").Text(),
+              "edit " + std::to_string(kEditRounds - 1) + " of " + std::to_string(recno));
+  }
+  std::set<std::string> appended;
+  for (uint32_t recno = kEdited + 1; recno <= table->RecCount(); ++recno) {
+    ASSERT_TRUE(table->Go(recno).ok());
+    appended.insert(table->GetField("SEARCH").Text());
+  }
+  EXPECT_EQ(appended.size(), static_cast<size_t>(kPerChild));
+  xbase::Status check = table->Check();
+  EXPECT_TRUE(check.ok()) << check.message();
+  ASSERT_TRUE(table->Close().ok());
+  testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
 }  // namespace
