@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cerrno>
 #include <set>
+#include <unistd.h>
 
 namespace xbase {
 
@@ -199,6 +201,10 @@ Status CdxFile::Refresh() {
   Status s = m_file.ReadAt(0, header, sizeof header);
   if (!s.ok()) return s;
   if (Get32(header + 8) == m_counter) return Status::Ok();
+  if (!m_file.SameFileAs(m_path)) {
+    s = m_file.Open(m_path);  // another process replaced the index
+    if (!s.ok()) return s;
+  }
   m_cache.Clear();
   s = Load();
   if (!s.ok()) return s;
@@ -345,10 +351,47 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   Status s = CheckDefinitions(defs, m_fields, m_path);
   if (!s.ok()) return s;
   if (m_file.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  uint64_t size = 0;
+  s = m_file.Size(&size);
+  if (!s.ok()) return s;
+  // An existing index is replaced whole: the new one is built beside it and renamed
+  // over it, so a crash leaves the old index or the new one, never a half-built one.
+  bool replace = size > 0;
+  std::string tmpPath = m_path + ".new" + std::to_string(::getpid());
+  PosixFile old;
+  if (replace) {
+    ::unlink(tmpPath.c_str());
+    PosixFile fresh;
+    s = fresh.Create(tmpPath);
+    if (!s.ok()) return s;
+    m_file.Swap(&fresh);
+    old.Swap(&fresh);
+  }
   m_cache.Clear();
   uint32_t counter = m_counter + 1;
-  s = m_file.Truncate(0);
-  if (!s.ok()) return s;
+  s = Build(defs, source, counter);
+  if (!replace) return s;
+  if (s.ok()) s = m_file.Sync();
+  if (s.ok() && ::rename(tmpPath.c_str(), m_path.c_str()) != 0)
+    s = Status::IoError(kErrWrite, "cannot replace " + m_path + ": " + std::strerror(errno));
+  if (!s.ok()) {
+    m_file.Close();
+    ::unlink(tmpPath.c_str());
+    m_file.Swap(&old);
+    m_cache.Clear();
+    (void)Load();  // the old index and its tags again
+    return s;
+  }
+  // Processes still reading the old file see its counter move and open the new one.
+  uint8_t bytes[4];
+  Put32(bytes, counter);
+  (void)old.WriteAt(8, bytes, sizeof bytes);
+  old.Close();
+  return m_file.Open(m_path);
+}
+
+Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uint32_t counter) {
+  Status s;
   m_fileEnd = 2 * kPageSize;
   m_freeHead = 0;
   // Tag objects by name: kept ones stay valid for their holders.
@@ -359,16 +402,20 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     for (auto& old : m_tags)
       if (old && old->Name() == Upper(def.name)) tag = std::move(old);
     if (!tag) tag = std::make_unique<CdxTag>(this);
-    s = tag->Define(def, m_fields);
-    if (!s.ok()) return s;
     headers.push_back(static_cast<uint32_t>(m_fileEnd));
     m_fileEnd += 2 * kPageSize;
     tags.push_back(std::move(tag));
   }
   Retire();
+  m_tags = std::move(tags);
+  for (size_t t = 0; t < m_tags.size(); ++t) {
+    s = m_tags[t]->Define(defs[t], m_fields);
+    if (!s.ok()) return s;
+  }
+  std::vector<std::unique_ptr<CdxTag>>& built = m_tags;
   uint8_t header[2 * kPageSize];
-  for (size_t t = 0; t < tags.size(); ++t) {
-    CdxTag* tag = tags[t].get();
+  for (size_t t = 0; t < built.size(); ++t) {
+    CdxTag* tag = built[t].get();
     size_t kl = static_cast<size_t>(tag->KeyLength());
     std::string flat;
     std::vector<uint32_t> records;
@@ -404,13 +451,13 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     if (!s.ok()) return s;
   }
   // The directory: names in order, each with its header's offset.
-  std::vector<size_t> byName(tags.size());
+  std::vector<size_t> byName(built.size());
   for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
-  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return tags[a]->Name() < tags[b]->Name(); });
+  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return built[a]->Name() < built[b]->Name(); });
   std::string flat;
   std::vector<uint32_t> records, order;
   for (size_t i : byName) {
-    std::string name = tags[i]->Name();
+    std::string name = built[i]->Name();
     name.resize(kDirectoryKeyLength, ' ');
     flat += name;
     order.push_back(static_cast<uint32_t>(records.size()));
@@ -425,7 +472,9 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   s = m_file.WriteAt(0, header, sizeof header);
   if (!s.ok()) return s;
   m_counter = counter;
-  for (size_t i : byName) m_tags.push_back(std::move(tags[i]));
+  std::vector<std::unique_ptr<CdxTag>> ordered;
+  for (size_t i : byName) ordered.push_back(std::move(built[i]));
+  m_tags = std::move(ordered);
   return Status::Ok();
 }
 

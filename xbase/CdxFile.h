@@ -78,6 +78,7 @@ class CdxFile {
  private:
   explicit CdxFile(const std::vector<FieldDef>& fields);
   Status Load();
+  Status Build(const std::vector<TagDef>& tags, RecordSource* source, uint32_t counter);
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
   Status WriteHeaderFields();
   void Retire();

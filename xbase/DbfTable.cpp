@@ -379,6 +379,11 @@ Status DbfTable::SetFieldBytes(int index, std::string_view bytes) {
   if (!s.ok()) return Reported(s);
   if (index < 0 || index >= FieldCount()) return Reported(Usage(m_dbfPath + ": no such field"));
   if (m_eof && !m_appending) return Reported(Usage(m_dbfPath + ": no current record to assign to"));
+  if (!m_appending) {
+    // A change that could never be written is refused before it touches the record.
+    s = CheckMaintainable();
+    if (!s.ok()) return Reported(s);
+  }
   const FieldDef& f = m_header.fields[static_cast<size_t>(index)];
   std::string value(bytes.substr(0, static_cast<size_t>(f.length)));
   value.resize(static_cast<size_t>(f.length), ' ');
@@ -770,6 +775,8 @@ Status DbfTable::Delete() {
     Status s = Usable();
     if (!s.ok()) return s;
     if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to delete");
+    s = CheckMaintainable();
+    if (!s.ok()) return s;
     m_record[0] = '*';
     m_changed = true;
     return WriteChanged();
@@ -781,6 +788,8 @@ Status DbfTable::Recall() {
     Status s = Usable();
     if (!s.ok()) return s;
     if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to recall");
+    s = CheckMaintainable();
+    if (!s.ok()) return s;
     m_record[0] = ' ';
     m_changed = true;
     return WriteChanged();
@@ -805,6 +814,9 @@ Status DbfTable::Pack() {
     s = Usable();
     if (!s.ok()) return s;
     if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+    // Every tag must be rebuildable before the records move.
+    s = CheckMaintainable();
+    if (!s.ok()) return s;
     s = m_dbf.TryLock(kOpenLockByte, 1, true);
     if (!s.ok()) return Status::Locked(m_dbfPath + ": cannot pack, the table is in use by another process");
     s = BeginWrite();
@@ -874,6 +886,8 @@ Status DbfTable::Reindex() {
     s = Usable();
     if (!s.ok()) return s;
     if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+    s = CheckMaintainable();
+    if (!s.ok()) return s;
     // A damaged index cannot be read again first: lock and rebuild it from the records.
     s = m_dbf.Lock(kWriteLockByte, 1, true);
     if (!s.ok()) return s;

@@ -96,20 +96,30 @@ Status PageCache::Flush() {
   if (dirty.empty()) return Status::Ok();
   std::sort(dirty.begin(), dirty.end());
   dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-  std::vector<uint8_t> run;
-  size_t i = 0;
-  while (i < dirty.size()) {
-    size_t j = i;
-    run.clear();
-    while (j < dirty.size() && dirty[j] == dirty[i] + (j - i) * kPageSize) {
-      const Slot& slot = m_slots[dirty[j]];
-      run.insert(run.end(), slot.data.begin(), slot.data.end());
-      ++j;
-    }
-    Status s = m_file->WriteAt(dirty[i], run.data(), run.size());
-    if (!s.ok()) return s;
-    for (size_t k = i; k < j; ++k) m_slots[dirty[k]].dirty = false;
+  // Runs of adjacent pages go out in one call, the highest run first: new pages sit at
+  // the end of the file and the pages that point to them lower down, so a process
+  // killed between two writes never leaves a pointer past the end of the file.
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < dirty.size();) {
+    size_t j = i + 1;
+    while (j < dirty.size() && dirty[j] == dirty[i] + (j - i) * kPageSize) ++j;
+    runs.emplace_back(i, j);
     i = j;
+  }
+  std::vector<uint8_t> run;
+  for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+    run.clear();
+    for (size_t k = r->first; k < r->second; ++k) {
+      const Slot& slot = m_slots[dirty[k]];
+      run.insert(run.end(), slot.data.begin(), slot.data.end());
+    }
+    Status s = m_file->WriteAt(dirty[r->first], run.data(), run.size());
+    if (!s.ok()) {
+      // Unwritten pages stay changed for the next flush.
+      for (size_t k = 0; k < r->second; ++k) m_dirty.push_back(dirty[k]);
+      return s;
+    }
+    for (size_t k = r->first; k < r->second; ++k) m_slots[dirty[k]].dirty = false;
   }
   return Status::Ok();
 }

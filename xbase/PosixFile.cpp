@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,12 @@ Status PosixFile::Create(const std::string& path) {
   m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (m_fd < 0) return Error(kErrOpen, "cannot create", errno);
   return Status::Ok();
+}
+
+void PosixFile::Swap(PosixFile* other) {
+  std::swap(m_fd, other->m_fd);
+  std::swap(m_readOnly, other->m_readOnly);
+  std::swap(m_path, other->m_path);
 }
 
 void PosixFile::Close() {

@@ -22,6 +22,8 @@ class PosixFile {
   // Creates a new file; fails with kErrOpen when it exists or cannot be made.
   Status Create(const std::string& path);
   void Close();
+  // Exchanges the open files of two handles.
+  void Swap(PosixFile* other);
   bool IsOpen() const { return m_fd >= 0; }
   bool ReadOnly() const { return m_readOnly; }
   const std::string& Path() const { return m_path; }

@@ -247,3 +247,24 @@ TEST(Fixtures, SeeksFindWhatTheIndexHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tags this engine reads but cannot compute keys for (VFP integer and nullable keys):
+// every change is refused before anything is written, so the index never falls behind.
+TEST(Fixtures, TablesWithUnmaintainableTagsRefuseChanges) {
+  std::string dir = CopyFixture("vfp-northwind");
+  std::string before = testsupport::ReadFile(dir + "/orders.dbf");
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(dir + "/orders", &t));
+  ASSERT_OK(t->Go(1));
+  EXPECT_EQ(t->Delete().code(), xbase::kErrExpression);
+  ASSERT_OK(t->AppendStart());
+  EXPECT_EQ(t->Append().code(), xbase::kErrExpression);
+  EXPECT_EQ(t->Pack().code(), xbase::kErrExpression);
+  EXPECT_EQ(t->Reindex().code(), xbase::kErrExpression);
+  ASSERT_OK(t->Close());
+  EXPECT_EQ(testsupport::ReadFile(dir + "/orders.dbf"), before);
+}
+
+}  // namespace
