@@ -48,11 +48,26 @@ int StoredKeyBytes(const std::string& previous, int previousTrailing, const std:
 }
 
 int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill, int* trailing) {
+  // Eight bytes at a time: long keys share long prefixes and end in long fills.
+  uint64_t fill8 = 0x0101010101010101ull * static_cast<unsigned char>(fill);
   int trail = 0;
+  while (trail + 8 <= keyLength) {
+    uint64_t w;
+    std::memcpy(&w, key + keyLength - trail - 8, 8);
+    if (w != fill8) break;
+    trail += 8;
+  }
   while (trail < keyLength && key[keyLength - 1 - trail] == fill) ++trail;
   int dup = 0;
   if (previous) {
     int limit = std::min(keyLength - trail, keyLength - previousTrailing);
+    while (dup + 8 <= limit) {
+      uint64_t a, b;
+      std::memcpy(&a, previous + dup, 8);
+      std::memcpy(&b, key + dup, 8);
+      if (a != b) break;
+      dup += 8;
+    }
     while (dup < limit && previous[dup] == key[dup]) ++dup;
   }
   *trailing = trail;
