@@ -35,7 +35,8 @@ struct DbfHeader {
 };
 
 // Reads and checks the header of file. On Corruption (wrong header, record length that
-// does not match the fields, file shorter than its records) *header is unspecified.
+// does not match the fields, file shorter than its records) *header holds no
+// usable value.
 Status ReadDbfHeader(PosixFile& file, DbfHeader* header);
 // Checks a schema for a new table: names, types, lengths. Names come back upper case.
 Status CheckFields(const std::vector<FieldDef>& in, std::vector<FieldDef>* out, const std::string& path);

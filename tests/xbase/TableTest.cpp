@@ -303,3 +303,45 @@ TEST_F(TableTest, MisuseAndMissingFilesGiveErrorCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged index is reported by Check and rebuilt by Reindex; an index too damaged to
+// open is rebuilt through a table opened without it.
+TEST_F(TableTest, ReindexRepairsADamagedIndex) {
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+    for (int i = 0; i < 120; ++i) AppendRow(t.get(), MakeRow(i));
+    ASSERT_OK(t->Close());
+  }
+  std::string good = testsupport::ReadFile(m_base + ".CDX");
+  // Scribble over the key bytes at the end of every tree page past the headers.
+  std::string bad = good;
+  for (size_t page = 16 * 512; page + 512 <= bad.size(); page += 512)
+    for (size_t k = 500; k < 512; ++k) bad[page + k] = 'Q';
+  testsupport::WriteFile(m_base + ".CDX", bad);
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(m_base, &t));
+  Status s = t->Check();
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), xbase::kErrRead);
+  EXPECT_NE(s.message().find(".CDX"), std::string::npos);
+  ASSERT_OK(t->Reindex());
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->Close());
+
+  testsupport::WriteFile(m_base + ".CDX", std::string(700, 'x'));
+  s = Table::Open(m_base, &t);
+  EXPECT_EQ(s.code(), xbase::kErrRead);
+  ASSERT_OK(Table::OpenWithoutIndex(m_base, &t));
+  EXPECT_TRUE(t->Tags().empty());
+  ASSERT_OK(t->CreateIndex(xbasetest::ResultsTags()));
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->Close());
+  ASSERT_OK(Table::Open(m_base, &t));
+  EXPECT_EQ(t->Tags().size(), 7u);
+  ASSERT_OK(t->Check());
+}
+
+}  // namespace
