@@ -175,7 +175,23 @@ TEST(TagConsistency, RandomChangesKeepEveryTagInOrder) {
         bool atEnd = false;
         ASSERT_OK(t->Skip(1, &atEnd));
       }
-      ASSERT_EQ(got, ExpectedOrder(m, recs));
+      std::vector<uint32_t> want = ExpectedOrder(m, recs);
+      ASSERT_EQ(got, want);
+      // And backwards from the bottom, ending on the first record with Bof set.
+      std::vector<uint32_t> back;
+      ASSERT_OK(t->Bottom());
+      while (!t->Eof()) {
+        back.push_back(t->RecNo());
+        bool atEnd = false;
+        ASSERT_OK(t->Skip(-1, &atEnd));
+        if (atEnd) {
+          EXPECT_TRUE(t->Bof());
+          EXPECT_EQ(t->RecNo(), want.front());
+          break;
+        }
+      }
+      std::reverse(back.begin(), back.end());
+      ASSERT_EQ(back, want);
     }
     ASSERT_OK(t->SelectTag(nullptr));
   }
