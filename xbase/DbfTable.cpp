@@ -959,32 +959,49 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
 
 Status DbfTable::CheckTag(CdxTag* tag) {
   std::string where = tag->File()->Path() + ": tag " + tag->Name();
-  std::vector<std::pair<std::string, uint32_t>> expected;
+  // The expected entries: every record that passes the filter, sorted by key, as one
+  // block of keys and an order over it (no allocation per record).
+  const size_t kl = static_cast<size_t>(tag->KeyLength());
+  std::string keys;
+  std::vector<uint32_t> records;
+  std::vector<uint32_t> order;
   if (tag->Evaluable()) {
+    keys.reserve(static_cast<size_t>(m_header.recordCount) * kl);
+    records.reserve(m_header.recordCount);
     Status s = Scan([&](uint32_t recno, std::string_view record) {
-      if (tag->Passes(record, recno)) expected.emplace_back(tag->KeyOf(record, recno), recno);
+      if (tag->Passes(record, recno)) {
+        keys += tag->KeyOf(record, recno);
+        records.push_back(recno);
+      }
       return Status::Ok();
     });
     if (!s.ok()) return s;
-    std::sort(expected.begin(), expected.end());
+    order.resize(records.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const char* k = keys.data();
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      int c = std::memcmp(k + a * kl, k + b * kl, kl);
+      return c != 0 ? c < 0 : a < b;
+    });
     if (tag->IsUnique()) {
-      std::vector<std::pair<std::string, uint32_t>> unique;
-      for (auto& e : expected)
-        if (unique.empty() || unique.back().first != e.first) unique.push_back(std::move(e));
-      expected = std::move(unique);
+      std::vector<uint32_t> unique;
+      for (uint32_t i : order)
+        if (unique.empty() || std::memcmp(k + unique.back() * kl, k + i * kl, kl) != 0) unique.push_back(i);
+      order = std::move(unique);
     }
   }
-  // The walk compares each entry with the sorted expectation as it goes.
+  // The walk compares each entry with the expectation as it goes.
   size_t i = 0;
   Status s = tag->CheckStructure([&](const NodeEntry& e) -> Status {
     if (e.record < 1 || e.record > m_header.recordCount)
       return Status::Corruption(where + " names record " + std::to_string(e.record) + ", beyond the table's " +
                                 std::to_string(m_header.recordCount));
     if (!tag->Evaluable()) return Status::Ok();
-    if (i >= expected.size())
+    if (i >= order.size())
       return Status::Corruption(where + " holds record " + std::to_string(e.record) + " that the table does not give it");
-    if (expected[i].second != e.record || expected[i].first != e.key) {
-      uint32_t r = std::min(expected[i].second, e.record);
+    uint32_t want = records[order[i]];
+    if (want != e.record || e.key.size() != kl || std::memcmp(keys.data() + order[i] * kl, e.key.data(), kl) != 0) {
+      uint32_t r = std::min(want, e.record);
       return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) + " (entry " +
                                 std::to_string(i + 1) + ")");
     }
@@ -992,9 +1009,9 @@ Status DbfTable::CheckTag(CdxTag* tag) {
     return Status::Ok();
   });
   if (!s.ok()) return s;
-  if (tag->Evaluable() && i != expected.size())
+  if (tag->Evaluable() && i != order.size())
     return Status::Corruption(where + " holds " + std::to_string(i) + " keys, the table gives " +
-                              std::to_string(expected.size()));
+                              std::to_string(order.size()));
   return Status::Ok();
 }
 
