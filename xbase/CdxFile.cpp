@@ -1,6 +1,8 @@
 // The compound index file: opening, building, page allocation and change tracking.
 #include "xbase/CdxFile.h"
 
+#include "xbase/KeySorter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -264,65 +266,64 @@ Status CdxFile::FreePage(uint32_t offset) {
   return Status::Ok();
 }
 
-Status CdxFile::BuildTree(int keyLength, char fill, const std::string& flat, const std::vector<uint32_t>& records,
-                          const std::vector<uint32_t>& order, uint32_t* root) {
+Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* root) {
+  // Leaves are filled as far as they go, in key order, one after another from the end
+  // of the file; then each level of interior nodes above them.
   PageAppender out(&m_file, m_fileEnd);
   uint8_t page[kPageSize];
-  size_t n = order.size();
-  const size_t kl = static_cast<size_t>(keyLength);
-  if (n == 0) {
-    Node empty;
-    empty.attributes = 3;
-    EncodeNode(empty, keyLength, fill, page);
-    *root = static_cast<uint32_t>(m_fileEnd);
-    m_fileEnd += kPageSize;
-    Status s = out.Add(page);
-    if (!s.ok()) return s;
-    return out.Flush();
-  }
-  uint32_t largest = 0;
-  for (uint32_t r : records) largest = std::max(largest, r);
-  LeafLayout layout = ChooseLeafLayout(keyLength, largest);
-  // Group the sorted keys into leaves filled as far as they go.
-  std::vector<size_t> starts;
-  {
-    int used = 0;
-    std::string previous;
-    int previousTrailing = 0;
-    for (size_t i = 0; i < n; ++i) {
-      std::string key = flat.substr(order[i] * kl, kl);
-      int trailing = 0;
-      int stored = StoredKeyBytes(starts.empty() ? std::string() : previous, previousTrailing, key, keyLength, fill, &trailing);
-      if (starts.empty() || used + layout.width + stored > kLeafSpace) {
-        starts.push_back(i);
-        stored = StoredKeyBytes(std::string(), 0, key, keyLength, fill, &trailing);
-        used = 0;
-      }
-      used += layout.width + stored;
-      previous = std::move(key);
-      previousTrailing = trailing;
-    }
-  }
+  LeafLayout layout = ChooseLeafLayout(keyLength, keys->LargestRecord());
   struct Child {
     std::string key;
     uint32_t record;
     uint32_t offset;
   };
   std::vector<Child> children;
-  uint32_t base = static_cast<uint32_t>(m_fileEnd);
-  for (size_t k = 0; k < starts.size(); ++k) {
-    size_t from = starts[k], to = k + 1 < starts.size() ? starts[k + 1] : n;
-    Node leaf;
-    leaf.attributes = starts.size() == 1 ? 3 : 2;
-    leaf.left = k == 0 ? kNoNode : base + static_cast<uint32_t>((k - 1) * kPageSize);
-    leaf.right = k + 1 < starts.size() ? base + static_cast<uint32_t>((k + 1) * kPageSize) : kNoNode;
-    for (size_t i = from; i < to; ++i) leaf.entries.push_back({flat.substr(order[i] * kl, kl), records[order[i]], 0});
+  const uint32_t base = static_cast<uint32_t>(m_fileEnd);
+  uint32_t leafCount = 0;
+  Node leaf;
+  leaf.attributes = 2;
+  int used = 0;
+  int previousTrailing = 0;
+  auto emit = [&](bool last) -> Status {
+    uint32_t offset = base + leafCount * static_cast<uint32_t>(kPageSize);
+    leaf.left = leafCount == 0 ? kNoNode : offset - static_cast<uint32_t>(kPageSize);
+    leaf.right = last ? kNoNode : offset + static_cast<uint32_t>(kPageSize);
+    if (last && leafCount == 0) leaf.attributes = 3;
     if (!EncodeNode(leaf, keyLength, fill, page)) return Status::Corruption(m_path + ": leaf does not fit while building");
-    Status s = out.Add(page);
+    Status st = out.Add(page);
+    if (!st.ok()) return st;
+    if (!leaf.entries.empty()) children.push_back({leaf.entries.back().key, leaf.entries.back().record, offset});
+    ++leafCount;
+    leaf.entries.clear();
+    used = 0;
+    return Status::Ok();
+  };
+  for (;;) {
+    std::string_view key;
+    uint32_t record = 0;
+    bool done = false;
+    Status s = keys->Next(&key, &record, &done);
     if (!s.ok()) return s;
-    children.push_back({leaf.entries.back().key, leaf.entries.back().record, base + static_cast<uint32_t>(k * kPageSize)});
+    if (done) break;
+    int trailing = 0;
+    int stored = StoredKeyBytes(leaf.entries.empty() ? nullptr : leaf.entries.back().key.data(), previousTrailing,
+                                key.data(), keyLength, fill, &trailing);
+    if (!leaf.entries.empty() && used + layout.width + stored > kLeafSpace) {
+      s = emit(false);
+      if (!s.ok()) return s;
+      stored = StoredKeyBytes(nullptr, 0, key.data(), keyLength, fill, &trailing);
+    }
+    leaf.entries.push_back({std::string(key), record, 0});
+    used += layout.width + stored;
+    previousTrailing = trailing;
   }
-  m_fileEnd += starts.size() * kPageSize;
+  Status s = emit(true);
+  if (!s.ok()) return s;
+  m_fileEnd += static_cast<uint64_t>(leafCount) * kPageSize;
+  if (leafCount == 1) {
+    *root = base;
+    return out.Flush();
+  }
   size_t capacity = static_cast<size_t>(InteriorCapacity(keyLength));
   while (children.size() > 1) {
     size_t groups = (children.size() + capacity - 1) / capacity;
@@ -336,7 +337,7 @@ Status CdxFile::BuildTree(int keyLength, char fill, const std::string& flat, con
       node.right = g + 1 < groups ? levelBase + static_cast<uint32_t>((g + 1) * kPageSize) : kNoNode;
       for (size_t i = from; i < to; ++i) node.entries.push_back({children[i].key, children[i].record, children[i].offset});
       if (!EncodeNode(node, keyLength, fill, page)) return Status::Corruption(m_path + ": node does not fit while building");
-      Status s = out.Add(page);
+      s = out.Add(page);
       if (!s.ok()) return s;
       parents.push_back({children[to - 1].key, children[to - 1].record, levelBase + static_cast<uint32_t>(g * kPageSize)});
     }
@@ -416,34 +417,15 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   uint8_t header[2 * kPageSize];
   for (size_t t = 0; t < built.size(); ++t) {
     CdxTag* tag = built[t].get();
-    size_t kl = static_cast<size_t>(tag->KeyLength());
-    std::string flat;
-    std::vector<uint32_t> records;
-    flat.reserve(static_cast<size_t>(source->ScanCount()) * kl);
-    records.reserve(source->ScanCount());
+    KeySorter sorter(tag->KeyLength(), tag->IsUnique());
     s = source->Scan([&](uint32_t recno, std::string_view record) {
-      if (tag->Passes(record, recno)) {
-        flat += tag->KeyOf(record, recno);
-        records.push_back(recno);
-      }
+      if (tag->Passes(record, recno)) return sorter.Add(tag->KeyOf(record, recno), recno);
       return Status::Ok();
     });
+    if (s.ok()) s = sorter.Finish();
     if (!s.ok()) return s;
-    std::vector<uint32_t> order(records.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    const char* keys = flat.data();
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      int c = std::memcmp(keys + a * kl, keys + b * kl, kl);
-      return c != 0 ? c < 0 : a < b;
-    });
-    if (tag->IsUnique()) {
-      std::vector<uint32_t> unique;
-      for (uint32_t i : order)
-        if (unique.empty() || std::memcmp(keys + unique.back() * kl, keys + i * kl, kl) != 0) unique.push_back(i);
-      order = std::move(unique);
-    }
     uint32_t root = 0;
-    s = BuildTree(tag->KeyLength(), tag->Fill(), flat, records, order, &root);
+    s = BuildTree(tag->KeyLength(), tag->Fill(), &sorter, &root);
     if (!s.ok()) return s;
     tag->SetLocation(headers[t], root);
     tag->HeaderImage(root, header);
@@ -454,16 +436,15 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   std::vector<size_t> byName(built.size());
   for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
   std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return built[a]->Name() < built[b]->Name(); });
-  std::string flat;
-  std::vector<uint32_t> records, order;
+  KeySorter names(kDirectoryKeyLength, false);
   for (size_t i : byName) {
     std::string name = built[i]->Name();
     name.resize(kDirectoryKeyLength, ' ');
-    flat += name;
-    order.push_back(static_cast<uint32_t>(records.size()));
-    records.push_back(headers[i]);
+    s = names.Add(name, headers[i]);
+    if (!s.ok()) return s;
   }
-  s = BuildTree(kDirectoryKeyLength, ' ', flat, records, order, &m_directoryRoot);
+  s = names.Finish();
+  if (s.ok()) s = BuildTree(kDirectoryKeyLength, ' ', &names, &m_directoryRoot);
   if (!s.ok()) return s;
   if (!m_directory) m_directory = std::make_unique<CdxTag>(this);
   m_directory->DefineDirectory(m_directoryRoot, kDirectoryKeyLength);

@@ -23,6 +23,8 @@
 
 namespace xbase {
 
+class KeySorter;
+
 // Gives every record of a table in record order, for building tags.
 class RecordSource {
  public:
@@ -82,8 +84,7 @@ class CdxFile {
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
   Status WriteHeaderFields();
   void Retire();
-  Status BuildTree(int keyLength, char fill, const std::string& flat, const std::vector<uint32_t>& records,
-                   const std::vector<uint32_t>& order, uint32_t* root);
+  Status BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* root);
 
   std::string m_path;
   std::vector<FieldDef> m_fields;

@@ -1,0 +1,188 @@
+// The bounded-memory sort behind bulk index builds.
+#include "xbase/KeySorter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace xbase {
+
+namespace {
+constexpr size_t kRunBufferPairs = 4096;
+
+uint32_t GetRecord(const char* p) {
+  uint32_t r;
+  std::memcpy(&r, p, 4);
+  return r;
+}
+}  // namespace
+
+KeySorter::KeySorter(int keyLength, bool unique, size_t budgetBytes)
+    : m_keyLength(static_cast<size_t>(keyLength)),
+      m_pairSize(static_cast<size_t>(keyLength) + 4),
+      m_unique(unique),
+      m_budget(std::max<size_t>(budgetBytes, static_cast<size_t>(keyLength) + 4)) {}
+
+KeySorter::~KeySorter() {
+  if (m_spill) std::fclose(m_spill);
+}
+
+Status KeySorter::Add(std::string_view key, uint32_t record) {
+  if (key.size() != m_keyLength) return Status::InvalidArgument(kErrUsage, "sort key of wrong length");
+  m_keys.append(key);
+  m_records.push_back(record);
+  m_largest = std::max(m_largest, record);
+  if (m_keys.size() + m_records.size() * 4 >= m_budget) return Spill();
+  return Status::Ok();
+}
+
+void KeySorter::SortBatch() {
+  m_order.resize(m_records.size());
+  for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
+  const char* k = m_keys.data();
+  const size_t kl = m_keyLength;
+  const std::vector<uint32_t>& r = m_records;
+  std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
+    int c = std::memcmp(k + a * kl, k + b * kl, kl);
+    if (c != 0) return c < 0;
+    return r[a] != r[b] ? r[a] < r[b] : a < b;
+  });
+}
+
+Status KeySorter::Spill() {
+  if (m_records.empty()) return Status::Ok();
+  if (!m_spill) {
+    m_spill = std::tmpfile();
+    if (!m_spill) return Status::IoError(kErrWrite, std::string("cannot make a temporary sort file: ") + std::strerror(errno));
+  }
+  SortBatch();
+  Run run;
+  run.start = m_spillEnd;
+  run.count = m_order.size();
+  std::vector<char> out;
+  out.reserve(std::min<size_t>(m_order.size(), kRunBufferPairs) * m_pairSize);
+  int fd = fileno(m_spill);
+  uint64_t at = m_spillEnd;
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    out.insert(out.end(), m_keys.data() + m_order[i] * m_keyLength, m_keys.data() + (m_order[i] + 1) * m_keyLength);
+    uint32_t rec = m_records[m_order[i]];
+    const char* rp = reinterpret_cast<const char*>(&rec);
+    out.insert(out.end(), rp, rp + 4);
+    if (out.size() >= kRunBufferPairs * m_pairSize || i + 1 == m_order.size()) {
+      size_t done = 0;
+      while (done < out.size()) {
+        ssize_t n = ::pwrite(fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Status::IoError(kErrWrite, std::string("cannot write the temporary sort file: ") + std::strerror(errno));
+        done += static_cast<size_t>(n);
+      }
+      at += out.size();
+      out.clear();
+    }
+  }
+  m_spillEnd = at;
+  m_runs.push_back(std::move(run));
+  m_keys.clear();
+  m_records.clear();
+  m_order.clear();
+  return Status::Ok();
+}
+
+Status KeySorter::Refill(Run* run) {
+  run->at = 0;
+  run->held = 0;
+  uint64_t left = run->count - run->taken;
+  if (left == 0) return Status::Ok();
+  size_t want = static_cast<size_t>(std::min<uint64_t>(left, kRunBufferPairs));
+  run->buffer.resize(want * m_pairSize);
+  uint64_t offset = run->start + run->taken * m_pairSize;
+  size_t done = 0;
+  while (done < run->buffer.size()) {
+    ssize_t n = ::pread(fileno(m_spill), run->buffer.data() + done, run->buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::IoError(kErrRead, "cannot read the temporary sort file");
+    done += static_cast<size_t>(n);
+  }
+  run->held = want;
+  run->taken += want;
+  return Status::Ok();
+}
+
+const char* KeySorter::Head(size_t run) const {
+  const Run& r = m_runs[run];
+  return r.buffer.data() + r.at * m_pairSize;
+}
+
+bool KeySorter::Less(size_t a, size_t b) const {
+  const char* pa = Head(a);
+  const char* pb = Head(b);
+  int c = std::memcmp(pa, pb, m_keyLength);
+  if (c != 0) return c < 0;
+  uint32_t ra = GetRecord(pa + m_keyLength), rb = GetRecord(pb + m_keyLength);
+  return ra != rb ? ra < rb : a < b;
+}
+
+Status KeySorter::Finish() {
+  if (m_runs.empty()) {
+    SortBatch();
+    m_next = 0;
+    return Status::Ok();
+  }
+  Status s = Spill();
+  if (!s.ok()) return s;
+  m_merging = true;
+  for (size_t i = 0; i < m_runs.size(); ++i) {
+    s = Refill(&m_runs[i]);
+    if (!s.ok()) return s;
+    if (m_runs[i].held > 0) m_heap.push_back(i);
+  }
+  auto greater = [&](size_t a, size_t b) { return Less(b, a); };
+  std::make_heap(m_heap.begin(), m_heap.end(), greater);
+  return Status::Ok();
+}
+
+Status KeySorter::Next(std::string_view* key, uint32_t* record, bool* done) {
+  auto greater = [&](size_t a, size_t b) { return Less(b, a); };
+  for (;;) {
+    if (!m_merging) {
+      if (m_next >= m_order.size()) {
+        *done = true;
+        return Status::Ok();
+      }
+      uint32_t i = m_order[m_next++];
+      m_current.assign(m_keys.data() + static_cast<size_t>(i) * m_keyLength, m_keyLength);
+      *record = m_records[i];
+    } else {
+      if (m_heap.empty()) {
+        *done = true;
+        return Status::Ok();
+      }
+      std::pop_heap(m_heap.begin(), m_heap.end(), greater);
+      size_t run = m_heap.back();
+      m_heap.pop_back();
+      Run& r = m_runs[run];
+      const char* p = Head(run);
+      m_current.assign(p, m_keyLength);
+      *record = GetRecord(p + m_keyLength);
+      if (++r.at >= r.held) {
+        Status s = Refill(&r);
+        if (!s.ok()) return s;
+      }
+      if (r.held > 0) {
+        m_heap.push_back(run);
+        std::push_heap(m_heap.begin(), m_heap.end(), greater);
+      }
+    }
+    if (m_unique && m_haveLast && m_current == m_last) continue;
+    if (m_unique) {
+      m_last = m_current;
+      m_haveLast = true;
+    }
+    *done = false;
+    *key = m_current;
+    return Status::Ok();
+  }
+}
+
+}  // namespace xbase
