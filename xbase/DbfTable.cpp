@@ -12,6 +12,7 @@
 
 #include "xbase/ErrorReport.h"
 #include "xbase/KeyEncoding.h"
+#include "xbase/KeySorter.h"
 #include "xbase/SeparateIndex.h"
 
 namespace xbase {
@@ -959,48 +960,33 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
 
 Status DbfTable::CheckTag(CdxTag* tag) {
   std::string where = tag->File()->Path() + ": tag " + tag->Name();
-  // The expected entries: every record that passes the filter, sorted by key, as one
-  // block of keys and an order over it (no allocation per record).
+  // The expected entries: every record that passes the filter, in key order (sorted in
+  // bounded memory, as a rebuild sorts them).
   const size_t kl = static_cast<size_t>(tag->KeyLength());
-  std::string keys;
-  std::vector<uint32_t> records;
-  std::vector<uint32_t> order;
+  KeySorter expected(tag->KeyLength(), tag->IsUnique());
   if (tag->Evaluable()) {
-    keys.reserve(static_cast<size_t>(m_header.recordCount) * kl);
-    records.reserve(m_header.recordCount);
     Status s = Scan([&](uint32_t recno, std::string_view record) {
-      if (tag->Passes(record, recno)) {
-        keys += tag->KeyOf(record, recno);
-        records.push_back(recno);
-      }
+      if (tag->Passes(record, recno)) return expected.Add(tag->KeyOf(record, recno), recno);
       return Status::Ok();
     });
+    if (s.ok()) s = expected.Finish();
     if (!s.ok()) return s;
-    order.resize(records.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    const char* k = keys.data();
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      int c = std::memcmp(k + a * kl, k + b * kl, kl);
-      return c != 0 ? c < 0 : a < b;
-    });
-    if (tag->IsUnique()) {
-      std::vector<uint32_t> unique;
-      for (uint32_t i : order)
-        if (unique.empty() || std::memcmp(k + unique.back() * kl, k + i * kl, kl) != 0) unique.push_back(i);
-      order = std::move(unique);
-    }
   }
   // The walk compares each entry with the expectation as it goes.
-  size_t i = 0;
+  uint64_t i = 0;
   Status s = tag->CheckStructure([&](const NodeEntry& e) -> Status {
     if (e.record < 1 || e.record > m_header.recordCount)
       return Status::Corruption(where + " names record " + std::to_string(e.record) + ", beyond the table's " +
                                 std::to_string(m_header.recordCount));
     if (!tag->Evaluable()) return Status::Ok();
-    if (i >= order.size())
+    std::string_view key;
+    uint32_t want = 0;
+    bool done = false;
+    Status st = expected.Next(&key, &want, &done);
+    if (!st.ok()) return st;
+    if (done)
       return Status::Corruption(where + " holds record " + std::to_string(e.record) + " that the table does not give it");
-    uint32_t want = records[order[i]];
-    if (want != e.record || e.key.size() != kl || std::memcmp(keys.data() + order[i] * kl, e.key.data(), kl) != 0) {
+    if (want != e.record || e.key.size() != kl || key != e.key) {
       uint32_t r = std::min(want, e.record);
       return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) + " (entry " +
                                 std::to_string(i + 1) + ")");
@@ -1009,9 +995,16 @@ Status DbfTable::CheckTag(CdxTag* tag) {
     return Status::Ok();
   });
   if (!s.ok()) return s;
-  if (tag->Evaluable() && i != order.size())
-    return Status::Corruption(where + " holds " + std::to_string(i) + " keys, the table gives " +
-                              std::to_string(order.size()));
+  if (tag->Evaluable()) {
+    std::string_view key;
+    uint32_t want = 0;
+    bool done = false;
+    s = expected.Next(&key, &want, &done);
+    if (!s.ok()) return s;
+    if (!done)
+      return Status::Corruption(where + " lacks record " + std::to_string(want) + " (it holds " + std::to_string(i) +
+                                " keys)");
+  }
   return Status::Ok();
 }
 
