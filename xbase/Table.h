@@ -11,9 +11,13 @@
 // its CDX either agrees with the table or Check reports the disagreement, and Reindex
 // repairs it.
 //
-// Sharing: several processes may work on one table. Writes take byte-range locks on the
-// DBF (header and record) and on the CDX, as xBase engines do; the header and the index
-// are read again when another process changed them.
+// Sharing: several processes (or several handles in one process) may work on one table.
+// Each open handle holds a shared byte-range lock on a marker byte beyond the end of the
+// DBF; every change holds an exclusive lock on a second such byte (reads through a tag a
+// shared one), re-reads the record count and whatever index pages another writer changed
+// (a change counter in the index file's header tells), writes, and lets go. Pack needs
+// the table to itself. A reindex writes the new index beside the old one and renames it
+// over it; other handles follow to the new file.
 //
 // Errors: every failure returns a Status naming the file and the cause, and is also
 // passed to the error reporter (SetErrorReporter), which the program uses to show the
