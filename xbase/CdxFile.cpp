@@ -14,7 +14,7 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kCachePages = 8192;  // 4 MiB of index pages per open index file
+constexpr size_t kCachePages = 32768;  // 16 MiB of index pages per open index file
 constexpr int kDirectoryKeyLength = 10;
 
 uint32_t Get32(const uint8_t* p) {
@@ -365,6 +365,7 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     PosixFile fresh;
     s = fresh.Create(tmpPath);
     if (!s.ok()) return s;
+    fresh.CopyModeFrom(m_file);
     m_file.Swap(&fresh);
     old.Swap(&fresh);
   }

@@ -295,12 +295,9 @@ Status DbfTable::BeginRead() {
   if (!s.ok()) return s;
   s = m_dbf.Lock(kWriteLockByte, 1, false);
   if (!s.ok()) return s;
-  uint32_t count = 0;
-  s = ReadCount(&count);
-  if (s.ok()) {
-    CdxTag* tag = Selected();
-    if (tag) s = tag->File()->Refresh();
-  }
+  // The record count is read again only when an entry names a record beyond it.
+  CdxTag* tag = Selected();
+  if (tag) s = tag->File()->Refresh();
   if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
   return s;
 }
@@ -463,6 +460,11 @@ Status DbfTable::PresentEdge(bool last) {
 
 Status DbfTable::LoadFromCursor() {
   uint32_t recno = m_cursor.Entry().record;
+  if (recno > m_header.recordCount) {
+    uint32_t count = 0;
+    Status s = ReadCount(&count);  // another process may have appended it
+    if (!s.ok()) return s;
+  }
   if (recno < 1 || recno > m_header.recordCount)
     return Status::Corruption(Selected()->Where(m_cursor.leaf) + ": names record " + std::to_string(recno) +
                               ", beyond the table's " + std::to_string(m_header.recordCount));
@@ -831,6 +833,7 @@ Status DbfTable::Pack() {
     ::unlink(tmpPath.c_str());
     PosixFile tmp;
     s = tmp.Create(tmpPath);
+    if (s.ok()) tmp.CopyModeFrom(m_dbf);
     std::string header(m_header.headerLength, '\0');
     if (s.ok()) s = m_dbf.ReadAt(0, header.data(), header.size());
     uint32_t live = 0;

@@ -46,6 +46,11 @@ Status PosixFile::Create(const std::string& path) {
   return Status::Ok();
 }
 
+void PosixFile::CopyModeFrom(const PosixFile& other) {
+  struct stat st;
+  if (m_fd >= 0 && other.m_fd >= 0 && ::fstat(other.m_fd, &st) == 0) (void)::fchmod(m_fd, st.st_mode & 07777);
+}
+
 void PosixFile::Swap(PosixFile* other) {
   std::swap(m_fd, other->m_fd);
   std::swap(m_readOnly, other->m_readOnly);

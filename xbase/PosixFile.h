@@ -22,6 +22,8 @@ class PosixFile {
   // Creates a new file; fails with kErrOpen when it exists or cannot be made.
   Status Create(const std::string& path);
   void Close();
+  // Gives this file the permission bits of other (a replacement keeps the original's).
+  void CopyModeFrom(const PosixFile& other);
   // Exchanges the open files of two handles.
   void Swap(PosixFile* other);
   bool IsOpen() const { return m_fd >= 0; }
