@@ -30,6 +30,12 @@ KeySorter::~KeySorter() {
 
 Status KeySorter::Add(std::string_view key, uint32_t record) {
   if (key.size() != m_keyLength) return Status::InvalidArgument(kErrUsage, "sort key of wrong length");
+  if (m_keys.size() + key.size() > m_keys.capacity()) {
+    // Grow within the budget: doubling past it would take twice the memory it allows.
+    size_t cap = std::max<size_t>(m_keys.capacity() * 2, size_t{1} << 16);
+    size_t limit = m_budget / m_pairSize * m_keyLength + m_keyLength;
+    m_keys.reserve(std::min(cap, std::max(limit, m_keys.size() + key.size())));
+  }
   m_keys.append(key);
   m_records.push_back(record);
   m_largest = std::max(m_largest, record);
