@@ -220,16 +220,17 @@ bool ApplyWrite(std::vector<Line>& lines, std::string_view section, std::string_
   return true;
 }
 
-bool ApplyRemoveKey(std::vector<Line>& lines, std::string_view section, std::string_view key) {
+// Drops the lines of section for which dropLine says so (key lines, or every line).
+template <typename DropLine>
+bool ApplyRemove(std::vector<Line>& lines, std::string_view section, DropLine dropLine) {
   std::string_view wantSection = Trim(section);
-  std::string_view wantKey = Trim(key);
   bool inSection = false, changed = false;
   std::vector<Line> kept;
   kept.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
     if (parsed.kind == LineKind::kSection) inSection = EqualsIgnoringCase(parsed.name, wantSection);
-    if (inSection && parsed.kind == LineKind::kKey && EqualsIgnoringCase(parsed.name, wantKey)) {
+    if (inSection && dropLine(parsed)) {
       changed = true;
       continue;
     }
@@ -239,22 +240,15 @@ bool ApplyRemoveKey(std::vector<Line>& lines, std::string_view section, std::str
   return changed;
 }
 
+bool ApplyRemoveKey(std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  std::string_view wantKey = Trim(key);
+  return ApplyRemove(lines, section, [wantKey](const ParsedLine& parsed) {
+    return parsed.kind == LineKind::kKey && EqualsIgnoringCase(parsed.name, wantKey);
+  });
+}
+
 bool ApplyRemoveSection(std::vector<Line>& lines, std::string_view section) {
-  std::string_view wantSection = Trim(section);
-  bool inSection = false, changed = false;
-  std::vector<Line> kept;
-  kept.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    ParsedLine parsed = ParseLine(LineTextForParse(lines, i));
-    if (parsed.kind == LineKind::kSection) inSection = EqualsIgnoringCase(parsed.name, wantSection);
-    if (inSection) {
-      changed = true;
-      continue;
-    }
-    kept.push_back(std::move(lines[i]));
-  }
-  lines = std::move(kept);
-  return changed;
+  return ApplyRemove(lines, section, [](const ParsedLine&) { return true; });
 }
 
 bool WriteAll(int fd, const std::string& bytes) {

@@ -11,20 +11,14 @@
 #include <QTest>
 
 #include "platform/qt/ListBoxSelectionSync.h"
+#include "support/QtTestApp.h"
 
 namespace {
 
 using namespace platform;
 using Mode = ListBoxModel::SelectionMode;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ListBoxQtModelTest";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among the other static objects at exit crashes.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testsupport::App;
 
 std::vector<int> ViewSelection(const QListView& view) {
   std::vector<int> rows;

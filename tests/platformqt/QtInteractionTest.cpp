@@ -14,20 +14,14 @@
 #include <QTimer>
 
 #include "support/TestSupport.h"
+#include "support/QtTestApp.h"
 
 namespace {
 
 using namespace platform;
 using platform::qt::QtInteraction;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "QtInteractionTest";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among the other static objects at exit crashes.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testsupport::App;
 
 // What a shown message box looked like.
 struct SeenBox {

@@ -21,17 +21,11 @@
 #include "ui/FirstRunDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 #include "ui/TrawlDialogs.h"
+#include "support/QtTestApp.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "DialogsTest";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: the application object must outlive every static Qt keeps.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testsupport::App;
 
 // Runs act on the dialog once it is up and modal, then runs the dialog to its end.
 // act sees the dialog (nullptr when none came up) and must end it.

@@ -21,19 +21,13 @@
 #include "ui/CIsView.h"
 #include "ui/CMainFrame.h"
 #include "ui/PaneListView.h"
+#include "support/QtTestApp.h"
 
 namespace {
 
 using testsupport::SearchSpec;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "MainFrameTest";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: the application object must outlive every static Qt keeps.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testsupport::App;
 
 // Records what the logic asks, as the scripted seam does, and shows the status texts in
 // the frame, as the program's own seam does.
