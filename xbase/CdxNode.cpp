@@ -75,12 +75,16 @@ int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, 
 }
 
 Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::string& where, Node* node) {
-  auto bad = [&](const std::string& why) { return Status::Corruption(where + ": " + why); };
+  // The entries' strings are reused where the node held entries before: decoding into
+  // a node kept for the purpose allocates nothing once its keys have grown.
+  auto bad = [&](const std::string& why) {
+    node->entries.clear();
+    return Status::Corruption(where + ": " + why);
+  };
   node->attributes = Get16(page);
   int count = Get16(page + 2);
   node->left = Get32(page + 4);
   node->right = Get32(page + 8);
-  node->entries.clear();
   // Bit 2 is set by some writers on nodes of their own kinds of tags; it changes nothing here.
   if (node->attributes > 7) return bad("bad node attributes " + std::to_string(node->attributes));
   if (keyLength < 1 || keyLength > kMaxKeyLength) return bad("key length " + std::to_string(keyLength) + " does not fit");
@@ -98,7 +102,10 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
     return Status::Ok();
   }
   int recBits = page[20], dupBits = page[21], trailBits = page[22], width = page[23];
-  if (count == 0) return Status::Ok();
+  if (count == 0) {
+    node->entries.clear();
+    return Status::Ok();
+  }
   if (width < 1 || width > 8 || recBits + dupBits + trailBits != 8 * width || recBits < 1 ||
       dupBits > 16 || trailBits > 16)
     return bad("bad leaf layout");
@@ -116,6 +123,7 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
     for (int b = width - 1; b >= 0; --b) v = (v << 8) | p[b];
     NodeEntry& e = node->entries[static_cast<size_t>(i)];
     e.record = static_cast<uint32_t>(v & recMask);
+    e.child = 0;
     int dup = static_cast<int>((v >> recBits) & dupMask);
     int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
     if (dup + trail > keyLength) return bad("leaf entry counts exceed the key length");

@@ -69,6 +69,7 @@ std::string CdxTag::Where(uint32_t offset) const {
 }
 
 Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::vector<FieldDef>& fields) {
+  m_memo.valid = false;
   m_name = UpperName(name);
   std::string where = m_file->Path() + ": tag " + m_name;
   if (!m_file->ValidNode(headerOffset) || !m_file->ValidNode(headerOffset + kPageSize))
@@ -158,6 +159,7 @@ void CdxTag::DetectFill() {
 }
 
 Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
+  m_memo.valid = false;
   m_name = UpperName(def.name);
   m_expression = def.expression;
   m_filter = def.filter;
@@ -261,8 +263,14 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
     if (!s.ok()) return s;
     uint16_t attributes = static_cast<uint16_t>(page[0] | (page[1] << 8));
     if ((attributes & 2) || attributes > 7) {
-      s = DecodeNode(page, m_keyLength, m_fill, Where(offset), &item.node);
-      if (!s.ok()) return s;
+      if (m_memo.valid && m_memo.offset == offset && std::memcmp(m_memo.page, page, kPageSize) == 0) {
+        std::swap(item.node, m_memo.node);
+        m_memo.valid = false;
+      } else {
+        std::swap(item.node, m_spare);
+        s = DecodeNode(page, m_keyLength, m_fill, Where(offset), &item.node);
+        if (!s.ok()) return s;
+      }
       item.index = static_cast<int>(LowerBound(item.node, key, recno, withRecord));
       path->push_back(std::move(item));
       return Status::Ok();
@@ -438,10 +446,6 @@ Status CdxTag::ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* 
 Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
   for (int guard = 0; guard < 4 * kMaxDepth; ++guard) {
     bool isRoot = level == 0;
-    if (!isRoot) {
-      Status s = EnsureDecoded(&(*path)[level - 1]);
-      if (!s.ok()) return s;
-    }
     {
       Node& node = (*path)[level].node;
       uint32_t offset = (*path)[level].offset;
@@ -462,6 +466,8 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
         }
         s = m_file->FreePage(offset);
         if (!s.ok()) return s;
+        s = EnsureDecoded(&(*path)[level - 1]);
+        if (!s.ok()) return s;
         PathItem& parent = (*path)[level - 1];
         parent.node.entries.erase(parent.node.entries.begin() + parent.index);
         --level;
@@ -471,23 +477,38 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
     {
       // The common case: the changed node still fits its page.
       uint8_t page[kPageSize];
-      const Node& node = (*path)[level].node;
+      Node& node = (*path)[level].node;
+      uint32_t offset = (*path)[level].offset;
       if (EncodeNode(node, m_keyLength, m_fill, page)) {
-        Status s = m_file->WritePage((*path)[level].offset, page);
-        if (!s.ok() || isRoot) return s;
+        Status s = m_file->WritePage(offset, page);
+        if (!s.ok()) return s;
+        if (isRoot) {
+          Remember(offset, page, &node);
+          return s;
+        }
         PathItem& parent = (*path)[level - 1];
-        NodeEntry& entry = parent.node.entries[static_cast<size_t>(parent.index)];
-        const NodeEntry& last = node.entries.back();
-        if (entry.key == last.key && entry.record == last.record) return Status::Ok();
-        entry.key = last.key;
-        entry.record = last.record;
+        bool same = false;
+        s = ParentEntryIs(&parent, node.entries.back(), &same);
+        if (!s.ok()) return s;
+        if (!same) {
+          s = EnsureDecoded(&parent);
+          if (!s.ok()) return s;
+          NodeEntry& entry = parent.node.entries[static_cast<size_t>(parent.index)];
+          const NodeEntry& last = node.entries.back();
+          entry.key = last.key;
+          entry.record = last.record;
+        }
+        Remember(offset, page, &node);
+        if (same) return Status::Ok();
         --level;
         continue;
       }
     }
     bool siblingsChanged = false;
     if (level > 0) {
-      Status s = ShiftToSiblings(path, level, &siblingsChanged);
+      Status s = EnsureDecoded(&(*path)[level - 1]);
+      if (!s.ok()) return s;
+      s = ShiftToSiblings(path, level, &siblingsChanged);
       if (!s.ok()) return s;
     }
     std::vector<Node> pieces;
@@ -547,6 +568,36 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
   return Status::Corruption(Where(m_root) + ": tree does not settle");
 }
 
+Status CdxTag::ParentEntryIs(PathItem* parent, const NodeEntry& last, bool* same) {
+  *same = false;
+  if (parent->decoded) {
+    const NodeEntry& entry = parent->node.entries[static_cast<size_t>(parent->index)];
+    *same = entry.key == last.key && entry.record == last.record;
+    return Status::Ok();
+  }
+  // Undecoded: the page is as the descent read it (only lower levels changed since).
+  const uint8_t* page = nullptr;
+  Status s = m_file->PeekPage(parent->offset, &page);
+  if (!s.ok()) return s;
+  const size_t kl = static_cast<size_t>(m_keyLength);
+  size_t count = static_cast<size_t>(page[2] | (page[3] << 8));
+  size_t at = static_cast<size_t>(parent->index);
+  if (at >= count || 12 + (at + 1) * (kl + 8) > static_cast<size_t>(kPageSize) || last.key.size() != kl) return s;
+  const uint8_t* e = page + 12 + at * (kl + 8);
+  uint32_t r = (static_cast<uint32_t>(e[kl]) << 24) | (static_cast<uint32_t>(e[kl + 1]) << 16) |
+               (static_cast<uint32_t>(e[kl + 2]) << 8) | e[kl + 3];
+  *same = r == last.record && std::memcmp(e, last.key.data(), kl) == 0;
+  return Status::Ok();
+}
+
+void CdxTag::Remember(uint32_t offset, const uint8_t* page, Node* leaf) {
+  if (!leaf->IsLeaf()) return;
+  std::memcpy(m_memo.page, page, kPageSize);
+  m_memo.offset = offset;
+  std::swap(m_memo.node, *leaf);
+  m_memo.valid = true;
+}
+
 Status CdxTag::FindKey(const std::string& key, bool* found, uint32_t* recno) {
   TagCursor c;
   Status s = SeekGe(key, 0, false, &c);
@@ -581,7 +632,9 @@ Status CdxTag::Insert(const std::string& key, uint32_t recno) {
     return Status::Ok();
   leaf.node.entries.insert(leaf.node.entries.begin() + static_cast<long>(pos), NodeEntry{key, recno, 0});
   ++m_generation;
-  return Settle(&path, path.size() - 1);
+  s = Settle(&path, path.size() - 1);
+  Recycle(&path.back().node);
+  return s;
 }
 
 Status CdxTag::Remove(const std::string& key, uint32_t recno, bool* missing) {
@@ -597,7 +650,9 @@ Status CdxTag::Remove(const std::string& key, uint32_t recno, bool* missing) {
   }
   leaf.node.entries.erase(leaf.node.entries.begin() + static_cast<long>(pos));
   ++m_generation;
-  return Settle(&path, path.size() - 1);
+  s = Settle(&path, path.size() - 1);
+  Recycle(&path.back().node);
+  return s;
 }
 
 Status CdxTag::Edge(TagCursor* c, bool last) {
@@ -639,7 +694,7 @@ Status CdxTag::Next(TagCursor* c) {
   uint32_t hops = 0;
   while (right != kNoNode) {
     if (++hops > m_file->PageCount()) return Status::Corruption(Where(current) + ": loop between leaves");
-    Node n;
+    Node& n = m_spare;
     Status s = LoadNode(right, &n);
     if (!s.ok()) return s;
     if (!n.IsLeaf() || n.left != current)
@@ -652,7 +707,7 @@ Status CdxTag::Next(TagCursor* c) {
           return Status::Corruption(Where(right) + ": keys out of order");
       }
       c->leaf = right;
-      c->node = std::move(n);
+      std::swap(c->node, n);
       c->index = 0;
       return Status::Ok();
     }
@@ -674,7 +729,7 @@ Status CdxTag::Prev(TagCursor* c) {
   uint32_t hops = 0;
   while (left != kNoNode) {
     if (++hops > m_file->PageCount()) return Status::Corruption(Where(current) + ": loop between leaves");
-    Node n;
+    Node& n = m_spare;
     Status s = LoadNode(left, &n);
     if (!s.ok()) return s;
     if (!n.IsLeaf() || n.right != current)
@@ -687,7 +742,7 @@ Status CdxTag::Prev(TagCursor* c) {
           return Status::Corruption(Where(left) + ": keys out of order");
       }
       c->leaf = left;
-      c->node = std::move(n);
+      std::swap(c->node, n);
       c->index = static_cast<int>(c->node.entries.size()) - 1;
       return Status::Ok();
     }
@@ -705,7 +760,8 @@ Status CdxTag::SeekGe(std::string_view key, uint32_t recno, bool withRecord, Tag
   PathItem& leaf = path.back();
   c->generation = m_generation;
   c->leaf = leaf.offset;
-  c->node = std::move(leaf.node);
+  std::swap(c->node, leaf.node);
+  Recycle(&leaf.node);
   c->index = leaf.index;
   if (c->index >= static_cast<int>(c->node.entries.size())) {
     c->index = static_cast<int>(c->node.entries.size()) - 1;

@@ -67,6 +67,7 @@ class CdxTag : public Tag {
   Status Load(uint32_t headerOffset, const std::string& name, const std::vector<FieldDef>& fields);
   // Sets the tag up as the directory tree of the file (names, header offsets).
   void DefineDirectory(uint32_t root, int keyLength) {
+    m_memo.valid = false;
     m_name = "(directory)";
     m_root = root;
     m_keyLength = keyLength;
@@ -136,6 +137,13 @@ class CdxTag : public Tag {
   void DetectFill();
   bool Fits(const Node& node) const;
   Status ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* changed);
+  // Whether the parent's entry for its child already is (key, record), read from the
+  // parent's page when it has not been decoded.
+  Status ParentEntryIs(PathItem* parent, const NodeEntry& last, bool* same);
+  // Keeps the leaf just written, decoded, for the next descent that reaches it.
+  void Remember(uint32_t offset, const uint8_t* page, Node* leaf);
+  // Gives a node's storage back for the next decode to reuse.
+  void Recycle(Node* node) { std::swap(m_spare, *node); }
 
   CdxFile* m_file;
   std::string m_name;
@@ -152,6 +160,18 @@ class CdxTag : public Tag {
   std::unique_ptr<xbase::Expression> m_keyExpr;
   std::unique_ptr<xbase::Expression> m_filterExpr;
   uint64_t m_generation = 1;
+
+  // The last leaf this tag wrote, decoded, with the page image it was encoded to: a
+  // descent that finds the same bytes on that page takes the entries from here instead
+  // of decoding them again (appends in key order land on one leaf many times running).
+  struct LeafMemo {
+    bool valid = false;
+    uint32_t offset = 0;
+    uint8_t page[kPageSize];
+    Node node;
+  };
+  LeafMemo m_memo;
+  Node m_spare;  // storage of a node no longer needed, reused by the next decode
 };
 
 // Orders (key, record) pairs as a tag does: key bytes over the key length, then record.
