@@ -61,7 +61,17 @@ struct DamageCase {
   const char* name;
   const char* damagedFile;  // the file the message must name
   std::function<void(std::string* dbf, std::string* cdx, const CdxLayout&)> damage;
+  bool expressionError = false;  // an expression-error code (-90) is right too
 };
+
+// Gives the tag the filter text (its key expression stays NAME).
+void SetFilter(std::string* cdx, const CdxLayout& l, const std::string& filter) {
+  std::string pool = std::string("NAME") + '\0' + filter + '\0';
+  cdx->replace(l.tagHeader + 512, pool.size(), pool);
+  PutLe16(cdx, l.tagHeader + 504, 5);
+  PutLe16(cdx, l.tagHeader + 506, static_cast<uint32_t>(filter.size() + 1));
+  (*cdx)[l.tagHeader + 14] = static_cast<char>((*cdx)[l.tagHeader + 14] | 0x08);
+}
 
 // The first failure of opening the table, walking every order and checking it. A walk
 // that runs longer than the table could hold is reported as an endless loop.
@@ -154,6 +164,10 @@ TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
        [](std::string*, std::string* cdx, const CdxLayout& l) { PutLe32(cdx, l.firstChild + 8, l.root); }},
       {"leaf key count beyond the page", "DAMAGED.CDX",
        [](std::string*, std::string* cdx, const CdxLayout& l) { PutLe16(cdx, l.firstChild + 2, 400); }},
+      // Evaluating it would build a value of hundreds of megabytes for every record.
+      {"filter that builds a huge value", "DAMAGED.CDX",
+       [](std::string*, std::string* cdx, const CdxLayout& l) { SetFilter(cdx, l, "IIF(.T.,'a',STR(N,200000000))='a'"); },
+       true},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +179,7 @@ TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
     testsupport::WriteFile(base + ".CDX", cdx);
 
     // The tool first: a hang there ends with the time-out instead of stopping the suite.
-    testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base}, 30);
+    testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base}, 20);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.damagedFile), std::string::npos) << run.err;
     if (run.exitCode != 1) continue;  // do not hang or crash the test process as well
@@ -175,7 +189,9 @@ TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
     EXPECT_FALSE(endless) << "a walk did not end";
     ASSERT_FALSE(s.ok() && !endless) << "the damage went unnoticed";
     if (endless) continue;
-    EXPECT_TRUE(s.code() == xbase::kErrOpen || s.code() == xbase::kErrRead) << s.code() << " " << s.message();
+    EXPECT_TRUE(s.code() == xbase::kErrOpen || s.code() == xbase::kErrRead ||
+                (c.expressionError && s.code() == xbase::kErrExpression))
+        << s.code() << " " << s.message();
     EXPECT_NE(s.message().find(c.damagedFile), std::string::npos) << s.message();
   }
 }
