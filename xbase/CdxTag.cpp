@@ -105,7 +105,9 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   m_evaluable = false;
   m_whyNot.clear();
   m_fill = ' ';
-  s = xbase::Expression::Parse(m_expression, fields, &m_keyExpr);
+  bool tooWide = false;
+  s = xbase::Expression::Parse(m_expression, fields, &m_keyExpr, &tooWide);
+  if (tooWide) return Status::InvalidArgument(kErrExpression, where + ": " + s.message());
   if (!s.ok()) {
     m_whyNot = s.message();
     DetectFill();
@@ -122,7 +124,8 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
     m_whyNot = "numeric key of " + std::to_string(m_keyLength) + " bytes is not supported";
   }
   if (!m_filter.empty()) {
-    s = xbase::Expression::Parse(m_filter, fields, &m_filterExpr);
+    s = xbase::Expression::Parse(m_filter, fields, &m_filterExpr, &tooWide);
+    if (tooWide) return Status::InvalidArgument(kErrExpression, where + ": " + s.message());
     if (s.ok() && m_filterExpr->Type() != ValueType::kLogical)
       s = Status::InvalidArgument(kErrExpression, "FOR expression \"" + m_filter + "\" is not logical");
     if (!s.ok()) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "xbase/KeyEncoding.h"
 
@@ -44,6 +45,14 @@ double ParseNumber(std::string_view s) {
   double v = std::strtod(t.c_str(), &end);
   if (end == t.c_str()) return 0;
   return std::isfinite(v) ? v : 0;
+}
+
+// A count or position given as a number, bounded just past the longest value so that
+// any far-off number (or one that is not a number) behaves as "too far".
+int ClampedLength(double value) {
+  if (!(value > -(kMaxValueWidth + 1.0))) return -(kMaxValueWidth + 1);
+  if (value > kMaxValueWidth + 1.0) return kMaxValueWidth + 1;
+  return static_cast<int>(value);
 }
 
 std::string FormatStr(double value, int length, int decimals) {
@@ -204,8 +213,8 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
       return v;
     case Op::kSubstr: {
       Value s = args[0]->Eval(rec, recno);
-      long start = static_cast<long>(args[1]->Eval(rec, recno).number);
-      long len = args.size() > 2 ? static_cast<long>(args[2]->Eval(rec, recno).number) : static_cast<long>(s.text.size());
+      long start = ClampedLength(args[1]->Eval(rec, recno).number);
+      long len = args.size() > 2 ? ClampedLength(args[2]->Eval(rec, recno).number) : static_cast<long>(s.text.size());
       if (start < 1) start = 1;
       if (len < 0) len = 0;
       if (static_cast<size_t>(start) <= s.text.size()) v.text = s.text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(len));
@@ -213,8 +222,8 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
     }
     case Op::kStr: {
       double n = args[0]->Eval(rec, recno).number;
-      int len = args.size() > 1 ? static_cast<int>(args[1]->Eval(rec, recno).number) : 10;
-      int dec = args.size() > 2 ? static_cast<int>(args[2]->Eval(rec, recno).number) : 0;
+      int len = args.size() > 1 ? ClampedLength(args[1]->Eval(rec, recno).number) : 10;
+      int dec = args.size() > 2 ? ClampedLength(args[2]->Eval(rec, recno).number) : 0;
       v.text = FormatStr(n, len, dec);
       return v;
     }
@@ -241,7 +250,7 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
     case Op::kLeft:
     case Op::kRight: {
       std::string s = args[0]->Eval(rec, recno).text;
-      long n = static_cast<long>(args[1]->Eval(rec, recno).number);
+      long n = ClampedLength(args[1]->Eval(rec, recno).number);
       if (n < 0) n = 0;
       size_t k = std::min(s.size(), static_cast<size_t>(n));
       v.text = op == Op::kLeft ? s.substr(0, k) : s.substr(s.size() - k);
@@ -325,7 +334,9 @@ class Parser {
     auto n = std::make_unique<ExpressionNode>();
     n->op = op;
     n->type = type;
-    n->width = width;
+    // Anything wider than a value may be is refused after parsing; the bound keeps sums
+    // of widths from overflowing on the way.
+    n->width = std::min(width, kMaxValueWidth + 1);
     return n;
   }
 
@@ -599,7 +610,7 @@ class Parser {
     auto want = [&](size_t lo, size_t hi) { return args.size() >= lo && args.size() <= hi; };
     auto is = [&](size_t i, ValueType t) { return args[i]->type == t; };
     auto constInt = [&](size_t i, int fallback) {
-      return args[i]->op == Op::kConst ? static_cast<int>(args[i]->constant.number) : fallback;
+      return args[i]->op == Op::kConst ? ClampedLength(args[i]->constant.number) : fallback;
     };
     NodePtr n;
     if ((name == "SUBSTR" || name == "SUBS") && want(2, 3) && is(0, ValueType::kChar) && is(1, ValueType::kNumber) &&
@@ -655,8 +666,10 @@ class Parser {
 
 Expression::~Expression() = default;
 
-Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fields, std::unique_ptr<Expression>* out) {
+Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fields, std::unique_ptr<Expression>* out,
+                         bool* tooWide) {
   out->reset();
+  if (tooWide) *tooWide = false;
   // Some writers pad stored expressions with blanks.
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   if (text.empty()) return Status::InvalidArgument(kErrExpression, "expression is empty");
@@ -665,6 +678,19 @@ Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fie
   Parser parser(text, fields);
   Status s = parser.Parse(&root);
   if (!s.ok()) return s;
+  // No value built from a record needs to be longer than a record can be; a wider one
+  // (a huge STR() width, say) would cost its size in memory for every record evaluated.
+  std::function<bool(const ExpressionNode&)> narrow = [&](const ExpressionNode& n) {
+    if (n.width > kMaxValueWidth) return false;
+    for (const auto& a : n.args)
+      if (!narrow(*a)) return false;
+    return true;
+  };
+  if (!narrow(*root)) {
+    if (tooWide) *tooWide = true;
+    return Status::InvalidArgument(kErrExpression, "expression \"" + std::string(text) + "\" builds a value longer than " +
+                                                       std::to_string(kMaxValueWidth) + " bytes");
+  }
   std::unique_ptr<Expression> e(new Expression());
   e->m_text = std::string(text);
   e->m_root = std::move(root);

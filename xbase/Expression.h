@@ -32,11 +32,17 @@ struct Value {
 
 class ExpressionNode;
 
+// The longest value an expression may build: the longest record a table can hold.
+constexpr int kMaxValueWidth = 65535;
+
 class Expression {
  public:
   // Parses text against the fields (in record order). On failure *out is left empty
   // and the message names the expression and what is wrong with it.
-  static Status Parse(std::string_view text, const std::vector<FieldDef>& fields, std::unique_ptr<Expression>* out);
+  // *tooWide (when given) tells a failure because some value would be longer than
+  // kMaxValueWidth bytes: no table's record needs one, only a damaged file holds it.
+  static Status Parse(std::string_view text, const std::vector<FieldDef>& fields, std::unique_ptr<Expression>* out,
+                      bool* tooWide = nullptr);
   ~Expression();
 
   const std::string& Text() const { return m_text; }

@@ -113,6 +113,20 @@ TEST(Expression, ParseErrorsAreStatusesNamingTheExpression) {
   std::string manyNots;
   for (int i = 0; i < 3000; ++i) manyNots += ".NOT. ";
   EXPECT_FALSE(Expression::Parse(manyNots + "OK", kFields, &e).ok());
+  // A value longer than any record is refused, and told apart from other failures.
+  for (const char* wide : {"STR(TAGGED,200000000)", "LEFT(NAME,9999999999)", "IIF(.T.,'a',STR(TAGGED,70000))='a'",
+                           "SUBSTR(NAME,-99999999999,99999999999)"}) {
+    SCOPED_TRACE(wide);
+    bool tooWide = false;
+    xbase::Status s = Expression::Parse(wide, kFields, &e, &tooWide);
+    EXPECT_EQ(s.code(), xbase::kErrExpression);
+    EXPECT_TRUE(tooWide);
+  }
+  bool tooWide = true;
+  EXPECT_FALSE(Expression::Parse("NOPE", kFields, &e, &tooWide).ok());
+  EXPECT_FALSE(tooWide);
+  EXPECT_TRUE(Expression::Parse("STR(TAGGED,65535)", kFields, &e, &tooWide).ok());
+  EXPECT_FALSE(tooWide);
 }
 
 std::string Hex(const std::string& bytes) {
