@@ -8,89 +8,147 @@
 
 namespace xbase {
 
-PageCache::PageCache(PosixFile* file, size_t capacityPages) : m_file(file), m_capacity(std::max<size_t>(capacityPages, 16)) {}
+PageCache::PageCache(PosixFile* file, size_t capacityPages)
+    : m_file(file), m_capacity(std::max<size_t>(capacityPages, 16)) {
+  // Left uninitialised: the kernel backs the array only where slots are used.
+  m_data.reset(new uint8_t[m_capacity * kPageSize]);
+  m_slots.reserve(m_capacity);
+  size_t tableSize = 1;
+  while (tableSize < 2 * m_capacity) tableSize <<= 1;
+  m_table.assign(tableSize, kNone);
+  m_mask = tableSize - 1;
+}
 
-Status PageCache::Evict() {
-  while (m_slots.size() >= m_capacity && !m_lru.empty()) {
-    uint32_t victim = m_lru.back();
-    auto it = m_slots.find(victim);
-    if (it->second.dirty) {
-      Status s = m_file->WriteAt(victim, it->second.data.data(), kPageSize);
-      if (!s.ok()) return s;
-    }
-    m_lru.pop_back();
-    m_slots.erase(it);
+int32_t PageCache::Find(uint32_t offset) const {
+  for (size_t i = Home(offset);; i = (i + 1) & m_mask) {
+    int32_t slot = m_table[i];
+    if (slot == kNone) return kNone;
+    if (m_slots[static_cast<size_t>(slot)].offset == offset) return slot;
   }
+}
+
+void PageCache::HashInsert(uint32_t offset, int32_t slot) {
+  size_t i = Home(offset);
+  while (m_table[i] != kNone) i = (i + 1) & m_mask;
+  m_table[i] = slot;
+}
+
+void PageCache::HashErase(uint32_t offset) {
+  size_t i = Home(offset);
+  while (m_table[i] != kNone && m_slots[static_cast<size_t>(m_table[i])].offset != offset) i = (i + 1) & m_mask;
+  if (m_table[i] == kNone) return;
+  // Linear probing: move later entries of the run back over the hole so every entry
+  // stays reachable from its home position.
+  size_t hole = i;
+  for (size_t j = (hole + 1) & m_mask; m_table[j] != kNone; j = (j + 1) & m_mask) {
+    size_t home = Home(m_slots[static_cast<size_t>(m_table[j])].offset);
+    bool movable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+    if (movable) {
+      m_table[hole] = m_table[j];
+      hole = j;
+    }
+  }
+  m_table[hole] = kNone;
+}
+
+void PageCache::Unlink(int32_t slot) {
+  Slot& s = m_slots[static_cast<size_t>(slot)];
+  if (s.newer != kNone)
+    m_slots[static_cast<size_t>(s.newer)].older = s.older;
+  else
+    m_newest = s.older;
+  if (s.older != kNone)
+    m_slots[static_cast<size_t>(s.older)].newer = s.newer;
+  else
+    m_oldest = s.newer;
+  s.newer = s.older = kNone;
+}
+
+void PageCache::PushFront(int32_t slot) {
+  Slot& s = m_slots[static_cast<size_t>(slot)];
+  s.newer = kNone;
+  s.older = m_newest;
+  if (m_newest != kNone) m_slots[static_cast<size_t>(m_newest)].newer = slot;
+  m_newest = slot;
+  if (m_oldest == kNone) m_oldest = slot;
+}
+
+void PageCache::Touch(int32_t slot) {
+  if (slot == m_newest) return;
+  Unlink(slot);
+  PushFront(slot);
+}
+
+Status PageCache::Take(uint32_t offset, int32_t* out) {
+  int32_t slot;
+  if (m_slots.size() < m_capacity) {
+    slot = static_cast<int32_t>(m_slots.size());
+    m_slots.emplace_back();
+  } else {
+    slot = m_oldest;
+    Slot& victim = m_slots[static_cast<size_t>(slot)];
+    if (victim.dirty) {
+      Status s = m_file->WriteAt(victim.offset, Data(slot), kPageSize);
+      if (!s.ok()) return s;
+      victim.dirty = false;
+    }
+    HashErase(victim.offset);
+    Unlink(slot);
+  }
+  Slot& s = m_slots[static_cast<size_t>(slot)];
+  s.offset = offset;
+  s.dirty = false;
+  HashInsert(offset, slot);
+  PushFront(slot);
+  *out = slot;
   return Status::Ok();
 }
 
-PageCache::Slot* PageCache::Insert(uint32_t offset) {
-  m_lru.push_front(offset);
-  Slot& slot = m_slots[offset];
-  slot.data.assign(kPageSize, 0);
-  slot.dirty = false;
-  slot.lru = m_lru.begin();
-  return &slot;
-}
-
 Status PageCache::Peek(uint32_t offset, const uint8_t** out) {
-  auto it = m_slots.find(offset);
-  if (it != m_slots.end()) {
-    m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
-    *out = it->second.data.data();
+  int32_t slot = Find(offset);
+  if (slot != kNone) {
+    Touch(slot);
+    *out = Data(slot);
     return Status::Ok();
   }
-  Status s = Evict();
-  if (!s.ok()) return s;
   uint8_t buffer[kPageSize];
-  s = m_file->ReadAt(offset, buffer, kPageSize);
+  Status s = m_file->ReadAt(offset, buffer, kPageSize);
   if (!s.ok()) return s;
-  Slot* slot = Insert(offset);
-  std::memcpy(slot->data.data(), buffer, kPageSize);
-  *out = slot->data.data();
+  s = Take(offset, &slot);
+  if (!s.ok()) return s;
+  std::memcpy(Data(slot), buffer, kPageSize);
+  *out = Data(slot);
   return Status::Ok();
 }
 
 Status PageCache::Read(uint32_t offset, uint8_t* out) {
-  auto it = m_slots.find(offset);
-  if (it != m_slots.end()) {
-    m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
-    std::memcpy(out, it->second.data.data(), kPageSize);
-    return Status::Ok();
-  }
-  Status s = Evict();
+  const uint8_t* page = nullptr;
+  Status s = Peek(offset, &page);
   if (!s.ok()) return s;
-  uint8_t buffer[kPageSize];
-  s = m_file->ReadAt(offset, buffer, kPageSize);
-  if (!s.ok()) return s;
-  Slot* slot = Insert(offset);
-  std::memcpy(slot->data.data(), buffer, kPageSize);
-  std::memcpy(out, buffer, kPageSize);
+  std::memcpy(out, page, kPageSize);
   return Status::Ok();
 }
 
 Status PageCache::Write(uint32_t offset, const uint8_t* in) {
-  auto it = m_slots.find(offset);
-  Slot* slot;
-  if (it != m_slots.end()) {
-    m_lru.splice(m_lru.begin(), m_lru, it->second.lru);
-    slot = &it->second;
+  int32_t slot = Find(offset);
+  if (slot != kNone) {
+    Touch(slot);
   } else {
-    Status s = Evict();
+    Status s = Take(offset, &slot);
     if (!s.ok()) return s;
-    slot = Insert(offset);
   }
-  std::memcpy(slot->data.data(), in, kPageSize);
-  if (!slot->dirty) m_dirty.push_back(offset);
-  slot->dirty = true;
+  std::memcpy(Data(slot), in, kPageSize);
+  Slot& s = m_slots[static_cast<size_t>(slot)];
+  if (!s.dirty) m_dirty.push_back(offset);
+  s.dirty = true;
   return Status::Ok();
 }
 
 Status PageCache::Flush() {
   std::vector<uint32_t> dirty;
   for (uint32_t offset : m_dirty) {
-    auto it = m_slots.find(offset);
-    if (it != m_slots.end() && it->second.dirty) dirty.push_back(offset);
+    int32_t slot = Find(offset);
+    if (slot != kNone && m_slots[static_cast<size_t>(slot)].dirty) dirty.push_back(offset);
   }
   m_dirty.clear();
   if (dirty.empty()) return Status::Ok();
@@ -108,26 +166,42 @@ Status PageCache::Flush() {
   }
   std::vector<uint8_t> run;
   for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
-    run.clear();
-    for (size_t k = r->first; k < r->second; ++k) {
-      const Slot& slot = m_slots[dirty[k]];
-      run.insert(run.end(), slot.data.begin(), slot.data.end());
+    Status s;
+    if (r->second - r->first == 1) {
+      s = m_file->WriteAt(dirty[r->first], Data(Find(dirty[r->first])), kPageSize);
+    } else {
+      run.clear();
+      for (size_t k = r->first; k < r->second; ++k) {
+        const uint8_t* data = Data(Find(dirty[k]));
+        run.insert(run.end(), data, data + kPageSize);
+      }
+      s = m_file->WriteAt(dirty[r->first], run.data(), run.size());
     }
-    Status s = m_file->WriteAt(dirty[r->first], run.data(), run.size());
     if (!s.ok()) {
       // Unwritten pages stay changed for the next flush.
       for (size_t k = 0; k < r->second; ++k) m_dirty.push_back(dirty[k]);
       return s;
     }
-    for (size_t k = r->first; k < r->second; ++k) m_slots[dirty[k]].dirty = false;
+    for (size_t k = r->first; k < r->second; ++k) m_slots[static_cast<size_t>(Find(dirty[k]))].dirty = false;
   }
   return Status::Ok();
 }
 
 void PageCache::Clear() {
   m_dirty.clear();
+  if (m_slots.size() * 8 < m_table.size()) {
+    // Few pages cached: empty just their positions (each is found by probing from its
+    // home without stopping at the holes this loop leaves behind).
+    for (size_t slot = 0; slot < m_slots.size(); ++slot) {
+      size_t i = Home(m_slots[slot].offset);
+      while (m_table[i] != static_cast<int32_t>(slot)) i = (i + 1) & m_mask;
+      m_table[i] = kNone;
+    }
+  } else {
+    std::fill(m_table.begin(), m_table.end(), kNone);
+  }
   m_slots.clear();
-  m_lru.clear();
+  m_newest = m_oldest = kNone;
 }
 
 }  // namespace xbase

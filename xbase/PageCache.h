@@ -1,11 +1,14 @@
 // A fixed number of 512-byte index pages kept in memory over one file, least recently
 // used first out. Changed pages are written at Flush (or when pushed out), so the
 // memory an open index takes does not grow with the index.
+//
+// The pages sit in one array of slots that grows up to the capacity and is then reused;
+// an open-addressing table maps page offsets to slots and the slots form a doubly linked
+// recency list by index, so a hit costs a multiply, a probe or two and no allocation.
 #pragma once
 
 #include <cstdint>
-#include <list>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "xbase/PosixFile.h"
@@ -29,18 +32,33 @@ class PageCache {
   void Clear();
 
  private:
+  static constexpr int32_t kNone = -1;
   struct Slot {
-    std::vector<uint8_t> data;
+    uint32_t offset = 0;
     bool dirty = false;
-    std::list<uint32_t>::iterator lru;
+    int32_t newer = kNone;  // towards the most recently used
+    int32_t older = kNone;
   };
-  Status Evict();
-  Slot* Insert(uint32_t offset);
+  int32_t Find(uint32_t offset) const;
+  // A slot for a page not cached yet, pushing the least recently used page out when
+  // the cache is full (written first when changed).
+  Status Take(uint32_t offset, int32_t* slot);
+  void Touch(int32_t slot);
+  void Unlink(int32_t slot);
+  void PushFront(int32_t slot);
+  void HashInsert(uint32_t offset, int32_t slot);
+  void HashErase(uint32_t offset);
+  size_t Home(uint32_t offset) const { return (static_cast<uint32_t>(offset >> 9) * 2654435761u) & m_mask; }
+  uint8_t* Data(int32_t slot) { return m_data.get() + static_cast<size_t>(slot) * 512; }
 
   PosixFile* m_file;
   size_t m_capacity;
-  std::unordered_map<uint32_t, Slot> m_slots;
-  std::list<uint32_t> m_lru;  // most recently used first
+  std::unique_ptr<uint8_t[]> m_data;  // capacity pages, touched only as slots are used
+  std::vector<Slot> m_slots;          // grows up to the capacity
+  std::vector<int32_t> m_table;       // slot per hash position, kNone when empty
+  size_t m_mask = 0;
+  int32_t m_newest = kNone;
+  int32_t m_oldest = kNone;
   std::vector<uint32_t> m_dirty;  // offsets of changed pages, in no order
 };
 
