@@ -140,6 +140,40 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
   return Status::Ok();
 }
 
+bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous, const std::string& key,
+                     uint32_t record, uint8_t* out) {
+  int count = Get16(page + 2);
+  if (!(Get16(page) & 2) || count < 1 || keyLength < 1 || keyLength > kMaxKeyLength ||
+      static_cast<int>(previous.size()) != keyLength || static_cast<int>(key.size()) != keyLength)
+    return false;
+  // The layout stays when the page's entry width already holds the new record number.
+  int width = page[23];
+  LeafLayout l = ChooseLeafLayout(keyLength, record);
+  if (l.width > width) return false;
+  l.width = width;
+  l.recordBits = 8 * width - l.duplicateBits - l.trailingBits;
+  if (page[20] != l.recordBits || page[21] != l.duplicateBits || page[22] != l.trailingBits) return false;
+  int entriesEnd = 24 + count * width;
+  int keyEnd = entriesEnd + Get16(page + 12);
+  if (keyEnd > kPageSize) return false;
+  int previousTrailing = 0;
+  StoredKeyBytes(nullptr, 0, previous.data(), keyLength, fill, &previousTrailing);
+  int trail = 0;
+  int stored = StoredKeyBytes(previous.data(), previousTrailing, key.data(), keyLength, fill, &trail);
+  int dup = keyLength - stored - trail;
+  if (keyEnd - stored < entriesEnd + width) return false;
+  std::memcpy(out, page, kPageSize);
+  keyEnd -= stored;
+  std::memcpy(out + keyEnd, key.data() + dup, static_cast<size_t>(stored));
+  uint64_t v = static_cast<uint64_t>(record) | (static_cast<uint64_t>(dup) << l.recordBits) |
+               (static_cast<uint64_t>(trail) << (l.recordBits + l.duplicateBits));
+  uint8_t* p = out + entriesEnd;
+  for (int b = 0; b < width; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
+  Put16(out + 2, static_cast<uint32_t>(count + 1));
+  Put16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd - width));
+  return true;
+}
+
 bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
   uint8_t out[kPageSize];
   std::memset(out, 0, sizeof out);

@@ -53,6 +53,13 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
 // Encodes node into page; false (page untouched) when the entries do not fit.
 bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page);
 
+// Encodes into out the leaf on page (as EncodeNode made it) with (key, record) added after
+// its last entry, previous: that entry's key. The result is the page EncodeNode would give
+// for the longer node; false (out untouched) when the entry does not fit or needs another
+// layout, and the caller encodes the whole node.
+bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous, const std::string& key,
+                     uint32_t record, uint8_t* out);
+
 // Interior capacity in entries for a key length.
 inline int InteriorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }
 

@@ -269,6 +269,7 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
       if (m_memo.valid && m_memo.offset == offset && std::memcmp(m_memo.page, page, kPageSize) == 0) {
         std::swap(item.node, m_memo.node);
         m_memo.valid = false;
+        item.canonical = true;
       } else {
         std::swap(item.node, m_spare);
         s = DecodeNode(page, m_keyLength, m_fill, Where(offset), &item.node);
@@ -446,9 +447,11 @@ Status CdxTag::ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* 
   return Status::Ok();
 }
 
-Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
+Status CdxTag::Settle(std::vector<PathItem>* path, size_t level, const uint8_t* encodedLeaf) {
   for (int guard = 0; guard < 4 * kMaxDepth; ++guard) {
     bool isRoot = level == 0;
+    const uint8_t* encoded = encodedLeaf;
+    encodedLeaf = nullptr;
     {
       Node& node = (*path)[level].node;
       uint32_t offset = (*path)[level].offset;
@@ -482,7 +485,8 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level) {
       uint8_t page[kPageSize];
       Node& node = (*path)[level].node;
       uint32_t offset = (*path)[level].offset;
-      if (EncodeNode(node, m_keyLength, m_fill, page)) {
+      bool fits = encoded ? (std::memcpy(page, encoded, kPageSize), true) : EncodeNode(node, m_keyLength, m_fill, page);
+      if (fits) {
         Status s = m_file->WritePage(offset, page);
         if (!s.ok()) return s;
         if (isRoot) {
@@ -633,9 +637,14 @@ Status CdxTag::Insert(const std::string& key, uint32_t recno) {
   size_t pos = static_cast<size_t>(leaf.index);
   if (pos < leaf.node.entries.size() && leaf.node.entries[pos].key == key && leaf.node.entries[pos].record == recno)
     return Status::Ok();
+  // Appending after the last entry of a leaf this tag encoded itself (keys that arrive in
+  // order) changes the page only at the ends: patch it instead of encoding it again.
+  uint8_t appended[kPageSize];
+  bool patched = leaf.canonical && pos > 0 && pos == leaf.node.entries.size() &&
+                 AppendLeafEntry(m_memo.page, m_keyLength, m_fill, leaf.node.entries.back().key, key, recno, appended);
   leaf.node.entries.insert(leaf.node.entries.begin() + static_cast<long>(pos), NodeEntry{key, recno, 0});
   ++m_generation;
-  s = Settle(&path, path.size() - 1);
+  s = Settle(&path, path.size() - 1, patched ? appended : nullptr);
   Recycle(&path.back().node);
   return s;
 }

@@ -124,12 +124,14 @@ class CdxTag : public Tag {
     Node node;       // decoded entries (interior nodes: only once they are to change)
     int index;       // entry followed (interior) or position (leaf)
     bool decoded = true;
+    bool canonical = false;  // leaf: its page is exactly this tag's encoding of node
   };
   Status EnsureDecoded(PathItem* item);
   Status LoadNode(uint32_t offset, Node* node);
   Status StoreNode(uint32_t offset, const Node& node);
   Status Descend(std::string_view key, uint32_t recno, bool withRecord, std::vector<PathItem>* path);
-  Status Settle(std::vector<PathItem>* path, size_t level);
+  // encodedLeaf: the page of path's leaf already encoded, or null.
+  Status Settle(std::vector<PathItem>* path, size_t level, const uint8_t* encodedLeaf = nullptr);
   Status SplitNode(const Node& node, std::vector<Node>* pieces) const;
   Status PatchSibling(uint32_t offset, bool leftPointer, uint32_t value);
   Status SetRoot(uint32_t root);

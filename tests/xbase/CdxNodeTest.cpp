@@ -68,6 +68,43 @@ TEST(CdxNode, LeafRoundTrips) {
   }
 }
 
+TEST(CdxNode, AppendingToALeafGivesTheWholeEncoding) {
+  struct Case {
+    const char* name;
+    int keyLength;
+    char fill;
+    std::vector<std::string> keys;
+    uint32_t firstRecord;
+    bool patches;  // false: the caller has to encode the whole node
+  };
+  std::vector<std::string> many(163, "N");  // 162 fit a leaf
+  const Case kCases[] = {
+      {"one-byte keys", 1, ' ', {"A", "A", "B", " ", "Z"}, 1, true},
+      {"shares a prefix and ends in blanks", 10, ' ', {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10)}, 1, true},
+      {"numeric keys", 8, '\0', {Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x21", 8, '\0')}, 60, true},
+      {"240-byte keys", 240, ' ', {Pad("x", 240), Pad(std::string(240, 'y'), 240)}, 70000, true},
+      {"record number needs a wider entry", 10, ' ', {Pad("a", 10), Pad("b", 10)}, 0xFFFFFF, false},
+      {"leaf is full", 1, ' ', many, 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    node.attributes = 3;
+    node.entries = Entries(c.keys, c.firstRecord);
+    NodeEntry last = node.entries.back();
+    node.entries.pop_back();
+    uint8_t before[xbase::kPageSize], whole[xbase::kPageSize], patched[xbase::kPageSize];
+    ASSERT_TRUE(xbase::EncodeNode(node, c.keyLength, c.fill, before));
+    bool ok = xbase::AppendLeafEntry(before, c.keyLength, c.fill, node.entries.back().key, last.key, last.record, patched);
+    EXPECT_EQ(ok, c.patches);
+    node.entries.push_back(last);
+    if (ok) {
+      ASSERT_TRUE(xbase::EncodeNode(node, c.keyLength, c.fill, whole));
+      EXPECT_EQ(0, std::memcmp(patched, whole, xbase::kPageSize));
+    }
+  }
+}
+
 TEST(CdxNode, CompressionMatchesTheFormat) {
   // All-blank key: nothing stored, trailing = key length.
   Node node;
