@@ -694,6 +694,7 @@ Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fie
   std::unique_ptr<Expression> e(new Expression());
   e->m_text = std::string(text);
   e->m_root = std::move(root);
+  e->PlanKey();
   *out = std::move(e);
   return Status::Ok();
 }
@@ -711,8 +712,51 @@ bool Expression::IsTrue(std::string_view record, uint32_t recordNumber) const {
   return v.type == ValueType::kLogical && v.logical;
 }
 
+void Expression::PlanKey() {
+  std::vector<Piece> plan;
+  std::function<bool(const ExpressionNode&)> gather = [&](const ExpressionNode& n) {
+    if (n.type != ValueType::kChar) return false;
+    if (n.op == Op::kField) {
+      plan.push_back({n.offset, n.length, 0, n.length});
+      return true;
+    }
+    if (n.op == Op::kAdd) return gather(*n.args[0]) && gather(*n.args[1]);
+    if (n.op == Op::kSubstr && n.args[0]->op == Op::kField && n.args[0]->type == ValueType::kChar &&
+        n.args[1]->op == Op::kConst && (n.args.size() < 3 || n.args[2]->op == Op::kConst)) {
+      // As evaluating it does: the start counts from 1, a negative length takes nothing.
+      const ExpressionNode& field = *n.args[0];
+      long start = ClampedLength(n.args[1]->constant.number);
+      long len = n.args.size() > 2 ? ClampedLength(n.args[2]->constant.number) : field.length;
+      if (start < 1) start = 1;
+      if (len < 0) len = 0;
+      int from = 0, count = 0;
+      if (start <= field.length) {
+        from = static_cast<int>(start - 1);
+        count = static_cast<int>(std::min<long>(len, field.length - from));
+      }
+      plan.push_back({field.offset, field.length, from, count});
+      return true;
+    }
+    return false;
+  };
+  m_planned = gather(*m_root);
+  if (m_planned) m_plan = std::move(plan);
+}
+
 std::string Expression::Key(std::string_view record, int keyLength, uint32_t recordNumber) const {
-  return KeyOfValue(m_root->Eval(record, recordNumber), keyLength);
+  if (!m_planned) return KeyOfValue(m_root->Eval(record, recordNumber), keyLength);
+  std::string key;
+  key.reserve(static_cast<size_t>(std::max(0, keyLength)));
+  for (const Piece& p : m_plan) {
+    if (key.size() >= static_cast<size_t>(std::max(0, keyLength))) break;
+    // A record too short for the field gives blanks, as evaluating the field does.
+    if (static_cast<size_t>(p.offset) + static_cast<size_t>(p.length) <= record.size())
+      key.append(record.data() + p.offset + p.from, static_cast<size_t>(p.count));
+    else
+      key.append(static_cast<size_t>(p.count), ' ');
+  }
+  key.resize(static_cast<size_t>(std::max(0, keyLength)), ' ');
+  return key;
 }
 
 std::string KeyOfValue(const Value& value, int keyLength) {

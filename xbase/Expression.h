@@ -62,8 +62,19 @@ class Expression {
 
  private:
   Expression() = default;
+  void PlanKey();
   std::string m_text;
   std::unique_ptr<ExpressionNode> m_root;
+  // A key that is only character fields (whole or a fixed SUBSTR) joined with "+" is
+  // copied straight from the record, piece by piece, without building values.
+  struct Piece {
+    int offset;  // the field's place in the record
+    int length;  // the field's length
+    int from;    // first byte taken
+    int count;   // bytes taken
+  };
+  std::vector<Piece> m_plan;
+  bool m_planned = false;
 };
 
 // The key of a value as a tag of keyLength bytes stores it.

@@ -92,6 +92,22 @@ TEST(Expression, EvaluatesEachForm) {
   EXPECT_FALSE(e->IsTrue(Record(false)));
 }
 
+TEST(Expression, KeysAreTheValuesAsATagStoresThem) {
+  std::vector<std::string> texts = {"SUBSTR(NAME,0,3)+NAME", "SUBSTR(NAME,20,3)+FACILITY", "SUBSTR(NAME,2,-1)+NAME",
+                                    "NAME+SUBSTR(FACILITY,3)", "FACILITY+NAME+FACILITY"};
+  for (const EvalCase& c : kEvalCases) texts.push_back(c.text);
+  // Whole records, and one too short for the fields (its fields read as blanks).
+  const std::string kRecords[] = {Record(), Record(true), Record().substr(0, 15)};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::unique_ptr<Expression> e;
+    ASSERT_TRUE(Expression::Parse(text, kFields, &e).ok());
+    for (const std::string& record : kRecords)
+      for (int keyLength : {1, 3, e->Width(), 25})
+        EXPECT_EQ(e->Key(record, keyLength, 7), xbase::KeyOfValue(e->Evaluate(record, 7), keyLength)) << keyLength;
+  }
+}
+
 TEST(Expression, ParseErrorsAreStatusesNamingTheExpression) {
   const char* kBad[] = {
       "",         "NAME +",        "NOPE",           "SUBSTR(NAME)",     "'open",      "NAME + TAGGED",
@@ -168,7 +184,9 @@ TEST(KeyEncoding, DatesAreJulianDays) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(xbase::JulianDayOfText(c.text), c.day);
-    if (c.day > 0) EXPECT_EQ(xbase::TextOfJulianDay(c.day), c.text);
+    if (c.day > 0) {
+      EXPECT_EQ(xbase::TextOfJulianDay(c.day), c.text);
+    }
   }
   // Keys of a tag: character values padded or cut, numbers and dates 8 bytes.
   std::unique_ptr<Expression> e;
