@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <cerrno>
 #include <set>
@@ -53,6 +54,106 @@ class PageAppender {
   PosixFile* m_file;
   uint64_t m_start;
   std::vector<uint8_t> m_buffer;
+};
+
+// The greatest entry of each node of one tree level, in order, as the level above is
+// built from them: kept in memory up to a small budget, beyond it in an unnamed
+// temporary file, so a tree of any size is built in bounded memory.
+class ChildList {
+ public:
+  explicit ChildList(int keyLength) : m_keyLength(static_cast<size_t>(keyLength)), m_size(m_keyLength + 8) {}
+  ~ChildList() {
+    if (m_file) std::fclose(m_file);
+  }
+  ChildList(const ChildList&) = delete;
+  ChildList& operator=(const ChildList&) = delete;
+
+  uint64_t Count() const { return m_count; }
+
+  Status Add(std::string_view key, uint32_t record, uint32_t offset) {
+    size_t at = m_memory.size();
+    m_memory.resize(at + m_size);
+    std::memcpy(m_memory.data() + at, key.data(), std::min(key.size(), m_keyLength));
+    std::memcpy(m_memory.data() + at + m_keyLength, &record, 4);
+    std::memcpy(m_memory.data() + at + m_keyLength + 4, &offset, 4);
+    ++m_count;
+    if (m_memory.size() >= kKeepBytes) return Spill();
+    return Status::Ok();
+  }
+
+  // Ends the adding; Next then gives the entries from the first.
+  Status StartReading() {
+    m_read = 0;
+    m_at = m_held = 0;
+    if (!m_file) return Status::Ok();
+    Status s = Spill();
+    if (!s.ok()) return s;
+    if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0) return Failed("read");
+    return Status::Ok();
+  }
+
+  // The next entry; key stays valid until the next call.
+  Status Next(std::string_view* key, uint32_t* record, uint32_t* offset) {
+    const char* p;
+    if (!m_file) {
+      p = m_memory.data() + m_read * m_size;
+    } else {
+      if (m_at == m_held) {
+        uint64_t left = m_count - m_read;
+        size_t want = static_cast<size_t>(std::min<uint64_t>(left, kKeepBytes / m_size + 1));
+        m_buffer.resize(want * m_size);
+        if (std::fread(m_buffer.data(), m_size, want, m_file) != want) return Failed("read");
+        m_at = 0;
+        m_held = want;
+      }
+      p = m_buffer.data() + m_at * m_size;
+      ++m_at;
+    }
+    ++m_read;
+    *key = std::string_view(p, m_keyLength);
+    std::memcpy(record, p + m_keyLength, 4);
+    std::memcpy(offset, p + m_keyLength + 4, 4);
+    return Status::Ok();
+  }
+
+  // Empties the list for the next level.
+  Status Clear() {
+    m_memory.clear();
+    m_count = m_read = 0;
+    m_at = m_held = 0;
+    if (m_file && (std::fflush(m_file) != 0 || ::ftruncate(fileno(m_file), 0) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0))
+      return Failed("write");
+    return Status::Ok();
+  }
+
+ private:
+  static constexpr size_t kKeepBytes = size_t{64} << 10;
+
+  Status Spill() {
+    if (m_memory.empty()) return Status::Ok();
+    if (!m_file) {
+      m_file = std::tmpfile();
+      if (!m_file)
+        return Status::IoError(kErrWrite, std::string("cannot make a temporary file for an index build: ") + std::strerror(errno));
+    }
+    if (std::fseek(m_file, 0, SEEK_END) != 0 || std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size())
+      return Failed("write");
+    m_memory.clear();
+    return Status::Ok();
+  }
+  Status Failed(const char* what) const {
+    return Status::IoError(kErrWrite, std::string("cannot ") + what + " the temporary file of an index build: " +
+                                          std::strerror(errno ? errno : EIO));
+  }
+
+  size_t m_keyLength;
+  size_t m_size;  // bytes per entry: key, record, offset
+  uint64_t m_count = 0;
+  std::vector<char> m_memory;  // entries not yet in the file (all of them without one)
+  std::FILE* m_file = nullptr;
+  uint64_t m_read = 0;  // entries given by Next
+  std::vector<char> m_buffer;
+  size_t m_at = 0, m_held = 0;
 };
 
 }  // namespace
@@ -276,12 +377,7 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
   PageAppender out(&m_file, m_fileEnd);
   uint8_t page[kPageSize];
   LeafLayout layout = ChooseLeafLayout(keyLength, keys->LargestRecord());
-  struct Child {
-    std::string key;
-    uint32_t record;
-    uint32_t offset;
-  };
-  std::vector<Child> children;
+  ChildList children(keyLength), parents(keyLength);
   const uint32_t base = static_cast<uint32_t>(m_fileEnd);
   uint32_t leafCount = 0;
   Node leaf;
@@ -296,7 +392,10 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     if (!EncodeNode(leaf, keyLength, fill, page)) return Status::Corruption(m_path + ": leaf does not fit while building");
     Status st = out.Add(page);
     if (!st.ok()) return st;
-    if (!leaf.entries.empty()) children.push_back({leaf.entries.back().key, leaf.entries.back().record, offset});
+    if (!leaf.entries.empty()) {
+      st = children.Add(leaf.entries.back().key, leaf.entries.back().record, offset);
+      if (!st.ok()) return st;
+    }
     ++leafCount;
     leaf.entries.clear();
     used = 0;
@@ -329,26 +428,42 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     return out.Flush();
   }
   size_t capacity = static_cast<size_t>(InteriorCapacity(keyLength));
-  while (children.size() > 1) {
-    size_t groups = (children.size() + capacity - 1) / capacity;
+  ChildList* below = &children;
+  ChildList* above = &parents;
+  uint32_t top = base;
+  Node node;
+  while (below->Count() > 1) {
+    uint64_t count = below->Count();
+    uint64_t groups = (count + capacity - 1) / capacity;
     uint32_t levelBase = static_cast<uint32_t>(m_fileEnd);
-    std::vector<Child> parents;
-    for (size_t g = 0; g < groups; ++g) {
-      size_t from = g * children.size() / groups, to = (g + 1) * children.size() / groups;
-      Node node;
+    s = below->StartReading();
+    if (!s.ok()) return s;
+    s = above->Clear();
+    if (!s.ok()) return s;
+    for (uint64_t g = 0; g < groups; ++g) {
+      uint64_t from = g * count / groups, to = (g + 1) * count / groups;
       node.attributes = groups == 1 ? 1 : 0;
       node.left = g == 0 ? kNoNode : levelBase + static_cast<uint32_t>((g - 1) * kPageSize);
       node.right = g + 1 < groups ? levelBase + static_cast<uint32_t>((g + 1) * kPageSize) : kNoNode;
-      for (size_t i = from; i < to; ++i) node.entries.push_back({children[i].key, children[i].record, children[i].offset});
+      node.entries.resize(static_cast<size_t>(to - from));
+      for (NodeEntry& e : node.entries) {
+        std::string_view key;
+        s = below->Next(&key, &e.record, &e.child);
+        if (!s.ok()) return s;
+        e.key.assign(key.data(), key.size());
+      }
       if (!EncodeNode(node, keyLength, fill, page)) return Status::Corruption(m_path + ": node does not fit while building");
       s = out.Add(page);
       if (!s.ok()) return s;
-      parents.push_back({children[to - 1].key, children[to - 1].record, levelBase + static_cast<uint32_t>(g * kPageSize)});
+      const NodeEntry& last = node.entries.back();
+      s = above->Add(last.key, last.record, levelBase + static_cast<uint32_t>(g * kPageSize));
+      if (!s.ok()) return s;
     }
     m_fileEnd += groups * kPageSize;
-    children = std::move(parents);
+    top = levelBase;
+    std::swap(below, above);
   }
-  *root = children[0].offset;
+  *root = top;
   return out.Flush();
 }
 

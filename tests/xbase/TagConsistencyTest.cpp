@@ -240,3 +240,45 @@ TEST(TagConsistency, EmptiedNodesAreFreedAndReused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TagConsistency, BuildsOfLargeTreesKeepEveryKeyInOrder) {
+  // Long keys that hardly compress: two or three per leaf and two per interior node, so a
+  // build holds thousands of nodes per level (more than it keeps in memory at once).
+  std::string base = testsupport::MakeTempDir("large") + "/LARGE";
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(base, {{"K", 'C', 240, 0}}, {{"K_TAG", "K", "", false, false}}, &t));
+  std::mt19937 rng(7);
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (uint32_t recno = 1; recno <= 3000; ++recno) {
+    std::string key(240, ' ');
+    for (char& c : key) c = static_cast<char>('a' + rng() % 26);
+    if (recno % 7 == 0) key = want[rng() % want.size()].first;  // some equal keys
+    ASSERT_OK(t->AppendStart());
+    ASSERT_OK(t->GetField("K").Assign(key));
+    ASSERT_OK(t->Append());
+    want.emplace_back(key, recno);
+  }
+  std::sort(want.begin(), want.end());
+  ASSERT_OK(t->Reindex());
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->SelectTag(t->FindTag("K_TAG")));
+  ASSERT_OK(t->Top());
+  size_t i = 0;
+  while (!t->Eof()) {
+    ASSERT_LT(i, want.size());
+    ASSERT_EQ(t->RecNo(), want[i].second) << i;
+    ++i;
+    bool atEnd = false;
+    ASSERT_OK(t->Skip(1, &atEnd));
+  }
+  EXPECT_EQ(i, want.size());
+  for (size_t probe = 0; probe < want.size(); probe += 97) {
+    xbase::SeekResult found;
+    ASSERT_OK(t->Seek(want[probe].first, &found));
+    EXPECT_EQ(found, xbase::SeekResult::kFound);
+  }
+}
+
+}  // namespace
