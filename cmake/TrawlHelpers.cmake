@@ -48,6 +48,10 @@ function(trawl_bench FILE)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# The sanitizers of the fuzz builds: float-cast-overflow is not part of GCC's
+# "undefined" set, and a number read from a file can overflow an integer cast.
+set(TRAWL_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow)
+
 # trawl_asan_variant(TARGET): a copy of a static library built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, for the fuzz corpus replays.
 function(trawl_asan_variant TARGET)
@@ -63,8 +67,12 @@ function(trawl_asan_variant TARGET)
   endforeach()
   add_library(${TARGET}_asan STATIC EXCLUDE_FROM_ALL ${abs})
   target_include_directories(${TARGET}_asan PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(${TARGET}_asan PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(${TARGET}_asan PUBLIC -fsanitize=address,undefined)
+  target_compile_options(${TARGET}_asan PUBLIC ${TRAWL_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+  target_link_options(${TARGET}_asan PUBLIC ${TRAWL_SANITIZE_FLAGS})
+  if(TRAWL_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Coverage inside the libraries too, so the fuzzer sees the parsers' branches.
+    target_compile_options(${TARGET}_asan PUBLIC -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # trawl_fuzz(NAME SOURCE LIBS <asan targets...>)
@@ -76,8 +84,8 @@ function(trawl_fuzz NAME SOURCE)
   add_executable(fuzz_${NAME} ${SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   target_link_libraries(fuzz_${NAME} PRIVATE ${F_LIBS})
   target_include_directories(fuzz_${NAME} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(fuzz_${NAME} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(fuzz_${NAME} PRIVATE -fsanitize=address,undefined)
+  target_compile_options(fuzz_${NAME} PRIVATE ${TRAWL_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+  target_link_options(fuzz_${NAME} PRIVATE ${TRAWL_SANITIZE_FLAGS})
   set_target_properties(fuzz_${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_test(NAME fuzz.${NAME} COMMAND fuzz_${NAME} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${NAME})
   set_tests_properties(fuzz.${NAME} PROPERTIES LABELS "quick;fuzz" TIMEOUT 600
