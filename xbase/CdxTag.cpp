@@ -254,6 +254,7 @@ Status CdxTag::SetRoot(uint32_t root) {
 Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, std::vector<PathItem>* path) {
   // Interior nodes are searched in place on the page: most descents change only the leaf.
   path->clear();
+  path->reserve(16);  // trees of long keys run deep: grow the path once, not level by level
   uint32_t offset = m_root;
   const size_t kl = static_cast<size_t>(m_keyLength);
   for (int depth = 0; depth < kMaxDepth; ++depth) {
