@@ -394,7 +394,8 @@ Status DbfTable::SetFieldBytes(int index, std::string_view bytes) {
   return Status::Ok();
 }
 
-CdxTag* DbfTable::Selected() const { return dynamic_cast<CdxTag*>(m_selected); }
+// Only tags of this table's own index files are ever selected (SelectTag checks).
+CdxTag* DbfTable::Selected() const { return static_cast<CdxTag*>(m_selected); }
 
 std::vector<Tag*> DbfTable::Tags() {
   std::vector<Tag*> r;
