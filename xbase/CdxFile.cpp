@@ -301,11 +301,7 @@ Status CdxFile::Refresh() {
   // Every writer moves the counter on with each change, so an unchanged counter means
   // an unchanged file.
   uint8_t header[12];
-  Status s;
-  if (const uint8_t* head = m_file.Head(sizeof header))
-    std::memcpy(header, head, sizeof header);
-  else
-    s = m_file.ReadAt(0, header, sizeof header);
+  Status s = m_file.ReadAt(0, header, sizeof header);
   if (!s.ok()) return s;
   if (Get32(header + 8) == m_counter) return Status::Ok();
   if (!m_file.SameFileAs(m_path)) {

@@ -198,11 +198,7 @@ Status DbfTable::CheckMaintainable() {
 
 Status DbfTable::ReadCount(uint32_t* count) {
   uint8_t b[4];
-  Status s;
-  if (const uint8_t* head = m_dbf.Head(8))
-    std::memcpy(b, head + 4, 4);
-  else
-    s = m_dbf.ReadAt(4, b, 4);
+  Status s = m_dbf.ReadAt(4, b, 4);
   if (!s.ok()) return s;
   uint32_t n = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
                (static_cast<uint32_t>(b[3]) << 24);

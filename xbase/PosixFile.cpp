@@ -1,12 +1,10 @@
 // Positioned file I/O and locks over POSIX calls.
 #include "xbase/PosixFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,33 +55,9 @@ void PosixFile::Swap(PosixFile* other) {
   std::swap(m_fd, other->m_fd);
   std::swap(m_readOnly, other->m_readOnly);
   std::swap(m_path, other->m_path);
-  std::swap(m_head, other->m_head);
-  std::swap(m_headSize, other->m_headSize);
-}
-
-constexpr size_t kHeadMap = 4096;
-
-const uint8_t* PosixFile::Head(size_t size) {
-  if (!m_head) {
-    if (m_fd < 0 || size > kHeadMap) return nullptr;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0 || st.st_size < static_cast<off_t>(size)) return nullptr;
-    void* p = ::mmap(nullptr, kHeadMap, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (p == MAP_FAILED) return nullptr;
-    m_head = static_cast<const uint8_t*>(p);
-    m_headSize = std::min<size_t>(kHeadMap, static_cast<size_t>(st.st_size));
-  }
-  return size <= m_headSize ? m_head : nullptr;
-}
-
-void PosixFile::Unmap() {
-  if (m_head) ::munmap(const_cast<uint8_t*>(m_head), kHeadMap);
-  m_head = nullptr;
-  m_headSize = 0;
 }
 
 void PosixFile::Close() {
-  Unmap();
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
 }
@@ -137,7 +111,6 @@ Status PosixFile::Size(uint64_t* size) const {
 }
 
 Status PosixFile::Truncate(uint64_t size) {
-  Unmap();  // a mapped page beyond the new end would fault
   if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) return Error(kErrWrite, "cannot truncate", errno);
   return Status::Ok();
 }

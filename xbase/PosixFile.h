@@ -36,10 +36,6 @@ class PosixFile {
   // Reads up to size bytes; *got tells how many.
   Status ReadSome(uint64_t offset, void* buffer, size_t size, size_t* got) const;
   Status WriteAt(uint64_t offset, const void* buffer, size_t size);
-  // The first size bytes (at most 4096) of the file, mapped read-only and shared: what
-  // any process writes there shows at once, so a header field can be polled without a
-  // system call. Null when the file is shorter or cannot be mapped (then use ReadAt).
-  const uint8_t* Head(size_t size);
   Status Size(uint64_t* size) const;
   Status Truncate(uint64_t size);
   Status Sync();
@@ -55,10 +51,7 @@ class PosixFile {
 
  private:
   Status Error(int code, const char* what, int err) const;
-  void Unmap();
   int m_fd = -1;
-  const uint8_t* m_head = nullptr;
-  size_t m_headSize = 0;  // bytes of the file under the mapping when it was made
   bool m_readOnly = false;
   std::string m_path;
 };
