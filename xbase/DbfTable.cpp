@@ -999,6 +999,11 @@ Status DbfTable::CheckTag(CdxTag* tag) {
     return Status::Ok();
   });
   if (!s.ok()) return s;
+  // A tag whose keys cannot be computed had only its structure checked: saying it agrees
+  // with the table would claim more than was verified.
+  if (!tag->Evaluable())
+    return Status::InvalidArgument(kErrExpression,
+                                   where + " could not be checked against the table: " + tag->WhyNotEvaluable());
   if (tag->Evaluable()) {
     std::string_view key;
     uint32_t want = 0;
