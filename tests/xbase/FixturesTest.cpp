@@ -10,6 +10,7 @@
 
 #include "support/TestSupport.h"
 #include "xbase/Table.h"
+#include "support/StatusAssert.h"
 
 using xbase::IndexFile;
 using xbase::SeekResult;
@@ -18,12 +19,6 @@ using xbase::Table;
 using xbase::Tag;
 
 namespace {
-
-#define ASSERT_OK(expr)                   \
-  do {                                    \
-    Status _s = (expr);                   \
-    ASSERT_TRUE(_s.ok()) << _s.message(); \
-  } while (0)
 
 // A scratch copy of one fixture folder, so nothing a test does reaches the originals.
 std::string CopyFixture(const std::string& folder) {

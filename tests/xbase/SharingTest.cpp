@@ -8,6 +8,7 @@
 
 #include "support/TestSupport.h"
 #include "xbase/Table.h"
+#include "support/StatusAssert.h"
 
 using xbase::IndexFile;
 using xbase::SeekResult;
@@ -15,12 +16,6 @@ using xbase::Status;
 using xbase::Table;
 
 namespace {
-
-#define ASSERT_OK(expr)                   \
-  do {                                    \
-    Status _s = (expr);                   \
-    ASSERT_TRUE(_s.ok()) << _s.message(); \
-  } while (0)
 
 void Add(Table* t, const std::string& name, long n) {
   ASSERT_OK(t->AppendStart());

@@ -9,6 +9,7 @@
 #include "ResultsSchema.h"
 #include "support/TestSupport.h"
 #include "xbase/Table.h"
+#include "support/StatusAssert.h"
 
 using xbase::Field;
 using xbase::SeekResult;
@@ -17,12 +18,6 @@ using xbase::Table;
 using xbase::Tag;
 
 namespace {
-
-#define ASSERT_OK(expr)                          \
-  do {                                           \
-    Status _s = (expr);                          \
-    ASSERT_TRUE(_s.ok()) << _s.message();        \
-  } while (0)
 
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');

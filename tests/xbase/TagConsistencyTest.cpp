@@ -13,17 +13,12 @@
 #include "support/TestSupport.h"
 #include "xbase/KeyEncoding.h"
 #include "xbase/Table.h"
+#include "support/StatusAssert.h"
 
 using xbase::Status;
 using xbase::Table;
 
 namespace {
-
-#define ASSERT_OK(expr)                   \
-  do {                                    \
-    Status _s = (expr);                   \
-    ASSERT_TRUE(_s.ok()) << _s.message(); \
-  } while (0)
 
 struct Rec {
   std::string a, b;
