@@ -72,9 +72,10 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
   AddRecentFile(name);
   m_strDisplayTitle = Upper(platform::FileNamePart(name));
 
-  m_szVersion = platform::GetProfileString(name, kProjectSection, "Version", "1.1", kMaxVersion);
-  m_szTitle = platform::GetProfileString(name, kProjectSection, "Title", "None", kMaxProjectTitle);
-  m_szDataDir = platform::GetProfileString(name, kProjectSection, "Dir", "None", kMaxDataDir);
+  platform::ProfileSnapshot projectFile(name);
+  m_szVersion = projectFile.Get(kProjectSection, "Version", "1.1", kMaxVersion);
+  m_szTitle = projectFile.Get(kProjectSection, "Title", "None", kMaxProjectTitle);
+  m_szDataDir = projectFile.Get(kProjectSection, "Dir", "None", kMaxDataDir);
   if (m_szDataDir == "None") {
     platform::ShowMessage("Couldn't open file\n" + path, "Notice");
     NotifyChanged();
