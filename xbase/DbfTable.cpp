@@ -472,40 +472,11 @@ Status DbfTable::LoadFromCursor() {
   return LoadRecord(recno);
 }
 
-Status DbfTable::Top() {
-  return Reported([&]() -> Status {
-    Status s = WriteChanged();
-    if (!s.ok()) return s;
-    s = Usable();
-    if (!s.ok()) return s;
-    if (!Selected()) {
-      uint32_t count = 0;
-      s = ReadCount(&count);
-      if (!s.ok()) return s;
-      if (count == 0) {
-        SetEof();
-        m_bof = true;
-        return Status::Ok();
-      }
-      return LoadRecord(1);
-    }
-    s = BeginRead();
-    if (!s.ok()) return s;
-    s = PresentEdge(false);
-    if (s.ok()) {
-      if (m_cursor.Valid()) {
-        s = LoadFromCursor();
-      } else {
-        SetEof();
-        m_bof = true;
-      }
-    }
-    EndRead();
-    return s;
-  }());
-}
+Status DbfTable::Top() { return MoveToEdge(false); }
 
-Status DbfTable::Bottom() {
+Status DbfTable::Bottom() { return MoveToEdge(true); }
+
+Status DbfTable::MoveToEdge(bool last) {
   return Reported([&]() -> Status {
     Status s = WriteChanged();
     if (!s.ok()) return s;
@@ -520,11 +491,11 @@ Status DbfTable::Bottom() {
         m_bof = true;
         return Status::Ok();
       }
-      return LoadRecord(count);
+      return LoadRecord(last ? count : 1);
     }
     s = BeginRead();
     if (!s.ok()) return s;
-    s = PresentEdge(true);
+    s = PresentEdge(last);
     if (s.ok()) {
       if (m_cursor.Valid()) {
         s = LoadFromCursor();
@@ -774,27 +745,18 @@ Status DbfTable::Append() {
   }());
 }
 
-Status DbfTable::Delete() {
-  return Reported([&]() -> Status {
-    Status s = Usable();
-    if (!s.ok()) return s;
-    if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to delete");
-    s = CheckMaintainable();
-    if (!s.ok()) return s;
-    m_record[0] = '*';
-    m_changed = true;
-    return WriteChanged();
-  }());
-}
+Status DbfTable::Delete() { return SetDeleteFlag('*', "delete"); }
 
-Status DbfTable::Recall() {
+Status DbfTable::Recall() { return SetDeleteFlag(' ', "recall"); }
+
+Status DbfTable::SetDeleteFlag(char flag, const char* what) {
   return Reported([&]() -> Status {
     Status s = Usable();
     if (!s.ok()) return s;
-    if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to recall");
+    if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to " + what);
     s = CheckMaintainable();
     if (!s.ok()) return s;
-    m_record[0] = ' ';
+    m_record[0] = flag;
     m_changed = true;
     return WriteChanged();
   }());

@@ -55,7 +55,7 @@ class DbfTable : public Table, public RecordSource {
   Status Append() override;
   Status Delete() override;
   Status Recall() override;
-  Status Pack() override;
+    Status Pack() override;
   Status Reindex() override;
   Status Check() override;
 
@@ -68,6 +68,11 @@ class DbfTable : public Table, public RecordSource {
   void Detach(SeparateIndex* index);
 
  private:
+  // Marks the current record deleted (flag "*") or live (" ") and writes it; what names the
+  // operation in the message when there is no current record.
+  Status SetDeleteFlag(char flag, const char* what);
+  // Top (last false) or Bottom (last true) in the selected order.
+  Status MoveToEdge(bool last);
   DbfTable() = default;
   const FieldDef& FieldDefAt(int index) const override { return FieldInfo(index); }
   std::string_view FieldBytes(int index) const override;
