@@ -265,10 +265,24 @@ Status DbfTable::Scan(const std::function<Status(uint32_t recno, std::string_vie
   return Status::Ok();
 }
 
+Status DbfTable::Writable() const {
+  if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+  return Status::Ok();
+}
+
+Status DbfTable::StartRewrite() {
+  Status s = WriteChanged();
+  if (!s.ok()) return s;
+  s = Usable();
+  if (!s.ok()) return s;
+  return Writable();
+}
+
 Status DbfTable::BeginWrite() {
   Status s = Usable();
   if (!s.ok()) return s;
-  if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+  s = Writable();
+  if (!s.ok()) return s;
   s = m_dbf.Lock(kWriteLockByte, 1, true);
   if (!s.ok()) return s;
   uint32_t count = 0;
@@ -775,11 +789,8 @@ Status DbfTable::RebuildAll() {
 
 Status DbfTable::Pack() {
   return Reported([&]() -> Status {
-    Status s = WriteChanged();
+    Status s = StartRewrite();
     if (!s.ok()) return s;
-    s = Usable();
-    if (!s.ok()) return s;
-    if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
     // Every tag must be rebuildable before the records move.
     s = CheckMaintainable();
     if (!s.ok()) return s;
@@ -848,11 +859,8 @@ Status DbfTable::Pack() {
 
 Status DbfTable::Reindex() {
   return Reported([&]() -> Status {
-    Status s = WriteChanged();
+    Status s = StartRewrite();
     if (!s.ok()) return s;
-    s = Usable();
-    if (!s.ok()) return s;
-    if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
     s = CheckMaintainable();
     if (!s.ok()) return s;
     // A damaged index cannot be read again first: lock and rebuild it from the records.
@@ -868,11 +876,8 @@ Status DbfTable::Reindex() {
 
 Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
   return Reported([&]() -> Status {
-    Status s = WriteChanged();
+    Status s = StartRewrite();
     if (!s.ok()) return s;
-    s = Usable();
-    if (!s.ok()) return s;
-    if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
     std::string cdxPath = m_cdxPath.empty() ? m_basePath + ".CDX" : m_cdxPath;
     if (!tags.empty()) {
       s = CdxFile::CheckDefinitions(tags, m_header.fields, cdxPath);

@@ -71,6 +71,11 @@ class DbfTable : public Table, public RecordSource {
   // Marks the current record deleted (flag "*") or live (" ") and writes it; what names the
   // operation in the message when there is no current record.
   Status SetDeleteFlag(char flag, const char* what);
+  // Ok unless the table was opened read-only.
+  Status Writable() const;
+  // The start of pack, reindex and index creation: the pending record written, the table
+  // usable and writable.
+  Status StartRewrite();
   // Top (last false) or Bottom (last true) in the selected order.
   Status MoveToEdge(bool last);
   DbfTable() = default;
