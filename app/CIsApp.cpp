@@ -11,6 +11,7 @@
 #include "platform/Interaction.h"
 #include "project/Wizard.h"
 #include "resources/StringTable.h"
+#include "results/ResultsTable.h"
 #include "unattended/UnattendedRun.h"
 
 bool g_bWalkThrough = false;
@@ -61,6 +62,7 @@ void FirstRunCheck(bool unattended) {
 }
 
 void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
+  results::InitEngine();
   if (!args.empty()) {
     CommandLine line = ParseArguments(args);
     m_szCmdFile = line.projectFile;

@@ -11,7 +11,7 @@
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
 #include "project/Wizard.h"
-#include "results/ProjectResults.h"
+#include "results/ResultsTable.h"
 
 namespace {
 
@@ -57,7 +57,14 @@ void CIsDoc::NotifyChanged() {
   if (m_onChanged) m_onChanged();
 }
 
-bool CIsDoc::IsLoadingResults() const { return m_bProjectOpen && ResultsLoading(*this); }
+bool CIsDoc::IsLoadingResults() const { return m_bProjectOpen && m_pResults && m_pResults->IsLoading(); }
+
+bool CIsDoc::CheckMark(int command) const {
+  auto it = m_checkMarks.find(command);
+  return it != m_checkMarks.end() && it->second;
+}
+
+void CIsDoc::SetCheckMark(int command, bool on) { m_checkMarks[command] = on; }
 
 int16_t CIsDoc::OpenProject(const std::string& path) {
   if (m_bProjectOpen) {
@@ -89,7 +96,7 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
     LoadSubject(*this, platform::JoinPath(m_szDataDir, file));
 
   m_bProjectOpen = 1;
-  OpenProjectResults(*this);
+  m_pResults = std::make_unique<results::ResultsTable>(m_szDataDir, m_strPathName);
 
   SubjectsPane().List().SetCurSel(0);
   SubjectSelected();
@@ -152,7 +159,10 @@ void CIsDoc::CloseProject() {
   if (m_bProjectOpen) {
     m_pShownSubject = nullptr;
     m_subjects.clear();
-    CloseProjectResults(*this);
+    if (m_pResults) {
+      m_pResults->Close();
+      m_pResults.reset();
+    }
   }
   m_bProjectOpen = 0;
 }
@@ -169,18 +179,6 @@ void CIsDoc::SubjectSelected() {
   SearchesPane().List().SetSel(true, -1);
   platform::DispatchPendingMessages();
   RefreshResults();
-}
-
-void CIsDoc::RefreshResults() {
-  if (m_bExitWhenDone) return;
-  if (!m_bProjectOpen) return;
-  // Without a results table there is nothing to list; the table walk arrives with it.
-  ResultsPane().Clear();
-  ShowResultCount();
-}
-
-void CIsDoc::ShowResultCount() {
-  SetCountText(std::to_string(ResultsPane().List().GetCount()));
 }
 
 void CIsDoc::ActivatePane(PaneKind kind) {

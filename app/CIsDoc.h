@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Pane.h"
 #include "project/CSubject.h"
+#include "results/ResultsTable.h"
 
 // Run states of a search run.
 constexpr int16_t kRunIdle = 1;
@@ -41,9 +43,13 @@ class CIsDoc {
   // The subject whose searches the Searches pane shows (not owned; null when none).
   CSubject* m_pShownSubject = nullptr;
 
-  // Logging toggles (the File menu's "Error Logging" and "Detail Logging" check marks).
-  bool m_bErrorLogging = false;
-  bool m_bDetailLogging = false;
+  // The project's results table; null when no project is open.
+  std::unique_ptr<results::ResultsTable> m_pResults;
+
+  // The check marks of the View and File toggles, by command number (app/CommandIds.h).
+  // Read them with IsOptionOn (app/ViewSettings.h); an unset mark is off.
+  bool CheckMark(int command) const;
+  void SetCheckMark(int command, bool on);
 
   // The panes, in creation order: Subjects, Searches, Results.
   Pane& PaneOf(PaneKind kind) { return m_panes[static_cast<int>(kind)]; }
@@ -69,6 +75,10 @@ class CIsDoc {
   void RefreshResults();
   // Writes the number of Results lines into the count pane.
   void ShowResultCount();
+  // Removes the Results line at position from all its lists and updates the count.
+  void RemoveResultLine(int position);
+  // The record number of the Results line at position; 0 when there is none.
+  uint32_t ResultNumberAt(int position) const;
 
   // A click on a pane's caption strip, or Left/Right into a pane: flips the select-all
   // toggle of the Searches and Results panes (refreshing the results for Searches) and
@@ -90,11 +100,12 @@ class CIsDoc {
   // Told after the project, the title or the recent-file list changed (the frame updates
   // its caption and menus).
   std::function<void()> m_onChanged;
+  void NotifyChanged();
   // The exit flag (/E): while set, the Results pane stays empty.
   bool m_bExitWhenDone = false;
 
  private:
-  void NotifyChanged();
+  std::map<int, bool> m_checkMarks;
   std::string m_strPathName;
   std::string m_strDisplayTitle;
   Pane m_panes[3];

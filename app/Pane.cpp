@@ -20,18 +20,44 @@ Pane::Pane(PaneKind kind)
       m_list(true, kind == PaneKind::kSubjects ? platform::ListBoxModel::SelectionMode::kSingle
                                                : platform::ListBoxModel::SelectionMode::kExtended),
       m_numbers(false),
-      m_otherText(false) {}
+      m_otherText(false),
+      m_visibleIndex(true),
+      m_otherIndex(true) {}
 
 int Pane::AddLine(const std::string& text, const std::string& number, const std::string& other) {
-  int position = m_list.AddString(text);
+  return PlaceLine(m_list.AddString(text), text, number, other);
+}
+
+int Pane::AppendLine(const std::string& text, const std::string& number, const std::string& other) {
+  return PlaceLine(m_list.InsertString(-1, text), text, number, other);
+}
+
+int Pane::PlaceLine(int position, const std::string& text, const std::string& number, const std::string& other) {
   if (position < 0) return position;
   if (m_kind != PaneKind::kSubjects) m_numbers.InsertString(position, number);
-  if (m_kind == PaneKind::kResults) m_otherText.InsertString(position, other);
+  if (m_kind == PaneKind::kResults) {
+    m_otherText.InsertString(position, other);
+    m_visibleIndex.AddString(text);
+    m_otherIndex.AddString(other);
+  }
   return position;
 }
 
+namespace {
+
+void RemoveFromIndex(platform::ListBoxModel& index, const std::string& text) {
+  int found = index.FindStringExact(-1, text);
+  if (found >= 0) index.DeleteString(found);
+}
+
+}  // namespace
+
 void Pane::RemoveLine(int position) {
   if (position < 0 || position >= m_list.GetCount()) return;
+  if (m_kind == PaneKind::kResults) {
+    RemoveFromIndex(m_visibleIndex, m_list.GetText(position));
+    RemoveFromIndex(m_otherIndex, m_otherText.GetText(position));
+  }
   m_list.DeleteString(position);
   if (position < m_numbers.GetCount()) m_numbers.DeleteString(position);
   if (position < m_otherText.GetCount()) m_otherText.DeleteString(position);
@@ -41,7 +67,13 @@ void Pane::Clear() {
   m_list.ResetContent();
   m_numbers.ResetContent();
   m_otherText.ResetContent();
+  m_visibleIndex.ResetContent();
+  m_otherIndex.ResetContent();
 }
+
+bool Pane::AnyVisibleBeginsWith(const std::string& prefix) const { return m_visibleIndex.FindString(-1, prefix) >= 0; }
+
+bool Pane::AnyOtherBeginsWith(const std::string& prefix) const { return m_otherIndex.FindString(-1, prefix) >= 0; }
 
 void Pane::FlipSelectAll() {
   m_bSelectAll = !m_bSelectAll;

@@ -29,10 +29,18 @@ class Pane {
   // Adds a visible line at its sorted place and the hidden entries at the same position.
   // Returns the position, or platform::kLbErrSpace when the list is full.
   int AddLine(const std::string& text, const std::string& number = "", const std::string& other = "");
+  // As AddLine, but at the end of the list, not sorted.
+  int AppendLine(const std::string& text, const std::string& number = "", const std::string& other = "");
   // Removes the line at position from all lists.
   void RemoveLine(int position);
   // Empties all lists.
   void Clear();
+
+  // Whether some line's visible text (or its other text) begins with prefix, ignoring
+  // case. A lookup in a sorted index of the lines, never a scan of them, whatever order
+  // the visible list is in.
+  bool AnyVisibleBeginsWith(const std::string& prefix) const;
+  bool AnyOtherBeginsWith(const std::string& prefix) const;
 
   // The select-all toggle: starts true, flipped by a click on the caption strip.
   bool SelectAllToggle() const { return m_bSelectAll; }
@@ -40,10 +48,15 @@ class Pane {
   void FlipSelectAll();
 
  private:
+  int PlaceLine(int position, const std::string& text, const std::string& number, const std::string& other);
+
   PaneKind m_kind;
   std::string m_name;
   platform::ListBoxModel m_list;
   platform::ListBoxModel m_numbers;
   platform::ListBoxModel m_otherText;
+  // Sorted copies of the visible and other texts of the Results pane, for the prefix tests.
+  platform::ListBoxModel m_visibleIndex;
+  platform::ListBoxModel m_otherIndex;
   bool m_bSelectAll = true;
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -11,5 +12,8 @@ int64_t Now();
 
 // Replaces the clock (tests); an empty function restores the system clock.
 void SetClockForTesting(std::function<int64_t()> clock);
+
+// "MM/DD/YY HH:MM:SS" in local time, every number two digits (12/22/96 00:44:39).
+std::string FormatLocalDateTime(int64_t when);
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include "platform/Profile.h"
 #include "project/ModuleDialog.h"
 #include "resources/StringTable.h"
-#include "results/ProjectResults.h"
+#include "results/Maintenance.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ platform::Answer DeleteSearch(CIsDoc& doc, CSearch& search, bool ask) {
   }
   CSubject* subject = search.m_pSubject;
   if (subject) {
-    DeleteResults(doc, subject->m_szTitle, search.m_szTitle);
+    results::DeleteResults(doc, false, &subject->m_szTitle, &search.m_szTitle, nullptr);
     (void)platform::RemoveProfileSection(subject->m_szFilePath, SectionName(search.m_nNumber));
   }
   int line = FindSearchLine(doc, search);

@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "app/CIsDoc.h"
+#include "app/CommandIds.h"
+#include "app/ViewSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
@@ -30,13 +32,7 @@ std::optional<std::string> LogFilePath(const CIsDoc& doc) {
 }
 
 std::string FormatLogLine(const std::string& message, int kind, long long when) {
-  std::time_t time = static_cast<std::time_t>(when);
-  std::tm local{};
-  localtime_r(&time, &local);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
-  return std::string(stamp) + (kind == kLogError ? " ERROR  " : " DETAIL ") + message + "\r\n";
+  return platform::FormatLocalDateTime(when) + (kind == kLogError ? " ERROR  " : " DETAIL ") + message + "\r\n";
 }
 
 int WriteLog(const std::string& message, int kind) {
@@ -46,7 +42,7 @@ int WriteLog(const std::string& message, int kind) {
 
 int WriteLog(CIsDoc& doc, const std::string& message, int kind) {
   int64_t now = platform::Now();
-  bool on = kind == kLogError ? doc.m_bErrorLogging : doc.m_bDetailLogging;
+  bool on = IsOptionOn(doc, kind == kLogError ? cmd::kErrorLogging : cmd::kDetailLogging);
   if (!on) return 0;
   std::optional<std::string> path = LogFilePath(doc);
   if (!path) return -1;

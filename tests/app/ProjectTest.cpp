@@ -215,8 +215,8 @@ TEST(TipOfTheDay, CyclesThroughThirtyTips) {
 
 namespace {
 
-// A project whose data directory is missing or unreadable opens with no subjects and
-// changes nothing on disk.
+// A project whose data directory is missing or unreadable opens with no subjects and no
+// results table, says so, and changes nothing on disk.
 TEST(ProjectDataDirectory, MissingOrUnreadableGivesAnEmptyProject) {
   testsupport::ScriptedInteraction ui;
   std::string dir = testsupport::MakeTempDir("datadir");
@@ -228,9 +228,12 @@ TEST(ProjectDataDirectory, MissingOrUnreadableGivesAnEmptyProject) {
     EXPECT_EQ(doc.OpenProject(dir + name), 1);
     EXPECT_TRUE(doc.m_subjects.empty());
     EXPECT_EQ(doc.SubjectsPane().List().GetCount(), 0);
+    ASSERT_TRUE(doc.m_pResults);
+    EXPECT_EQ(doc.m_pResults->Data(), nullptr);
   }
   EXPECT_FALSE(testsupport::Exists(dir + "/nowhere"));
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.MessageLines(), (std::vector<std::string>{"[Error #-60] Not A Valid Database",
+                                                         "[Error #-60] Not A Valid Database"}));
 }
 
 }  // namespace

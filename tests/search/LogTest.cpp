@@ -1,5 +1,6 @@
 // The project's log file: line format, the two toggles, the missing path, the offer.
 #include "search/Log.h"
+#include "app/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,11 @@ TEST_F(LogTest, TogglesChooseWhatIsWritten) {
   EXPECT_EQ(WriteLog(doc, "nothing", kLogError), 0);  // both toggles off
   EXPECT_FALSE(testsupport::Exists(logPath));
 
-  doc.m_bDetailLogging = true;
+  doc.SetCheckMark(cmd::kDetailLogging, true);
   EXPECT_EQ(WriteLog(doc, "Begin-> Subject: A   Search: B", kLogDetail), 0);
   EXPECT_EQ(WriteLog(doc, "not an error line", kLogError), 0);
-  doc.m_bErrorLogging = true;
-  doc.m_bDetailLogging = false;
+  doc.SetCheckMark(cmd::kErrorLogging, true);
+  doc.SetCheckMark(cmd::kDetailLogging, false);
   EXPECT_EQ(WriteLog("Could not get IP address.  Host x", kLogError), 0);  // the current document
   EXPECT_EQ(WriteLog(doc, "no detail now", kLogDetail), 0);
   EXPECT_EQ(ReadFile(logPath),
@@ -74,7 +75,7 @@ TEST_F(LogTest, TogglesChooseWhatIsWritten) {
 }
 
 TEST_F(LogTest, OfferAfterAnErrorAndUnopenableLog) {
-  doc.m_bErrorLogging = true;
+  doc.SetCheckMark(cmd::kErrorLogging, true);
   EXPECT_EQ(WriteLog(doc, "first", kLogError), 0);
   EXPECT_TRUE(ErrorWasLogged());
   ui.answers.push_back(platform::kAnswerNo);
@@ -96,7 +97,7 @@ TEST_F(LogTest, OfferAfterAnErrorAndUnopenableLog) {
 TEST(LogPath, NoProjectFileNoLog) {
   testsupport::ScriptedInteraction ui;
   CIsDoc doc;
-  doc.m_bErrorLogging = true;
+  doc.SetCheckMark(cmd::kErrorLogging, true);
   EXPECT_FALSE(LogFilePath(doc).has_value());
   EXPECT_EQ(WriteLog(doc, "x", kLogError), -1);
 }

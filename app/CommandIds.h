@@ -1,0 +1,50 @@
+// Numbers of the program's commands, shared by the logic that handles them and the frame
+// that carries them as menu items, toolbar buttons and keys. A command's status-bar prompt
+// is the string of the same number.
+#pragma once
+
+namespace cmd {
+
+// File.
+constexpr int kImport = 5001;
+constexpr int kErrorLogging = 4517;
+constexpr int kDetailLogging = 4518;
+constexpr int kKeepSource = 32792;
+constexpr int kShowStatus = 4004;
+constexpr int kPackResults = 4513;
+
+// Edit > Set Selected Result(s) To.
+constexpr int kSetMonitored = 4516;
+constexpr int kSetNonMonitored = 4521;
+constexpr int kSetNew = 4522;
+constexpr int kSetOld = 4523;
+constexpr int kSetModified = 4526;
+constexpr int kSetRejected = 4515;
+constexpr int kSetViewed = 4524;
+constexpr int kSetNonViewed = 4525;
+
+// Action.
+constexpr int kAddResult = 4005;
+constexpr int kDelete = 4508;
+constexpr int kInsert = 4512;
+constexpr int kEdit = 4514;
+
+// View.
+constexpr int kVerticalLayout = 32791;
+constexpr int kSortByDate = 32787;
+constexpr int kAlphabetical = 32788;
+constexpr int kShowUrls = 4519;
+// View > Include.
+constexpr int kIncludeNew = 4501;
+constexpr int kIncludeModified = 4502;
+constexpr int kIncludeOld = 4503;
+constexpr int kIncludeRejects = 32775;
+// View > Exclude.
+constexpr int kExDupTitles = 32776;
+constexpr int kExDupUrls = 32786;
+constexpr int kExMonitored = 32777;
+constexpr int kExNonMonitored = 32778;
+constexpr int kExViewed = 32779;
+constexpr int kExNonViewed = 32780;
+
+}  // namespace cmd

@@ -1,0 +1,111 @@
+// The Results pane: loading it from the results table for the selected subject and
+// searches through the View filter, and removing single lines.
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/CIsDoc.h"
+#include "app/CommandIds.h"
+#include "app/StatusBar.h"
+#include "app/ViewSettings.h"
+#include "platform/Interaction.h"
+#include "results/StoredText.h"
+
+namespace {
+
+// Load requests not yet served, for the whole program. A request that arrives while a load
+// runs raises it, and the running load stops and starts again with the current selection.
+int g_nPendingLoads = 0;
+
+class WaitCursor {
+ public:
+  WaitCursor() { platform::CurrentInteraction().SetWaitCursor(true); }
+  ~WaitCursor() { platform::CurrentInteraction().SetWaitCursor(false); }
+};
+
+// Lists the records of subjectTitle whose search is one of searchTitles.
+void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& subjectTitle,
+               const std::unordered_set<std::string>& searchTitles) {
+  xbase::Table* data = table.Data();
+  const bool byDate = IsOptionOn(doc, cmd::kSortByDate);
+  xbase::Tag* tag = table.TagOf(byDate ? results::kDateTag : results::kTitlTag);
+  if (!data->SelectTag(tag).ok()) return;
+  // Every record of the subject begins its key with the subject padded to its width, so
+  // the seek lands on the subject's first record and the walk ends after its last.
+  xbase::SeekResult found;
+  if (!data->Seek(results::PaddedText(subjectTitle, table.Width(results::kSubject)), &found).ok() ||
+      found != xbase::SeekResult::kFound)
+    return;
+
+  Pane& pane = doc.ResultsPane();
+  const ViewFilter filter = ViewFilter::Of(doc);
+  while (!data->Eof() && g_nPendingLoads <= 1) {
+    if (table.FieldOf(results::kSubject).Text() != subjectTitle) break;
+    if (!data->Deleted() && searchTitles.count(table.FieldOf(results::kSearch).Text()) != 0) {
+      const uint32_t recno = data->RecNo();
+      platform::DispatchPendingMessages();
+      if (g_nPendingLoads > 1) break;
+      // A command run meanwhile may have moved the record pointer or changed the order.
+      if (data->RecNo() != recno || data->SelectedTag() != tag) {
+        if (!data->SelectTag(tag).ok() || !data->Go(recno).ok()) break;
+      }
+      if (filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
+                             table.FieldOf(results::kViewed).Char())) {
+        const std::string title = table.FieldOf(results::kTitle).Text();
+        const std::string url = table.FieldOf(results::kUrl).Text();
+        if (!IsDuplicateOfListed(doc, filter, title, url)) {
+          const std::string& visible = filter.showUrls ? url : title;
+          const std::string& other = filter.showUrls ? title : url;
+          const std::string number = std::to_string(recno);
+          if (byDate)
+            pane.AppendLine(visible, number, other);
+          else
+            pane.AddLine(visible, number, other);
+        }
+      }
+    }
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+}
+
+}  // namespace
+
+void CIsDoc::RefreshResults() {
+  if (m_bExitWhenDone) return;
+  if (!m_bProjectOpen) return;
+  ++g_nPendingLoads;
+  while (g_nPendingLoads > 0) {
+    results::ResultsTable* table = m_pResults.get();
+    if (table && table->IsLoading()) return;
+    if (table) table->m_bLoading = 1;
+    SetCountText("LDNG");
+    ResultsPane().Clear();
+    CSubject* subject = SelectedSubject(*this);
+    if (subject && table && table->Data()) {
+      WaitCursor wait;
+      std::unordered_set<std::string> searchTitles;
+      Pane& searches = SearchesPane();
+      for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
+      const std::string subjectTitle = subject->m_szTitle;
+      LoadLines(*this, *table, subjectTitle, searchTitles);
+    }
+    --g_nPendingLoads;
+    if (table) table->m_bLoading = 0;
+  }
+  ShowResultCount();
+}
+
+void CIsDoc::ShowResultCount() { SetCountText(std::to_string(ResultsPane().List().GetCount())); }
+
+void CIsDoc::RemoveResultLine(int position) {
+  ResultsPane().RemoveLine(position);
+  ShowResultCount();
+}
+
+uint32_t CIsDoc::ResultNumberAt(int position) const {
+  const Pane& pane = m_panes[static_cast<int>(PaneKind::kResults)];
+  if (position < 0 || position >= pane.Numbers().GetCount()) return 0;
+  return static_cast<uint32_t>(std::strtoul(pane.Numbers().GetText(position).c_str(), nullptr, 10));
+}

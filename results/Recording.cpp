@@ -1,0 +1,137 @@
+// Recording results: the identity rule, appending and refreshing records, and moving one
+// record between the table and a ResultRecord.
+#include "results/Recording.h"
+
+#include "app/CIsDoc.h"
+#include "app/Pane.h"
+#include "platform/Clock.h"
+#include "platform/Utf8.h"
+#include "project/CSubject.h"
+#include "results/Maintenance.h"
+#include "results/StoredText.h"
+#include "search/LinkText.h"
+
+namespace results {
+
+namespace {
+
+char CodeOf(const xbase::Field& field) {
+  char c = field.Char();
+  return c;
+}
+
+std::string CodeText(char c) { return std::string(1, c); }
+
+// Assigns every field of the current record (or the record being appended).
+void AssignAll(const ResultRecord& record, ResultsTable& table) {
+  (void)table.FieldOf(kDatetime).AssignInt(static_cast<long>(record.FirstFound()));
+  (void)table.FieldOf(kModified).AssignInt(static_cast<long>(record.Modified()));
+  (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(record.Tagged()));
+  (void)table.FieldOf(kSubject).Assign(StoredText(record.Subject(), table.Width(kSubject)));
+  (void)table.FieldOf(kSearch).Assign(StoredText(record.Search(), table.Width(kSearch)));
+  (void)table.FieldOf(kTitle).Assign(StoredText(record.LinkTitle(), table.Width(kTitle)));
+  (void)table.FieldOf(kUrl).Assign(StoredText(record.Url(), table.Width(kUrl)));
+  (void)table.FieldOf(kType).Assign(CodeText(record.Type()));
+  (void)table.FieldOf(kGather).Assign(CodeText(record.Gather()));
+  (void)table.FieldOf(kStat).Assign(CodeText(record.Status()));
+  (void)table.FieldOf(kViewed).Assign(CodeText(record.Viewed()));
+  (void)table.FieldOf(kCrc).AssignInt(record.Crc());
+}
+
+// Moves to record recno; false when the table has no such record.
+bool GoTo(ResultsTable& table, uint32_t recno) {
+  xbase::Table* data = table.Data();
+  if (!data || recno == 0 || recno > data->RecCount()) return false;
+  return data->Go(recno).ok() && !data->Eof();
+}
+
+}  // namespace
+
+uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
+  xbase::Table* data = table.Data();
+  if (!data) return 0;
+  const std::string subject = StoredText(record.Subject(), table.Width(kSubject));
+  const std::string search = StoredText(record.Search(), table.Width(kSearch));
+  const std::string title = StoredText(record.LinkTitle(), table.Width(kTitle));
+  const std::string url = StoredText(record.Url(), table.Width(kUrl));
+
+  if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
+  std::string key = PaddedText(subject, table.Width(kSubject));
+  key += PaddedText(search, table.Width(kSearch));
+  key += PaddedText(title, table.Width(kTitle));
+  xbase::SeekResult found;
+  if (!data->Seek(key, &found).ok() || found != xbase::SeekResult::kFound) return 0;
+  for (;;) {
+    if (table.FieldOf(kSubject).Text() != subject || table.FieldOf(kSearch).Text() != search ||
+        table.FieldOf(kTitle).Text() != title)
+      return 0;
+    if (table.FieldOf(kUrl).Text() == url) return data->RecNo();
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) return 0;
+  }
+}
+
+int RecordResult(const ResultRecord& record, ResultsTable& table) {
+  xbase::Table* data = table.Data();
+  if (!data) return 0;
+  if (uint32_t known = FindResult(record, table)) {
+    if (GoTo(table, known)) (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
+    return 0;
+  }
+  if (!data->AppendStart().ok()) return 0;
+  (void)data->Blank();
+  AssignAll(record, table);
+  (void)data->Append();
+  return 0;
+}
+
+void RecordFoundLink(CSearch& search, const std::string& title, const std::string& url, bool rejected) {
+  CIsDoc* doc = CIsDoc::Current();
+  if (!doc || !doc->m_pResults) return;
+  ResultRecord record;
+  record.m_pSearch = &search;
+  record.SetLinkTitle(TrimBlanks(title));
+  record.SetUrl(TrimBlanks(url));
+  if (rejected) record.SetStatus('R');
+  RecordResult(record, *doc->m_pResults);
+}
+
+int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {
+  record = ResultRecord();
+  if (!GoTo(table, recno)) return -1;
+  record.SetFirstFound(table.FieldOf(kDatetime).Int());
+  record.SetModified(table.FieldOf(kModified).Int());
+  record.SetTagged(table.FieldOf(kTagged).Int());
+  record.m_szSubject = table.FieldOf(kSubject).Text();
+  record.m_szSearch = table.FieldOf(kSearch).Text();
+  record.m_szLinkTitle = table.FieldOf(kTitle).Text();
+  record.m_szUrl = table.FieldOf(kUrl).Text();
+  record.SetType(CodeOf(table.FieldOf(kType)));
+  record.SetStatus(CodeOf(table.FieldOf(kStat)));
+  record.SetGather(CodeOf(table.FieldOf(kGather)));
+  record.SetViewed(CodeOf(table.FieldOf(kViewed)));
+  record.SetCrc(static_cast<int32_t>(table.FieldOf(kCrc).Int()));
+  return 0;
+}
+
+int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table) {
+  if (!GoTo(table, recno)) return -1;
+  AssignAll(record, table);
+  return 0;
+}
+
+void AddResultByHand(CIsDoc& doc) {
+  CSubject* subject = SelectedSubject(doc);
+  if (!subject) return;
+  CSearch* manual = AddNamedSearch(doc, *subject, "Manual", "'Added Manually'");
+  if (!manual) return;
+  ResultRecord record;
+  record.m_pSearch = manual;
+  int answer = EditResultDialog(record);
+  if (answer == platform::kAnswerOk && doc.m_pResults) {
+    RecordResult(record, *doc.m_pResults);
+    doc.RefreshResults();
+  }
+}
+
+}  // namespace results

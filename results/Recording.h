@@ -1,0 +1,39 @@
+// Recording results: a link found on a result page, imported or added by hand goes through
+// RecordResult, which appends a new record or, for a known result, only refreshes its
+// TAGGED time. A result is known when a record (deleted ones included) holds the same
+// subject, search, title and address, each cut to its field's width and compared byte by
+// byte after trailing blanks are removed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "results/ResultRecord.h"
+#include "results/ResultsTable.h"
+
+class CIsDoc;
+class CSearch;
+
+namespace results {
+
+// Records a link found by search: title and address trimmed of blanks, tabs, CR and LF at
+// both ends, status 'R' when rejected. Goes to the results table of the current project;
+// does nothing when there is none.
+void RecordFoundLink(CSearch& search, const std::string& title, const std::string& url, bool rejected);
+
+// Appends record, or refreshes TAGGED of the known record. Returns 0.
+int RecordResult(const ResultRecord& record, ResultsTable& table);
+// The record number of the known record, 0 when none matches.
+uint32_t FindResult(const ResultRecord& record, ResultsTable& table);
+// Copies record number recno into record (made empty first, m_pSearch null). Returns 0,
+// or -1 when the table has no such record.
+int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table);
+// Assigns all twelve fields of record number recno from record. Returns 0, or -1 when
+// the table has no such record.
+int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table);
+
+// The Add Result (URL) command: a result under the selected subject's "Manual" search,
+// through the Add/Edit URL dialog.
+void AddResultByHand(CIsDoc& doc);
+
+}  // namespace results

@@ -1,0 +1,173 @@
+// Opening, creating, repairing and closing the project's results table.
+#include "results/ResultsTable.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileNames.h"
+#include "platform/Interaction.h"
+#include "platform/Utf8.h"
+#include "results/ResultsSchema.h"
+#include "xbase/ErrorReport.h"
+
+namespace results {
+
+namespace {
+
+// While set, engine failures are not shown: the table object shows one message of its
+// own for a failure it recovers from.
+bool g_quietEngine = false;
+
+class QuietEngine {
+ public:
+  QuietEngine() : m_was(g_quietEngine) { g_quietEngine = true; }
+  ~QuietEngine() { g_quietEngine = m_was; }
+
+ private:
+  bool m_was;
+};
+
+void ShowNoOwner(const std::string& text, const std::string& caption) {
+  platform::ShowMessage(text, caption, platform::Buttons::kOk, platform::Owner::kNone);
+}
+
+}  // namespace
+
+void InitEngine() {
+  xbase::SetErrorReporter([](const xbase::Status& status) {
+    if (g_quietEngine) return;
+    ShowNoOwner(status.message(), "xBase Error " + std::to_string(status.code()));
+  });
+}
+
+std::string ResultsTablePath(const std::string& dataDir, const std::string& projectPath) {
+  std::string name = platform::FileNamePart(projectPath);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  std::string shortName;
+  for (char c : name)
+    if (c != ' ') shortName += c;
+  if (shortName.size() > 8) shortName.resize(8);
+  return platform::JoinPath(dataDir, shortName);
+}
+
+ResultsTable::ResultsTable(const std::string& dataDir, const std::string& projectPath)
+    : m_szPath(ResultsTablePath(dataDir, projectPath)) {
+  std::optional<std::string> existing = platform::FindFileIgnoringCase(m_szPath + ".DBF");
+  if (existing && platform::RegularFileExists(*existing)) {
+    // Open the file as it is spelled on disk.
+    const std::string base = existing->substr(0, existing->size() - 4);
+    xbase::Status status;
+    {
+      QuietEngine quiet;
+      status = xbase::Table::Open(base, &m_pData);
+    }
+    if (!status.ok() && (status.code() == xbase::kErrOpen || status.code() == xbase::kErrRead)) {
+      // The table may be sound and only its index missing or damaged: open the table
+      // alone; the tags are rebuilt below.
+      xbase::Status bare;
+      {
+        QuietEngine quiet;
+        bare = xbase::Table::OpenWithoutIndex(base, &m_pData);
+      }
+      if (!bare.ok()) {
+        m_pData.reset();
+        (void)xbase::Reported(status);
+      }
+    } else if (!status.ok()) {
+      (void)xbase::Reported(status);
+    }
+    if (!m_pData) {
+      ShowNoOwner("Not A Valid Database", "Error");
+      return;
+    }
+    std::string missing;
+    if (!BindFields(&missing)) {
+      ShowNoOwner("The results table " + m_pData->DbfPath() + " has no field " + missing +
+                      ".  It is left as it is and not used.",
+                  "Error");
+      m_pData.reset();
+      ShowNoOwner("Not A Valid Database", "Error");
+      return;
+    }
+    Bind();
+    return;
+  }
+
+  xbase::Status status = xbase::Table::Create(m_szPath, ResultsFields(), ResultsTags(), &m_pData);
+  if (!status.ok() || !m_pData) {
+    m_pData.reset();
+    ShowNoOwner("Not A Valid Database", "Error #" + std::to_string(status.code()));
+    return;
+  }
+  std::string missing;
+  (void)BindFields(&missing);
+  Bind();
+}
+
+ResultsTable::~ResultsTable() { Close(); }
+
+bool ResultsTable::BindFields(std::string* missing) {
+  const std::vector<xbase::FieldDef> schema = ResultsFields();
+  for (int i = 0; i < kFieldCount; ++i) {
+    m_fields[i] = m_pData->GetField(schema[i].name);
+    if (!m_fields[i].valid()) {
+      *missing = schema[i].name;
+      return false;
+    }
+    m_widths[i] = m_fields[i].def().length;
+  }
+  return true;
+}
+
+// Binds the seven tags, rebuilding the index first when one is missing or has another
+// expression than the program's.
+void ResultsTable::Bind() {
+  const std::vector<xbase::TagDef> tags = ResultsTags();
+  bool complete = true;
+  for (const xbase::TagDef& def : tags) {
+    xbase::Tag* tag = m_pData->FindTag(def.name);
+    if (!tag || tag->Expression() != def.expression || !tag->Filter().empty() || tag->IsUnique() ||
+        tag->IsDescending())
+      complete = false;
+  }
+  if (!complete) RebuildIndex();
+  for (int i = 0; i < kTagCount; ++i) {
+    m_tags[i] = m_pData->FindTag(tags[i].name);
+    if (!m_tags[i]) {
+      // The index could not be rebuilt: the table is left as it is and not used.
+      Close();
+      ShowNoOwner("Not A Valid Database", "Error");
+      return;
+    }
+  }
+}
+
+void ResultsTable::RebuildIndex() {
+  std::vector<xbase::TagDef> tags = ResultsTags();
+  // Tags of another program's own are kept beside the program's seven.
+  for (xbase::Tag* tag : m_pData->Tags()) {
+    bool ours = false;
+    for (const xbase::TagDef& def : ResultsTags())
+      if (platform::EqualsIgnoringCase(tag->Name(), def.name)) ours = true;
+    if (!ours)
+      tags.push_back({tag->Name(), tag->Expression(), tag->Filter(), tag->IsUnique(), tag->IsDescending()});
+  }
+  xbase::Status status = m_pData->CreateIndex(tags);
+  if (status.ok()) {
+    ShowNoOwner("The index of the results table " + m_pData->DbfPath() +
+                    " was missing or damaged and has been rebuilt.  No result was lost.",
+                "Notice");
+  }
+}
+
+void ResultsTable::Close() {
+  if (!m_pData) return;
+  (void)m_pData->Close();
+  m_pData.reset();
+  for (xbase::Tag*& tag : m_tags) tag = nullptr;
+  for (xbase::Field& field : m_fields) field = xbase::Field();
+}
+
+}  // namespace results

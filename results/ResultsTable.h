@@ -1,0 +1,68 @@
+// The project's results table: DATADIR/SHORT.DBF with its production index SHORT.CDX of
+// seven tags, opened (or created) when a project opens and closed when it closes. The
+// object keeps the engine's table and its field and tag handles, and the flag that says
+// the Results pane is being loaded from it.
+//
+// The object never fails: when the table can be neither opened nor created, Data() is
+// null and every results operation does nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xbase/Table.h"
+
+namespace results {
+
+// Installs the engine's own error box (every engine failure is shown once, caption
+// "xBase Error"). Called once at program start, before any project opens.
+void InitEngine();
+
+// DATADIR/SHORT: SHORT is the project file's name after its last '/' and before its last
+// '.', with every blank removed, cut to 8 characters.
+std::string ResultsTablePath(const std::string& dataDir, const std::string& projectPath);
+
+// Field and tag numbers, in schema and tag-table order.
+enum ResultField { kDatetime, kModified, kTagged, kSubject, kSearch, kTitle, kUrl, kType, kGather, kStat, kViewed, kCrc, kFieldCount };
+enum ResultTag { kAllTag, kTitlTag, kUrlTag, kDateTag, kTypeTag, kStatTag, kVwdTag, kTagCount };
+
+class ResultsTable {
+ public:
+  // Opens the existing table or creates a new one. An existing table whose index is
+  // missing, damaged or lacks one of the seven tags is opened without it and the tags are
+  // rebuilt (any further tags it held are kept), so no results table is lost because its
+  // index broke.
+  ResultsTable(const std::string& dataDir, const std::string& projectPath);
+  ~ResultsTable();
+  ResultsTable(const ResultsTable&) = delete;
+  ResultsTable& operator=(const ResultsTable&) = delete;
+
+  // Writes a changed record, closes the table and its index. Data() is null afterwards.
+  void Close();
+
+  // The engine table (null when it was neither opened nor created, or after Close).
+  xbase::Table* Data() const { return m_pData.get(); }
+  bool IsLoading() const { return m_bLoading != 0; }
+
+  xbase::Field& FieldOf(ResultField field) { return m_fields[field]; }
+  xbase::Tag* TagOf(ResultTag tag) const { return m_tags[tag]; }
+  // The width of a character field as this table stores it (80, 80, 80, 240 in the
+  // program's own tables; a table written by another program may differ).
+  int Width(ResultField field) const { return m_widths[field]; }
+
+  std::string m_szPath;       // DATADIR/SHORT, without extension
+  int16_t m_bLoading = 0;     // set while the Results pane loads (CIsDoc::RefreshResults)
+
+ private:
+  void Bind();
+  bool BindFields(std::string* missing);
+  void RebuildIndex();
+
+  std::unique_ptr<xbase::Table> m_pData;
+  xbase::Tag* m_tags[kTagCount] = {};
+  xbase::Field m_fields[kFieldCount];
+  int m_widths[kFieldCount] = {};
+};
+
+}  // namespace results

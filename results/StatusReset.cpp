@@ -1,0 +1,41 @@
+// The status reset before a search run.
+#include "results/StatusReset.h"
+
+#include "app/StatusBar.h"
+#include "platform/Interaction.h"
+
+namespace results {
+
+long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
+                 ResultField toField, char toCode) {
+  xbase::Table* data = table.Data();
+  if (!data) return 0;
+  if (subject) {
+    xbase::SeekResult found;
+    if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
+    if (!data->Seek(*subject, &found).ok() || found != xbase::SeekResult::kFound) return 0;
+  } else {
+    if (!data->SelectTag(nullptr).ok() || !data->Top().ok()) return 0;
+  }
+  const std::string fromText(1, fromCode);
+  const std::string toText(1, toCode);
+  long counted = 0;
+  while (!data->Eof()) {
+    if (!subject || table.FieldOf(kSubject).Text() == *subject) {
+      ++counted;
+      if (counted % 50 == 0) {
+        SetStatusText("Resetting Status - " + std::to_string(counted));
+        platform::DispatchPendingMessages();
+      }
+      if (table.FieldOf(field).Text() == fromText) (void)table.FieldOf(toField).Assign(toText);
+    } else if (subject && table.FieldOf(kSubject).Text().compare(0, subject->size(), *subject) != 0) {
+      // Past the subject's records in ALL_TAG order: nothing further can match.
+      break;
+    }
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+  return counted;
+}
+
+}  // namespace results

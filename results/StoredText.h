@@ -1,0 +1,15 @@
+// Text as a character field of the results table keeps it: cut to the field's width
+// (never inside a UTF-8 sequence) and read back without trailing blanks. The identity of a
+// result compares these forms, so a value longer than its field is still recognised.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace results {
+
+std::string StoredText(std::string_view text, int width);
+// text cut to width and padded with blanks to exactly width bytes (a seek key's part).
+std::string PaddedText(std::string_view text, int width);
+
+}  // namespace results
