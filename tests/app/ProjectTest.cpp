@@ -232,8 +232,12 @@ TEST(ProjectDataDirectory, MissingOrUnreadableGivesAnEmptyProject) {
     EXPECT_EQ(doc.m_pResults->Data(), nullptr);
   }
   EXPECT_FALSE(testsupport::Exists(dir + "/nowhere"));
-  EXPECT_EQ(ui.MessageLines(), (std::vector<std::string>{"[Error #-60] Not A Valid Database",
-                                                         "[Error #-60] Not A Valid Database"}));
+  // Each open says once that the table could not be made (the engine's own box, shown
+  // once the engine is initialised, may come before it).
+  std::vector<std::string> ours;
+  for (const auto& m : ui.messages)
+    if (m.caption.rfind("xBase Error", 0) != 0) ours.push_back("[" + m.caption + "] " + m.text);
+  EXPECT_EQ(ours, (std::vector<std::string>{"[Error #-60] Not A Valid Database", "[Error #-60] Not A Valid Database"}));
 }
 
 }  // namespace
