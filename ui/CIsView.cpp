@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 
 #include "app/CIsDoc.h"
+#include "app/CommandIds.h"
 #include "platform/Interaction.h"
 #include "platform/qt/ListBoxQtModel.h"
 #include "ui/PaneListView.h"
@@ -18,7 +19,7 @@ CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent),
 
   m_list = new PaneListView(this);
   m_list->setObjectName(QStringLiteral("id100"));
-  platform::AttachListModel(m_list, ThePane().List());
+  platform::qt::ListBoxQtModel* adapter = platform::AttachListModel(m_list, ThePane().List());
   m_list->setSelectionMode(kind == PaneKind::kSubjects ? QAbstractItemView::SingleSelection
                                                        : QAbstractItemView::ExtendedSelection);
   m_list->setHorizontalScrollBarPolicy(kind == PaneKind::kSubjects ? Qt::ScrollBarAlwaysOff
@@ -30,6 +31,10 @@ CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent),
   connect(m_list, &PaneListView::UserSelectionChanged, this, &CIsView::OnUserSelectionChanged);
   connect(m_list, &PaneListView::EditRequested, this, &CIsView::EditLineRequested);
   connect(m_list, &PaneListView::OpenRequested, this, &CIsView::OpenLineRequested);
+  auto selectionState = [this] { emit SelectionStateChanged(m_kind); };
+  connect(adapter, &platform::qt::ListBoxQtModel::SelectionFlagsChanged, this, selectionState);
+  connect(adapter, &QAbstractItemModel::rowsRemoved, this, selectionState);
+  connect(adapter, &QAbstractItemModel::modelReset, this, selectionState);
 }
 
 CIsView::~CIsView() = default;
@@ -45,7 +50,7 @@ QColor CIsView::CaptionColour() const { return m_active ? QColor(0, 0, 255) : QC
 
 void CIsView::FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
 
-void CIsView::EditLineRequested(int /*row*/) {}
+void CIsView::EditLineRequested(int /*row*/) { emit CommandRequested(cmd::kEdit); }
 
 void CIsView::OpenLineRequested(int /*row*/) {}
 

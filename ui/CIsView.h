@@ -31,8 +31,7 @@ class CIsView : public QWidget {
 
   void FocusList();
 
-  // What a right click on a line asks for after selecting it: the Edit command, which
-  // arrives with the pane commands. Until then nothing happens.
+  // What a right click on a line asks for after selecting it: the Edit command.
   void EditLineRequested(int row);
   // What a double click or Enter on a line asks for: opening the line (a search's kept
   // page, a result's address), which arrives with the browser commands. Until then
@@ -44,6 +43,12 @@ class CIsView : public QWidget {
   void CaptionClicked(PaneKind kind);
   // The pane's list got the keyboard focus.
   void ListFocused(PaneKind kind);
+  // The pane asks for a command to run as its menu item would (the frame runs it when
+  // it is enabled).
+  void CommandRequested(int id);
+  // Which lines are selected may have changed (the user's or the program's doing, or
+  // lines went away): the enable rules that read the selection are due again.
+  void SelectionStateChanged(PaneKind kind);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -19,6 +19,11 @@
 #include "app/CIsDoc.h"
 #include "app/RecentFileList.h"
 #include "app/SettingsFile.h"
+#include "app/ViewSettings.h"
+#include "project/CSearch.h"
+#include "project/CSubject.h"
+#include "results/Maintenance.h"
+#include "results/Recording.h"
 #include "resources/StringTable.h"
 #include "ui/AboutDialog.h"
 #include "ui/CIsView.h"
@@ -55,6 +60,8 @@ CMainFrame::CMainFrame(CIsDoc& doc, QWidget* parent) : QMainWindow(parent), m_do
     m_splitter->setStretchFactor(static_cast<int>(kind), 1);
     connect(view, &CIsView::CaptionClicked, this, &CMainFrame::ActivateView);
     connect(view, &CIsView::ListFocused, this, &CMainFrame::SetActiveView);
+    connect(view, &CIsView::CommandRequested, this, &CMainFrame::TriggerCommand);
+    connect(view, &CIsView::SelectionStateChanged, this, &CMainFrame::UpdateCommandStates);
   }
   // Each pane starts with a third of the client area.
   m_splitter->setSizes({1000, 1000, 1000});
@@ -72,6 +79,9 @@ CMainFrame::CMainFrame(CIsDoc& doc, QWidget* parent) : QMainWindow(parent), m_do
 }
 
 CMainFrame::~CMainFrame() {
+  // The panes outlive this part of the frame while the window is taken down: they may
+  // no longer reach it.
+  for (CIsView* view : m_views) disconnect(view, nullptr, this, nullptr);
   m_doc.m_onChanged = nullptr;
   TheApp().m_postCommand = nullptr;
 }
@@ -84,9 +94,46 @@ QAction* CMainFrame::AddCommand(int id, const QString& text) {
   return action;
 }
 
+QMenu* CMainFrame::AddSubmenu(QMenu* parent, const QString& title, const QString& objectName) {
+  QMenu* menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+  menu->setObjectName(objectName);
+  // The rules are evaluated before a menu shows, so what it offers is what may run.
+  connect(menu, &QMenu::aboutToShow, this, [this] {
+    SyncCheckMarks();
+    UpdateCommandStates();
+  });
+  return menu;
+}
+
+QAction* CMainFrame::AddMenuCommand(QMenu* menu, int id, const QString& text, const char* keys, EnableRule rule,
+                                    std::function<void()> handler) {
+  QAction* action = AddCommand(id, text);
+  if (keys) {
+    action->setShortcut(QKeySequence::fromString(QString::fromLatin1(keys), QKeySequence::PortableText));
+    // The keys work anywhere in the window, a pane's list included.
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+    handler();
+    // A command may flip partner toggles, change what is selected or close the project.
+    SyncCheckMarks();
+    UpdateCommandStates();
+  });
+  menu->addAction(action);
+  addAction(action);
+  m_enableRules.emplace_back(action, rule);
+  return action;
+}
+
+QAction* CMainFrame::AddToggle(QMenu* menu, int id, const QString& text) {
+  QAction* action = AddMenuCommand(menu, id, text, nullptr, EnableRule::kOpen, [this, id] { ViewToggleCommand(m_doc, id); });
+  action->setCheckable(true);
+  m_toggles.emplace_back(action, id);
+  return action;
+}
+
 void CMainFrame::CreateMenus() {
-  m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-  m_fileMenu->setObjectName(QStringLiteral("menuFile"));
+  m_fileMenu = AddSubmenu(nullptr, QStringLiteral("&File"), QStringLiteral("menuFile"));
 
   QAction* newProject = AddCommand(ui::kCmdFileNew, QStringLiteral("&New"));
   connect(newProject, &QAction::triggered, this, [this] { m_doc.NewProject(); });
@@ -96,6 +143,9 @@ void CMainFrame::CreateMenus() {
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(open, &QAction::triggered, this, [this] { m_doc.OpenProjectCommand(); });
   m_fileMenu->addAction(open);
+  addAction(open);
+
+  CreateFileCommands();
 
   m_fileMenu->addSeparator();
   for (int slot = 0; slot < ui::kRecentFileSlots; ++slot) {
@@ -112,6 +162,10 @@ void CMainFrame::CreateMenus() {
   // The list may have been changed by another running copy since the menu last showed.
   connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::RefreshRecentFiles);
 
+  CreateEditMenu();
+  CreateActionMenu();
+  CreateViewMenu();
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("menuHelp"));
   QAction* about = AddCommand(ui::kCmdAppAbout, QStringLiteral("&About Trawl..."));
@@ -125,11 +179,85 @@ void CMainFrame::CreateMenus() {
   previous->setShortcutContext(Qt::WindowShortcut);
   connect(previous, &QAction::triggered, this, [this] { MovePane(-1); });
   addAction(previous);
+  m_enableRules.emplace_back(previous, EnableRule::kOpen);
   QAction* next = AddCommand(ui::kCmdNextPane, QStringLiteral("Next Pane"));
   next->setShortcut(QKeySequence(Qt::Key_Right));
   next->setShortcutContext(Qt::WindowShortcut);
   connect(next, &QAction::triggered, this, [this] { MovePane(1); });
   addAction(next);
+  m_enableRules.emplace_back(next, EnableRule::kOpen);
+}
+
+void CMainFrame::CreateFileCommands() {
+  m_fileMenu->addSeparator();
+  AddToggle(m_fileMenu, cmd::kErrorLogging, QStringLiteral("Error Logging"));
+  AddToggle(m_fileMenu, cmd::kDetailLogging, QStringLiteral("Detail Logging"));
+  AddToggle(m_fileMenu, cmd::kKeepSource, QStringLiteral("&Keep Source"));
+  m_fileMenu->addSeparator();
+  QMenu* utils = AddSubmenu(m_fileMenu, QStringLiteral("&Utils"), QStringLiteral("menuUtils"));
+  AddMenuCommand(utils, cmd::kShowStatus, QStringLiteral("&Show Status"), nullptr, EnableRule::kOpen,
+                 [this] { results::ShowDatabaseStatus(m_doc); });
+  AddMenuCommand(utils, cmd::kPackResults, QStringLiteral("&Pack and Reindex Results"), nullptr, EnableRule::kOpen,
+                 [this] { results::PackResults(m_doc); });
+}
+
+void CMainFrame::CreateEditMenu() {
+  struct SetItem {
+    int id;
+    const char* text;
+    const char* keys;
+    results::ResultField field;
+    char code;
+  };
+  static constexpr SetItem kSetItems[] = {
+      {cmd::kSetMonitored, "&Monitored\tCtrl+W", "Ctrl+W", results::kType, 'D'},
+      {cmd::kSetNonMonitored, "Non-Moni&tored\tShift+Ctrl+W", "Ctrl+Shift+W", results::kType, 'N'},
+      {cmd::kSetNew, "&New\tCtrl+N", "Ctrl+N", results::kStat, 'N'},
+      {cmd::kSetOld, "&Old\tShift+Ctrl+N", "Ctrl+Shift+N", results::kStat, 'O'},
+      {cmd::kSetModified, "Mo&dified\tCtrl+M", "Ctrl+M", results::kStat, 'M'},
+      {cmd::kSetRejected, "&Rejected\tCtrl+R", "Ctrl+R", results::kStat, 'R'},
+      {cmd::kSetViewed, "&Viewed\tCtrl+G", "Ctrl+G", results::kViewed, 'Y'},
+      {cmd::kSetNonViewed, "Non-Vie&wed\tShift+Ctrl+G", "Ctrl+Shift+G", results::kViewed, 'N'},
+  };
+  QMenu* edit = AddSubmenu(nullptr, QStringLiteral("&Edit"), QStringLiteral("menuEdit"));
+  edit->addSeparator();
+  QMenu* setTo = AddSubmenu(edit, QStringLiteral("Set Selected &Result(s) To"), QStringLiteral("menuSetResults"));
+  for (const SetItem& item : kSetItems) {
+    AddMenuCommand(setTo, item.id, QString::fromLatin1(item.text), item.keys, EnableRule::kOpenResultsSelected,
+                   [this, field = item.field, code = item.code] { results::SetSelectedResults(m_doc, field, code); });
+  }
+  edit->addSeparator();
+}
+
+void CMainFrame::CreateActionMenu() {
+  QMenu* action = AddSubmenu(nullptr, QStringLiteral("&Action"), QStringLiteral("menuAction"));
+  AddMenuCommand(action, cmd::kAddResult, QStringLiteral("Add &Result (URL)\tCtrl+U"), "Ctrl+U",
+                 EnableRule::kOpenSubjectSelected, [this] { results::AddResultByHand(m_doc); });
+  AddMenuCommand(action, cmd::kDelete, QStringLiteral("&Delete\tDelete"), "Del", EnableRule::kOpen,
+                 [this] { DeleteInActivePane(); });
+  AddMenuCommand(action, cmd::kEdit, QStringLiteral("&Edit\tCtrl+E"), "Ctrl+E", EnableRule::kOpenNotSubjectsPane,
+                 [this] { EditInActivePane(); });
+}
+
+void CMainFrame::CreateViewMenu() {
+  QMenu* view = AddSubmenu(nullptr, QStringLiteral("&View"), QStringLiteral("menuView"));
+  AddToggle(view, cmd::kVerticalLayout, QStringLiteral("&Vertical Layout"));
+  AddToggle(view, cmd::kSortByDate, QStringLiteral("Sort by &Date"));
+  AddToggle(view, cmd::kAlphabetical, QStringLiteral("&Alphabetical"));
+  AddToggle(view, cmd::kShowUrls, QStringLiteral("Show &URLs"));
+  view->addSeparator();
+  QMenu* include = AddSubmenu(view, QStringLiteral("&Include"), QStringLiteral("menuInclude"));
+  AddToggle(include, cmd::kIncludeNew, QStringLiteral("&New"));
+  AddToggle(include, cmd::kIncludeModified, QStringLiteral("&Modified"));
+  AddToggle(include, cmd::kIncludeOld, QStringLiteral("&Old"));
+  AddToggle(include, cmd::kIncludeRejects, QStringLiteral("&Rejects"));
+  QMenu* exclude = AddSubmenu(view, QStringLiteral("&Exclude"), QStringLiteral("menuExclude"));
+  AddToggle(exclude, cmd::kExDupTitles, QStringLiteral("Duplicate &Titles"));
+  AddToggle(exclude, cmd::kExDupUrls, QStringLiteral("Duplicate &URLs"));
+  AddToggle(exclude, cmd::kExMonitored, QStringLiteral("&Monitored"));
+  AddToggle(exclude, cmd::kExNonMonitored, QStringLiteral("&Non-Monitored"));
+  AddToggle(exclude, cmd::kExViewed, QStringLiteral("&Viewed"));
+  AddToggle(exclude, cmd::kExNonViewed, QStringLiteral("N&on-Viewed"));
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -159,6 +287,7 @@ QAction* CMainFrame::Command(int id) const {
 }
 
 bool CMainFrame::TriggerCommand(int id) {
+  UpdateCommandStates();
   QAction* action = Command(id);
   if (!action || !action->isEnabled()) return false;
   action->trigger();
@@ -178,10 +307,71 @@ void CMainFrame::RefreshFromDocument() {
   if (title.isEmpty()) title = QStringLiteral("Untitled");
   setWindowTitle(title + QStringLiteral(" - ") + ProgramTitle());
 
-  const bool open = m_doc.m_bProjectOpen != 0;
-  Command(ui::kCmdPreviousPane)->setEnabled(open);
-  Command(ui::kCmdNextPane)->setEnabled(open);
   RefreshRecentFiles();
+  SyncCheckMarks();
+  UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates() {
+  const bool open = m_doc.m_bProjectOpen != 0;
+  const bool resultsSelected = m_doc.ResultsPane().List().GetSelCount() > 0;
+  const bool subjectSelected = m_doc.SubjectsPane().List().GetCurSel() >= 0;
+  const bool notSubjectsPane = m_doc.ActivePane() != PaneKind::kSubjects;
+  for (const auto& [action, rule] : m_enableRules) {
+    bool enabled = open;
+    switch (rule) {
+      case EnableRule::kOpen:
+        break;
+      case EnableRule::kOpenResultsSelected:
+        enabled = open && resultsSelected;
+        break;
+      case EnableRule::kOpenSubjectSelected:
+        enabled = open && subjectSelected;
+        break;
+      case EnableRule::kOpenNotSubjectsPane:
+        enabled = open && notSubjectsPane;
+        break;
+    }
+    action->setEnabled(enabled);
+  }
+}
+
+void CMainFrame::SyncCheckMarks() {
+  for (const auto& [action, id] : m_toggles) action->setChecked(m_doc.CheckMark(id));
+}
+
+void CMainFrame::DeleteInActivePane() {
+  CSubject* subject = SelectedSubject(m_doc);
+  switch (m_doc.ActivePane()) {
+    case PaneKind::kSubjects:
+      if (subject) (void)DeleteSubject(m_doc, subject, true);
+      break;
+    case PaneKind::kSearches:
+      if (subject) {
+        DeleteSelectedSearches(m_doc, *subject);
+        m_doc.SubjectSelected();
+      }
+      break;
+    case PaneKind::kResults:
+      (void)results::DeleteSelectedResults(m_doc);
+      m_doc.RefreshResults();
+      break;
+  }
+}
+
+void CMainFrame::EditInActivePane() {
+  switch (m_doc.ActivePane()) {
+    case PaneKind::kSubjects:
+      break;
+    case PaneKind::kSearches:
+      if (CSubject* subject = SelectedSubject(m_doc)) {
+        if (CSearch* search = SelectedSearch(m_doc, *subject)) EditSearch(m_doc, *search);
+      }
+      break;
+    case PaneKind::kResults:
+      results::EditSelectedResult(m_doc);
+      break;
+  }
 }
 
 void CMainFrame::RefreshRecentFiles() {
@@ -232,6 +422,7 @@ void CMainFrame::SetActiveView(PaneKind kind) {
   m_doc.SetActivePane(kind);
   // Every caption is redrawn, so the blue one follows the focus.
   for (CIsView* view : m_views) view->SetActive(view->Kind() == kind);
+  UpdateCommandStates();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -1,9 +1,13 @@
 // The main window: the three panes of the open project side by side or stacked, the
-// File and Help menus, the window-wide Left/Right pane keys, the four status-bar panes,
-// and the checks that refuse to close while results load or a search runs.
+// menus with their keys and enable rules, the window-wide Left/Right pane keys, the four
+// status-bar panes, and the checks that refuse to close while results load or a search
+// runs.
 #pragma once
 
 #include <array>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <QMainWindow>
 #include <QString>
@@ -37,8 +41,8 @@ class CMainFrame : public QMainWindow {
   // The action of a command number (objectName "cmd<number>"); nullptr when the frame
   // has none.
   QAction* Command(int id) const;
-  // Runs a command as its menu item or key would; false when the frame has no such
-  // command or it is disabled.
+  // Runs a command as its menu item or key would, after evaluating the enable rules;
+  // false when the frame has no such command or it is disabled.
   bool TriggerCommand(int id);
 
   // The status sink: writes text into one of the four panes, replacing what it showed.
@@ -49,16 +53,43 @@ class CMainFrame : public QMainWindow {
   // then the focus to the pane's list.
   void ActivateView(PaneKind kind);
 
-  // Re-reads what the frame shows of the document: caption, recent files, enable rules.
+  // Re-reads what the frame shows of the document: caption, recent files, check marks,
+  // enable rules.
   void RefreshFromDocument();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // When a command may run. A command without a rule is always enabled.
+  enum class EnableRule {
+    kOpen,                // a project is open
+    kOpenResultsSelected, // ... and the Results pane has a selected line
+    kOpenSubjectSelected, // ... and the Subjects pane has a selected line
+    kOpenNotSubjectsPane, // ... and the active pane is not Subjects
+  };
+
   void CreateMenus();
+  void CreateFileCommands();
+  void CreateEditMenu();
+  void CreateActionMenu();
+  void CreateViewMenu();
   void CreateStatusBar();
   QAction* AddCommand(int id, const QString& text);
+  QMenu* AddSubmenu(QMenu* parent, const QString& title, const QString& objectName);
+  // A menu item that runs handler, then brings the check marks and enable rules up to
+  // date. keys: the shortcut in portable text ("Ctrl+Shift+W"), or nullptr.
+  QAction* AddMenuCommand(QMenu* menu, int id, const QString& text, const char* keys, EnableRule rule,
+                          std::function<void()> handler);
+  // A checkable View or File toggle: its mark is the document's, flipped by
+  // ViewToggleCommand.
+  QAction* AddToggle(QMenu* menu, int id, const QString& text);
+  // Evaluates every enable rule from the document and the panes now.
+  void UpdateCommandStates();
+  // Sets every toggle's check from the document's mark.
+  void SyncCheckMarks();
+  void DeleteInActivePane();
+  void EditInActivePane();
   void RefreshRecentFiles();
   void OpenRecentFile(int slot);
   void ShowAbout();
@@ -71,5 +102,7 @@ class CMainFrame : public QMainWindow {
   std::array<QLabel*, 4> m_statusPanes{};
   std::array<QAction*, 4> m_recentActions{};
   QMenu* m_fileMenu = nullptr;
+  std::vector<std::pair<QAction*, EnableRule>> m_enableRules;
+  std::vector<std::pair<QAction*, int>> m_toggles;
   PaneKind m_activeView = PaneKind::kSubjects;
 };

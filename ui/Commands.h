@@ -1,8 +1,12 @@
 // Numbers of the commands the frame carries as actions. Each action's objectName is
 // "cmd" followed by its number, and its status-bar prompt is the string of that number.
+// The commands the logic handles are numbered in app/CommandIds.h; the ones here belong
+// to the frame and the platform side of it.
 #pragma once
 
 #include <QString>
+
+#include "app/CommandIds.h"
 
 namespace ui {
 

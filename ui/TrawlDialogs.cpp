@@ -3,8 +3,11 @@
 
 #include "app/Dialogs.h"
 #include "platform/qt/QtInteraction.h"
+#include "results/ResultDialogs.h"
 #include "ui/AboutDialog.h"
+#include "ui/DatabaseStatusDialog.h"
 #include "ui/FirstRunDialog.h"
+#include "ui/ResultEditDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 
 namespace ui {
@@ -13,6 +16,8 @@ void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction) {
   interaction.RegisterDialog(kDialogFirstRun, &RunFirstRunDialog);
   interaction.RegisterDialog(kDialogTipOfTheDay, &RunTipOfTheDayDialog);
   interaction.RegisterDialog(kDialogAbout, &RunAboutDialog);
+  interaction.RegisterDialog(results::kDialogEditResult, &RunResultEditDialog);
+  interaction.RegisterDialog(results::kDialogDatabaseStatus, &RunDatabaseStatusDialog);
 }
 
 }  // namespace ui

@@ -8,7 +8,7 @@ class QtInteraction;
 
 namespace ui {
 
-// Registers FIRSTRUN, TIPOFDAY and ABOUTBOX with the runner.
+// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT and DBSTATUS with the runner.
 void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction);
 
 }  // namespace ui

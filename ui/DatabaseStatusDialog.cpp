@@ -1,0 +1,80 @@
+// The Database Status dialog.
+#include "ui/DatabaseStatusDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "results/ResultDialogs.h"
+#include "ui/DialogColours.h"
+
+namespace ui {
+
+namespace {
+
+struct CountRow {
+  const char* label;
+  const char* id;
+};
+
+constexpr CountRow kCountRows[] = {
+    {"Total Records", results::kIdTotalRecords},
+    {"New", results::kIdCountNew},
+    {"Modified", results::kIdCountModified},
+    {"Old", results::kIdCountOld},
+    {"Rejects", results::kIdCountRejects},
+    {"Valid", results::kIdCountValid},
+    {"Monitored", results::kIdCountMonitored},
+    {"Non-Monitored", results::kIdCountNonMonitored},
+    {"Viewed", results::kIdCountViewed},
+    {"Non-Viewed", results::kIdCountNonViewed},
+};
+
+}  // namespace
+
+DatabaseStatusDialog::DatabaseStatusDialog(const platform::DialogRequest& request, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QString::fromLatin1(results::kDialogDatabaseStatus));
+  setWindowTitle(QStringLiteral("Database Status"));
+  ApplyDialogColours(this);
+
+  auto* counts = new QGridLayout;
+  counts->setHorizontalSpacing(16);
+  int row = 0;
+  for (const CountRow& c : kCountRows) {
+    auto* label = new QLabel(QString::fromLatin1(c.label), this);
+    label->setTextFormat(Qt::PlainText);
+    auto it = request.values.find(c.id);
+    auto* count = new QLabel(it == request.values.end() ? QString() : QString::fromStdString(it->second), this);
+    count->setObjectName(QStringLiteral("id") + QString::fromLatin1(c.id));
+    count->setTextFormat(Qt::PlainText);
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setMinimumWidth(count->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")));
+    counts->addWidget(label, row, 0);
+    counts->addWidget(count, row, 1);
+    ++row;
+  }
+
+  auto* close = new QPushButton(QStringLiteral("Close"), this);
+  close->setObjectName(QStringLiteral("id1"));
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(close);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(counts);
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+}
+
+int RunDatabaseStatusDialog(QWidget* parent, platform::DialogRequest& request) {
+  DatabaseStatusDialog dialog(request, parent);
+  return dialog.exec() == QDialog::Accepted ? platform::kAnswerOk : platform::kAnswerCancel;
+}
+
+}  // namespace ui
