@@ -144,15 +144,16 @@ long DeleteSelectedResults(CIsDoc& doc) {
   Pane& searches = doc.SearchesPane();
   Pane& lines = doc.ResultsPane();
   const bool showUrls = IsOptionOn(doc, cmd::kShowUrls);
+  // The titles of the selected lines, read once: each is offered in every selected search,
+  // although deleting it in one search removes its line.
+  std::vector<std::string> titles;
+  const std::vector<int> selected = lines.List().GetSelItems();
+  for (auto r = selected.rbegin(); r != selected.rend(); ++r)
+    titles.push_back(showUrls ? lines.OtherText().GetText(*r) : lines.List().GetText(*r));
   long count = 0;
   const std::vector<int> selectedSearches = searches.List().GetSelItems();
   for (auto s = selectedSearches.rbegin(); s != selectedSearches.rend(); ++s) {
     const std::string searchTitle = searches.List().GetText(*s);
-    // Titles of the selected lines, read before any line is removed.
-    std::vector<std::string> titles;
-    const std::vector<int> selected = lines.List().GetSelItems();
-    for (auto r = selected.rbegin(); r != selected.rend(); ++r)
-      titles.push_back(showUrls ? lines.OtherText().GetText(*r) : lines.List().GetText(*r));
     for (const std::string& title : titles) count += DeleteResults(doc, true, &subjectTitle, &searchTitle, &title);
   }
   return count;
