@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileNames.h"
 #include "results/Maintenance.h"
 #include "results/ResultDialogs.h"
 #include "support/ResultsFixture.h"
@@ -61,10 +60,7 @@ TEST_F(RecordingTest, IdentityOfAResult) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    doc.CloseProject();
-    ASSERT_TRUE(platform::DeleteFile(dataDir + "/RESULTS.DBF"));
-    ASSERT_TRUE(platform::DeleteFile(dataDir + "/RESULTS.CDX"));
-    Open();
+    OpenWithEmptyTable();
     Add(c.first);
     Add(c.second);
     EXPECT_EQ(Count(), c.records);

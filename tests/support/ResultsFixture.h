@@ -9,6 +9,7 @@
 
 #include "app/CIsDoc.h"
 #include "platform/Clock.h"
+#include "platform/FileNames.h"
 #include "results/Recording.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
@@ -38,6 +39,13 @@ class ResultsProject : public ::testing::Test {
     WriteSubjectFile(dataDir + "/JAVASC1.TPK", "Javascript", {{1, "Web"}});
   }
   void Open() { ASSERT_EQ(doc.OpenProject(project), 1); }
+  // Closes the project, removes its results table and opens it again (with an empty one).
+  void OpenWithEmptyTable() {
+    doc.CloseProject();
+    (void)platform::DeleteFile(dataDir + "/RESULTS.DBF");
+    (void)platform::DeleteFile(dataDir + "/RESULTS.CDX");
+    Open();
+  }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
   void Add(const ResultSpec& spec) {
