@@ -2,6 +2,7 @@
 #include "ui/CIsView.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -82,6 +83,16 @@ void CIsView::mousePressEvent(QMouseEvent* event) {
 
 bool CIsView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_list && event->type() == QEvent::FocusIn) emit ListFocused(m_kind);
+  if (watched == m_list && event->type() == QEvent::KeyPress) {
+    // Ctrl with a letter, Delete and Insert are the window's command keys. One reaches
+    // the list only while its command is disabled (or there is none), and then it does
+    // nothing: the list's own meanings (Ctrl+A selects all, Ctrl+C copies the caret
+    // line) do not apply.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool commandLetter =
+        (key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
+    if (commandLetter || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Insert) return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -310,11 +310,14 @@ TEST_F(ResultMenusTest, KeysWorkWhileAListHasTheFocus) {
   EXPECT_EQ(seam_.dialogs[1].values["1004"], "Boats");
   EXPECT_EQ(seam_.dialogs[1].values["1003"], "Manual");
 
-  // With no result selected the set keys do nothing.
+  // With no result selected the set keys do nothing, and the list takes no command key
+  // for itself (Ctrl+A would select every line).
   doc_->ResultsPane().List().SetSel(false, -1);
   Settle();
   QTest::keyClick(results, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(TypeOf(2), 'N');
+  QTest::keyClick(results, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(doc_->ResultsPane().List().GetSelCount(), 0);
 }
 
 TEST_F(ResultMenusTest, ARightClickOnALineEditsIt) {
