@@ -1,0 +1,487 @@
+// Benchmarks of the results database as the program drives it, over generated projects
+// whose one subject "Java" (searches Web, News, Blogs) holds N results, all status 'N':
+//   Refresh/N              CIsDoc::RefreshResults with the default View filter (Duplicate
+//                          URLs excluded), N = 10^4, 10^5, 10^6: seconds per load, lines
+//   RefreshDupTitles/N     the same with Duplicate Titles excluded as well
+//   ResetStatus/Whole      results::ResetStatus over every record in record order (N -> O)
+//   ResetStatus/Subject    results::ResetStatus over the subject's records through ALL_TAG
+//                          (O -> N, which leaves the table as it was)
+//   CountResults/RecordOrder  the Database Status walk with no tag selected
+//   CountResults/TitleOrder   the same walk with TITL_TAG selected (as a Results load leaves it)
+//   RecordFoundLink        10^4 links recorded into the largest table, every other one new
+//                          and the rest already known
+// Half the titles come in pairs where one begins the other ("River Cloud 7" and "River Cloud
+// 7 Tools and Resources"; in some pairs the short one differs in letter case, so that
+// Duplicate Titles has lines to drop in title order) and every tenth record repeats the
+// address of an earlier one. Tables are built once per size with the engine (records
+// appended without an index, then the seven tags created at once) where the project opens
+// them, and removed at the end. After the run a summary gives each case's figures, the
+// growth of a load beside the n log n expectation, and each case's peak resident memory.
+// --quick (or TRAWL_BENCH_QUICK=1) runs the 10^6 cases at 10^5. Files go to a fresh
+// directory under TRAWL_BENCH_DIR (default /tmp), which also serves as the program
+// directory (TRAWL_HOME) so the settings file written on opening a project stays there.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/CIsDoc.h"
+#include "app/CommandIds.h"
+#include "project/CSubject.h"
+#include "results/Maintenance.h"
+#include "results/Recording.h"
+#include "results/ResultsSchema.h"
+#include "results/ResultsTable.h"
+#include "results/StatusReset.h"
+#include "tests/support/ScriptedInteraction.h"
+#include "xbase/Table.h"
+
+namespace {
+
+std::vector<long> g_loadSizes = {10000, 100000, 1000000};
+long g_large = 1000000;
+constexpr long kLinks = 10000;
+std::string g_dir;
+std::unique_ptr<testsupport::ScriptedInteraction> g_ui;
+
+constexpr const char* kSubject = "Java";
+constexpr const char* kSearches[] = {"Web", "News", "Blogs"};
+
+// ---- measuring ----
+
+// Peak resident memory of one case: the kernel's high-water mark is reset before the case
+// and read after it.
+void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+double PeakRssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Load {
+  double seconds = 0;  // mean seconds per load
+  int loads = 0;
+  int lines = 0;
+  double peakMb = 0;
+};
+// Results pane loads by filter ("dup URLs", "dup URLs+titles") and size.
+std::map<std::string, std::map<long, Load>> g_loads;
+
+struct Walk {
+  std::string name;
+  long items = 0;
+  std::string unit;
+  double seconds = 0;
+  double peakMb = 0;
+};
+std::vector<Walk> g_walks;
+
+struct Setup {
+  double buildSeconds = 0;  // generating the table with its seven tags
+  double openSeconds = 0;   // CIsDoc::OpenProject, which also loads the Results pane once
+};
+std::map<long, Setup> g_setups;
+
+// ---- generated data ----
+
+struct Row {
+  std::string search, title, url;
+  long time;
+};
+
+const char* const kWords[] = {"River", "Cloud", "Engine", "Garden", "Orbit", "Signal", "Valley", "Harbour"};
+const char* const kHosts[] = {"river", "cloud", "engine", "garden", "orbit", "signal", "valley", "harbour"};
+
+std::string UrlOf(long u) {
+  const uint32_t h = static_cast<uint32_t>(u) * 2654435761u;
+  return "http://www." + std::string(kHosts[(h >> 9) % 8]) + ".example.com/" + std::to_string(h % 1000) + "/page-" +
+         std::to_string(u) + ".html";
+}
+
+// Result i of a generated table. Titles are unique; i and i + 1 (i even) form a pair in
+// which the even one's title begins the odd one's.
+Row MakeRow(long i) {
+  const long k = i / 2;
+  const uint32_t h = static_cast<uint32_t>(k) * 2654435761u;
+  std::string base = std::string(kWords[h % 8]) + " " + kWords[(h >> 3) % 8] + " " + std::to_string(k);
+  Row r;
+  if (i % 2 == 0) {
+    r.title = base;
+    // In title order the longer title of this pair comes first ('R' sorts before 'r').
+    if (k % 4 == 1) r.title[0] = static_cast<char>(r.title[0] - 'A' + 'a');
+  } else {
+    r.title = base + " Tools and Resources";
+  }
+  r.search = kSearches[i % 3];
+  r.url = UrlOf(i % 10 == 9 ? i - 7 : i);
+  r.time = 1700000000L + i;
+  return r;
+}
+
+// ---- projects on disk ----
+
+std::string ProjectDir(long n) { return g_dir + "/P" + std::to_string(n); }
+std::string ProjectPath(long n) { return ProjectDir(n) + "/BENCH.TRW"; }
+std::string DataDir(long n) { return ProjectDir(n) + "/BENCH.DIR"; }
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+std::string StatusText(const xbase::Status& s) { return s.message(); }
+
+// Writes the project file and the subject file, and builds the results table with n rows.
+// "" on success, else what failed.
+std::string BuildProject(long n) {
+  std::error_code ec;
+  std::filesystem::create_directories(DataDir(n), ec);
+  if (ec) return "cannot create " + DataDir(n) + ": " + ec.message();
+  if (!WriteText(ProjectPath(n), "[TRAWL]\r\nVersion=1.1\r\nTitle=Bench\r\nDir=" + DataDir(n) + "\r\n"))
+    return "cannot write " + ProjectPath(n);
+  std::string subject = "[Header]\r\nTitle=" + std::string(kSubject) + "\r\n";
+  for (int s = 0; s < 3; ++s)
+    subject += "[" + std::to_string(s + 1) + "]\r\nTitle=" + kSearches[s] + "\r\nServer=127.0.0.1\r\n";
+  if (!WriteText(DataDir(n) + "/JAVA.TPK", subject)) return "cannot write the subject file";
+
+  const std::string base = results::ResultsTablePath(DataDir(n), ProjectPath(n));
+  std::filesystem::remove(base + ".DBF", ec);
+  std::filesystem::remove(base + ".CDX", ec);
+  std::unique_ptr<xbase::Table> table;
+  xbase::Status s = xbase::Table::Create(base, results::ResultsFields(), {}, &table);
+  if (!s.ok()) return StatusText(s);
+  std::vector<xbase::Field> f;
+  for (const xbase::FieldDef& def : results::ResultsFields()) f.push_back(table->GetField(def.name));
+  for (long i = 0; i < n; ++i) {
+    const Row r = MakeRow(i);
+    if (!(s = table->AppendStart()).ok()) return StatusText(s);
+    const xbase::Status assigned[] = {
+        f[results::kDatetime].AssignInt(r.time), f[results::kModified].AssignInt(r.time),
+        f[results::kTagged].AssignInt(r.time),   f[results::kSubject].Assign(kSubject),
+        f[results::kSearch].Assign(r.search),    f[results::kTitle].Assign(r.title),
+        f[results::kUrl].Assign(r.url),          f[results::kType].Assign("N"),
+        f[results::kGather].Assign("N"),         f[results::kStat].Assign("N"),
+        f[results::kViewed].Assign("N"),         f[results::kCrc].AssignInt(0)};
+    for (const xbase::Status& a : assigned)
+      if (!a.ok()) return StatusText(a);
+    if (!(s = table->Append()).ok()) return StatusText(s);
+  }
+  if (!(s = table->CreateIndex(results::ResultsTags())).ok()) return StatusText(s);
+  if (!(s = table->Close()).ok()) return StatusText(s);
+  return "";
+}
+
+// The one open document: the project of one size, kept open across that size's cases.
+long g_docSize = 0;
+std::unique_ptr<CIsDoc> g_doc;
+
+std::string FirstMessage() {
+  if (g_ui->messages.empty()) return "";
+  return g_ui->MessageLines().front();
+}
+
+// The open project of size n (built and opened when it is not the current one), or null
+// after reporting the failure on state.
+CIsDoc* DocFor(benchmark::State& state, long n) {
+  if (g_doc && g_docSize == n) return g_doc.get();
+  g_doc.reset();
+  g_docSize = 0;
+  Setup& setup = g_setups[n];
+  if (setup.buildSeconds == 0) {
+    auto start = std::chrono::steady_clock::now();
+    std::string error = BuildProject(n);
+    if (!error.empty()) {
+      state.SkipWithError(("building the table: " + error).c_str());
+      return nullptr;
+    }
+    setup.buildSeconds = Seconds(start);
+  }
+  g_ui->messages.clear();
+  g_doc = std::make_unique<CIsDoc>();
+  auto start = std::chrono::steady_clock::now();
+  const int16_t opened = g_doc->OpenProject(ProjectPath(n));
+  setup.openSeconds = Seconds(start);
+  const std::string message = FirstMessage();
+  if (opened != 1 || !message.empty() || !g_doc->m_pResults || !g_doc->m_pResults->Data() ||
+      g_doc->m_pResults->Data()->RecCount() != static_cast<uint32_t>(n) || g_doc->m_subjects.size() != 1) {
+    state.SkipWithError(("the project did not open as built" + (message.empty() ? "" : ": " + message)).c_str());
+    g_doc.reset();
+    return nullptr;
+  }
+  g_docSize = n;
+  return g_doc.get();
+}
+
+// Whether an engine failure was shown during the case; reports it on state.
+bool Failed(benchmark::State& state) {
+  const std::string message = FirstMessage();
+  if (message.empty()) return false;
+  state.SkipWithError(message.c_str());
+  return true;
+}
+
+// ---- the cases ----
+
+void RefreshCase(benchmark::State& state, bool dupTitles) {
+  const long n = state.range(0);
+  CIsDoc* doc = DocFor(state, n);
+  if (!doc) return;
+  doc->SetCheckMark(cmd::kExDupTitles, dupTitles);
+  g_ui->messages.clear();
+  Load load;
+  double total = 0;
+  int lines = -1;
+  ResetPeakRss();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    doc->RefreshResults();
+    const double seconds = Seconds(start);
+    state.SetIterationTime(seconds);
+    total += seconds;
+    ++load.loads;
+    const Pane& pane = doc->ResultsPane();
+    const int count = pane.List().GetCount();
+    if ((lines >= 0 && count != lines) || count == 0 || count > n || pane.Numbers().GetCount() != count ||
+        pane.OtherText().GetCount() != count) {
+      state.SkipWithError("the Results pane does not hold the same consistent lines on every load");
+      break;
+    }
+    lines = count;
+  }
+  doc->SetCheckMark(cmd::kExDupTitles, false);
+  if (Failed(state)) return;
+  load.seconds = load.loads ? total / load.loads : 0;
+  load.lines = lines;
+  load.peakMb = PeakRssMb();
+  state.counters["lines"] = lines;
+  state.counters["peak_rss_MB"] = load.peakMb;
+  g_loads[dupTitles ? "dup URLs+titles" : "dup URLs"][n] = load;
+}
+
+void Refresh(benchmark::State& state) { RefreshCase(state, false); }
+void RefreshDupTitles(benchmark::State& state) { RefreshCase(state, true); }
+
+void Record(benchmark::State& state, const std::string& name, long items, const std::string& unit, double seconds) {
+  state.SetIterationTime(seconds);
+  const double peak = PeakRssMb();
+  state.counters["per_second"] = seconds > 0 ? items / seconds : 0;
+  state.counters["peak_rss_MB"] = peak;
+  g_walks.push_back({name, items, unit, seconds, peak});
+}
+
+void ResetCase(benchmark::State& state, bool wholeTable) {
+  CIsDoc* doc = DocFor(state, g_large);
+  if (!doc) return;
+  results::ResultsTable& table = *doc->m_pResults;
+  const std::string subject = kSubject;
+  g_ui->messages.clear();
+  for (auto _ : state) {
+    const uint32_t records = table.Data()->RecCount();
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    const long counted = wholeTable ? results::ResetStatus(table, nullptr, results::kStat, 'N', results::kStat, 'O')
+                                    : results::ResetStatus(table, &subject, results::kStat, 'O', results::kStat, 'N');
+    (void)table.Data()->Flush();
+    const double seconds = Seconds(start);
+    if (Failed(state)) return;
+    if (counted != static_cast<long>(records)) {
+      state.SkipWithError("the reset did not count every record");
+      return;
+    }
+    Record(state, wholeTable ? "ResetStatus, whole table" : "ResetStatus, one subject", counted, "records", seconds);
+  }
+}
+
+void ResetWhole(benchmark::State& state) { ResetCase(state, true); }
+void ResetSubject(benchmark::State& state) { ResetCase(state, false); }
+
+void CountCase(benchmark::State& state, bool titleOrder) {
+  CIsDoc* doc = DocFor(state, g_large);
+  if (!doc) return;
+  results::ResultsTable& table = *doc->m_pResults;
+  g_ui->messages.clear();
+  for (auto _ : state) {
+    if (!table.Data()->SelectTag(titleOrder ? table.TagOf(results::kTitlTag) : nullptr).ok()) {
+      state.SkipWithError("cannot select the order of the walk");
+      return;
+    }
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    const results::DatabaseCounts counts = results::CountResults(table);
+    const double seconds = Seconds(start);
+    if (Failed(state)) return;
+    const long walked = static_cast<long>(counts.statNew) + counts.statOld + counts.statModified + counts.statRejected;
+    if (walked != counts.total || counts.total != static_cast<long>(table.Data()->RecCount())) {
+      state.SkipWithError("the walk did not count every record");
+      return;
+    }
+    Record(state, titleOrder ? "CountResults, TITL_TAG order" : "CountResults, record order", walked, "records",
+           seconds);
+  }
+}
+
+void CountRecordOrder(benchmark::State& state) { CountCase(state, false); }
+void CountTitleOrder(benchmark::State& state) { CountCase(state, true); }
+
+// Links not yet in any table: numbers past every generated table's rows, new on each run.
+long g_nextNewRow = 0;
+
+void RecordLinks(benchmark::State& state) {
+  CIsDoc* doc = DocFor(state, g_large);
+  if (!doc) return;
+  CSubject& subject = *doc->m_subjects.front();
+  CSearch* searches[3];
+  for (int s = 0; s < 3; ++s)
+    if (!(searches[s] = FindSearchByTitle(subject, kSearches[s]))) {
+      state.SkipWithError("the subject lacks a search");
+      return;
+    }
+  if (g_nextNewRow == 0) g_nextNewRow = 2 * g_large;
+  g_ui->messages.clear();
+  std::mt19937 random(11);
+  for (auto _ : state) {
+    struct Link {
+      CSearch* search;
+      Row row;
+    };
+    std::vector<Link> links;
+    links.reserve(kLinks);
+    for (long j = 0; j < kLinks; ++j) {
+      const long i = j % 2 ? static_cast<long>(random() % static_cast<uint32_t>(g_large)) : g_nextNewRow++;
+      links.push_back({searches[i % 3], MakeRow(i)});
+    }
+    const uint32_t before = doc->m_pResults->Data()->RecCount();
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    for (const Link& link : links) results::RecordFoundLink(*link.search, link.row.title, link.row.url, false);
+    (void)doc->m_pResults->Data()->Flush();
+    const double seconds = Seconds(start);
+    if (Failed(state)) return;
+    if (doc->m_pResults->Data()->RecCount() != before + kLinks / 2) {
+      state.SkipWithError("recording did not append exactly the new links");
+      return;
+    }
+    Record(state, "RecordFoundLink, half new", kLinks, "links", seconds);
+  }
+}
+
+// ---- summary ----
+
+// 10000 as "1e4"; other numbers as they are.
+std::string Count(long n) {
+  int exponent = 0;
+  long rest = n;
+  while (rest >= 10 && rest % 10 == 0) {
+    rest /= 10;
+    ++exponent;
+  }
+  return rest == 1 && exponent > 0 ? "1e" + std::to_string(exponent) : std::to_string(n);
+}
+
+void PrintSummary() {
+  std::printf("\nResults pane loads (CIsDoc::RefreshResults), one subject, all searches selected\n");
+  std::printf("%-16s %8s %10s %9s %12s %10s %9s\n", "filter", "N", "s/load", "lines", "t(N)/t(N/10)",
+              "nlogn", "peak MB");
+  for (const auto& [filter, bySize] : g_loads) {
+    const Load* previous = nullptr;
+    long previousN = 0;
+    for (const auto& [n, load] : bySize) {
+      char growth[32] = "", expected[32] = "";
+      if (previous && previousN * 10 == n && previous->seconds > 0) {
+        std::snprintf(growth, sizeof growth, "%.2f", load.seconds / previous->seconds);
+        std::snprintf(expected, sizeof expected, "%.2f",
+                      10.0 * std::log(static_cast<double>(n)) / std::log(static_cast<double>(previousN)));
+      }
+      std::printf("%-16s %8s %10.3f %9d %12s %10s %9.1f\n", filter.c_str(), Count(n).c_str(), load.seconds,
+                  load.lines, growth, expected, load.peakMb);
+      previous = &load;
+      previousN = n;
+    }
+  }
+  std::printf("\n%-32s %8s %-8s %10s %14s %9s\n", "case", "items", "", "seconds", "per second", "peak MB");
+  for (const Walk& w : g_walks)
+    std::printf("%-32s %8s %-8s %10.3f %14.0f %9.1f\n", w.name.c_str(), Count(w.items).c_str(), w.unit.c_str(),
+                w.seconds, w.seconds > 0 ? w.items / w.seconds : 0.0, w.peakMb);
+  std::printf("\n%-10s %12s %22s\n", "table", "build s", "OpenProject s (1 load)");
+  for (const auto& [n, setup] : g_setups)
+    std::printf("%-10s %12.3f %22.3f\n", Count(n).c_str(), setup.buildSeconds, setup.openSeconds);
+}
+
+void Register() {
+  auto one = [](benchmark::internal::Benchmark* b, int iterations) {
+    b->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+  };
+  for (long n : g_loadSizes) {
+    const int iterations = n <= 10000 ? 10 : n <= 100000 ? 3 : 1;
+    one(benchmark::RegisterBenchmark("Refresh", Refresh)->Arg(n), iterations);
+    one(benchmark::RegisterBenchmark("RefreshDupTitles", RefreshDupTitles)->Arg(n), iterations);
+  }
+  one(benchmark::RegisterBenchmark("ResetStatus/Whole", ResetWhole), 1);
+  one(benchmark::RegisterBenchmark("ResetStatus/Subject", ResetSubject), 1);
+  one(benchmark::RegisterBenchmark("CountResults/RecordOrder", CountRecordOrder), 1);
+  one(benchmark::RegisterBenchmark("CountResults/TitleOrder", CountTitleOrder), 1);
+  one(benchmark::RegisterBenchmark("RecordFoundLink", RecordLinks), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = std::getenv("TRAWL_BENCH_QUICK") && std::strcmp(std::getenv("TRAWL_BENCH_QUICK"), "0") != 0;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0)
+      quick = true;
+    else
+      args.push_back(argv[i]);
+  }
+  if (quick) {
+    g_loadSizes = {10000, 100000};
+    g_large = 100000;
+  }
+  const char* root = std::getenv("TRAWL_BENCH_DIR");
+  std::string pattern = std::string(root && *root ? root : "/tmp") + "/trawl-results-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  g_dir = pattern;
+  const std::string home = g_dir + "/home";
+  std::filesystem::create_directory(home);
+  setenv("TRAWL_HOME", home.c_str(), 1);
+
+  g_ui = std::make_unique<testsupport::ScriptedInteraction>();
+  results::InitEngine();
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  Register();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_doc.reset();
+  g_ui.reset();
+  PrintSummary();
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+  return 0;
+}
