@@ -47,9 +47,7 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
       platform::DispatchPendingMessages();
       if (g_nPendingLoads > 1) break;
       // A command run meanwhile may have moved the record pointer or changed the order.
-      if (data->RecNo() != recno || data->SelectedTag() != tag) {
-        if (!data->SelectTag(tag).ok() || !data->Go(recno).ok()) break;
-      }
+      if (!table.ReturnTo(tag, recno)) break;
       if (filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
                              table.FieldOf(results::kViewed).Char())) {
         const std::string title = table.FieldOf(results::kTitle).Text();

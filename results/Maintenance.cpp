@@ -23,11 +23,6 @@ namespace {
 constexpr size_t kMaxEditedTitle = 79;
 constexpr size_t kMaxEditedUrl = 254;
 
-bool GoTo(ResultsTable& table, uint32_t recno) {
-  xbase::Table* data = table.Data();
-  if (!data || recno == 0 || recno > data->RecCount()) return false;
-  return data->Go(recno).ok() && !data->Eof();
-}
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
 
@@ -44,12 +39,12 @@ std::string ValueOf(const platform::DialogRequest& request, const char* id) {
 }  // namespace
 
 bool StillVisible(CIsDoc& doc, uint32_t recno) {
-  if (!doc.m_pResults || !GoTo(*doc.m_pResults, recno)) return false;
+  if (!doc.m_pResults || !doc.m_pResults->GoTo(recno)) return false;
   return PassesViewFilter(doc, *doc.m_pResults, false);
 }
 
 bool SetResultCode(CIsDoc& doc, uint32_t recno, ResultField field, char code) {
-  if (!doc.m_pResults || !GoTo(*doc.m_pResults, recno)) return false;
+  if (!doc.m_pResults || !doc.m_pResults->GoTo(recno)) return false;
   (void)doc.m_pResults->FieldOf(field).Assign(std::string(1, code));
   return PassesViewFilter(doc, *doc.m_pResults, false);
 }
@@ -120,9 +115,7 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
                                            " from SEARCH:" + (search ? *search : std::string()) + "?",
                                        "Warning", platform::Buttons::kYesNo);
         // The question let window messages run: come back to the record asked about.
-        if (data->RecNo() != recno || data->SelectedTag() != table.TagOf(kAllTag)) {
-          if (!data->SelectTag(table.TagOf(kAllTag)).ok() || !data->Go(recno).ok()) break;
-        }
+        if (!table.ReturnTo(table.TagOf(kAllTag), recno)) break;
       }
       if (answer == platform::kAnswerYes) {
         if (!data->Delete().ok()) break;
@@ -186,9 +179,7 @@ DatabaseCounts CountResults(ResultsTable& table) {
         const uint32_t recno = data->RecNo();
         xbase::Tag* tag = data->SelectedTag();
         platform::DispatchPendingMessages();
-        if (data->RecNo() != recno || data->SelectedTag() != tag) {
-          if (!data->SelectTag(tag).ok() || !data->Go(recno).ok()) break;
-        }
+        if (!table.ReturnTo(tag, recno)) break;
       }
       const char stat = table.FieldOf(kStat).Char();
       const char type = table.FieldOf(kType).Char();

@@ -3,9 +3,7 @@
 #include "results/Recording.h"
 
 #include "app/CIsDoc.h"
-#include "app/Pane.h"
 #include "platform/Clock.h"
-#include "platform/Utf8.h"
 #include "project/CSubject.h"
 #include "results/Maintenance.h"
 #include "results/StoredText.h"
@@ -14,11 +12,6 @@
 namespace results {
 
 namespace {
-
-char CodeOf(const xbase::Field& field) {
-  char c = field.Char();
-  return c;
-}
 
 std::string CodeText(char c) { return std::string(1, c); }
 
@@ -38,12 +31,6 @@ void AssignAll(const ResultRecord& record, ResultsTable& table) {
   (void)table.FieldOf(kCrc).AssignInt(record.Crc());
 }
 
-// Moves to record recno; false when the table has no such record.
-bool GoTo(ResultsTable& table, uint32_t recno) {
-  xbase::Table* data = table.Data();
-  if (!data || recno == 0 || recno > data->RecCount()) return false;
-  return data->Go(recno).ok() && !data->Eof();
-}
 
 }  // namespace
 
@@ -75,7 +62,7 @@ int RecordResult(const ResultRecord& record, ResultsTable& table) {
   xbase::Table* data = table.Data();
   if (!data) return 0;
   if (uint32_t known = FindResult(record, table)) {
-    if (GoTo(table, known)) (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
+    if (table.GoTo(known)) (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
     return 0;
   }
   if (!data->AppendStart().ok()) return 0;
@@ -98,7 +85,7 @@ void RecordFoundLink(CSearch& search, const std::string& title, const std::strin
 
 int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {
   record = ResultRecord();
-  if (!GoTo(table, recno)) return -1;
+  if (!table.GoTo(recno)) return -1;
   record.SetFirstFound(table.FieldOf(kDatetime).Int());
   record.SetModified(table.FieldOf(kModified).Int());
   record.SetTagged(table.FieldOf(kTagged).Int());
@@ -106,16 +93,16 @@ int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {
   record.m_szSearch = table.FieldOf(kSearch).Text();
   record.m_szLinkTitle = table.FieldOf(kTitle).Text();
   record.m_szUrl = table.FieldOf(kUrl).Text();
-  record.SetType(CodeOf(table.FieldOf(kType)));
-  record.SetStatus(CodeOf(table.FieldOf(kStat)));
-  record.SetGather(CodeOf(table.FieldOf(kGather)));
-  record.SetViewed(CodeOf(table.FieldOf(kViewed)));
+  record.SetType(table.FieldOf(kType).Char());
+  record.SetStatus(table.FieldOf(kStat).Char());
+  record.SetGather(table.FieldOf(kGather).Char());
+  record.SetViewed(table.FieldOf(kViewed).Char());
   record.SetCrc(static_cast<int32_t>(table.FieldOf(kCrc).Int()));
   return 0;
 }
 
 int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table) {
-  if (!GoTo(table, recno)) return -1;
+  if (!table.GoTo(recno)) return -1;
   AssignAll(record, table);
   return 0;
 }

@@ -162,6 +162,17 @@ void ResultsTable::RebuildIndex() {
   }
 }
 
+bool ResultsTable::GoTo(uint32_t recno) {
+  if (!m_pData || recno == 0 || recno > m_pData->RecCount()) return false;
+  return m_pData->Go(recno).ok() && !m_pData->Eof();
+}
+
+bool ResultsTable::ReturnTo(xbase::Tag* tag, uint32_t recno) {
+  if (!m_pData) return false;
+  if (m_pData->RecNo() == recno && m_pData->SelectedTag() == tag) return true;
+  return m_pData->SelectTag(tag).ok() && m_pData->Go(recno).ok();
+}
+
 void ResultsTable::Close() {
   if (!m_pData) return;
   (void)m_pData->Close();

@@ -45,6 +45,12 @@ class ResultsTable {
   xbase::Table* Data() const { return m_pData.get(); }
   bool IsLoading() const { return m_bLoading != 0; }
 
+  // Moves to record recno; false when the table has no such record.
+  bool GoTo(uint32_t recno);
+  // Back on record recno in tag's order after something else (a command run while window
+  // messages were dispatched) may have moved the record pointer; false when that failed.
+  bool ReturnTo(xbase::Tag* tag, uint32_t recno);
+
   xbase::Field& FieldOf(ResultField field) { return m_fields[field]; }
   xbase::Tag* TagOf(ResultTag tag) const { return m_tags[tag]; }
   // The width of a character field as this table stores it (80, 80, 80, 240 in the

@@ -27,14 +27,7 @@ class RecordingTest : public testsupport::ResultsProject {
     EXPECT_EQ(results::LoadResult(recno, r, *doc.m_pResults), 0);
     return r;
   }
-  uint32_t Find(const ResultSpec& s) {
-    results::ResultRecord r;
-    r.m_szSubject = s.subject;
-    r.m_szSearch = s.search;
-    r.SetLinkTitle(s.title);
-    r.SetUrl(s.url);
-    return results::FindResult(r, *doc.m_pResults);
-  }
+  uint32_t Find(const ResultSpec& s) { return results::FindResult(Record(s), *doc.m_pResults); }
 };
 
 // Each case records `first` and then `second`; `records` is how many the table then holds.

@@ -48,7 +48,9 @@ class ResultsProject : public ::testing::Test {
   }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
-  void Add(const ResultSpec& spec) {
+  void Add(const ResultSpec& spec) { results::RecordResult(Record(spec), *doc.m_pResults); }
+
+  static results::ResultRecord Record(const ResultSpec& spec) {
     results::ResultRecord r;
     r.m_szSubject = spec.subject;
     r.m_szSearch = spec.search;
@@ -58,7 +60,7 @@ class ResultsProject : public ::testing::Test {
     r.SetType(spec.type);
     r.SetViewed(spec.viewed);
     if (spec.tagged) r.SetTagged(spec.tagged);
-    results::RecordResult(r, *doc.m_pResults);
+    return r;
   }
 
   // The visible lines of the Results pane, top to bottom.
