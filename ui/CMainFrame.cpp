@@ -105,8 +105,8 @@ QMenu* CMainFrame::AddSubmenu(QMenu* parent, const QString& title, const QString
   return menu;
 }
 
-QAction* CMainFrame::AddMenuCommand(QMenu* menu, int id, const QString& text, const char* keys, EnableRule rule,
-                                    std::function<void()> handler) {
+QAction* CMainFrame::AddMenuCommand(QMenu* menu, int id, const QString& text, const char* keys,
+                                    EnableRule rule, std::function<void()> handler) {
   QAction* action = AddCommand(id, text);
   if (keys) {
     action->setShortcut(QKeySequence::fromString(QString::fromLatin1(keys), QKeySequence::PortableText));
@@ -126,7 +126,8 @@ QAction* CMainFrame::AddMenuCommand(QMenu* menu, int id, const QString& text, co
 }
 
 QAction* CMainFrame::AddToggle(QMenu* menu, int id, const QString& text) {
-  QAction* action = AddMenuCommand(menu, id, text, nullptr, EnableRule::kOpen, [this, id] { ViewToggleCommand(m_doc, id); });
+  QAction* action = AddMenuCommand(menu, id, text, nullptr, EnableRule::kOpen,
+                                   [this, id] { ViewToggleCommand(m_doc, id); });
   action->setCheckable(true);
   m_toggles.emplace_back(action, id);
   return action;
@@ -197,8 +198,8 @@ void CMainFrame::CreateFileCommands() {
   QMenu* utils = AddSubmenu(m_fileMenu, QStringLiteral("&Utils"), QStringLiteral("menuUtils"));
   AddMenuCommand(utils, cmd::kShowStatus, QStringLiteral("&Show Status"), nullptr, EnableRule::kOpen,
                  [this] { results::ShowDatabaseStatus(m_doc); });
-  AddMenuCommand(utils, cmd::kPackResults, QStringLiteral("&Pack and Reindex Results"), nullptr, EnableRule::kOpen,
-                 [this] { results::PackResults(m_doc); });
+  AddMenuCommand(utils, cmd::kPackResults, QStringLiteral("&Pack and Reindex Results"), nullptr,
+                 EnableRule::kOpen, [this] { results::PackResults(m_doc); });
 }
 
 void CMainFrame::CreateEditMenu() {
@@ -221,10 +222,12 @@ void CMainFrame::CreateEditMenu() {
   };
   QMenu* edit = AddSubmenu(nullptr, QStringLiteral("&Edit"), QStringLiteral("menuEdit"));
   edit->addSeparator();
-  QMenu* setTo = AddSubmenu(edit, QStringLiteral("Set Selected &Result(s) To"), QStringLiteral("menuSetResults"));
+  QMenu* setTo =
+      AddSubmenu(edit, QStringLiteral("Set Selected &Result(s) To"), QStringLiteral("menuSetResults"));
   for (const SetItem& item : kSetItems) {
-    AddMenuCommand(setTo, item.id, QString::fromLatin1(item.text), item.keys, EnableRule::kOpenResultsSelected,
-                   [this, field = item.field, code = item.code] { results::SetSelectedResults(m_doc, field, code); });
+    AddMenuCommand(
+        setTo, item.id, QString::fromLatin1(item.text), item.keys, EnableRule::kOpenResultsSelected,
+        [this, field = item.field, code = item.code] { results::SetSelectedResults(m_doc, field, code); });
   }
   edit->addSeparator();
 }
@@ -235,8 +238,8 @@ void CMainFrame::CreateActionMenu() {
                  EnableRule::kOpenSubjectSelected, [this] { results::AddResultByHand(m_doc); });
   AddMenuCommand(action, cmd::kDelete, QStringLiteral("&Delete\tDelete"), "Del", EnableRule::kOpen,
                  [this] { DeleteInActivePane(); });
-  AddMenuCommand(action, cmd::kEdit, QStringLiteral("&Edit\tCtrl+E"), "Ctrl+E", EnableRule::kOpenNotSubjectsPane,
-                 [this] { EditInActivePane(); });
+  AddMenuCommand(action, cmd::kEdit, QStringLiteral("&Edit\tCtrl+E"), "Ctrl+E",
+                 EnableRule::kOpenNotSubjectsPane, [this] { EditInActivePane(); });
 }
 
 void CMainFrame::CreateViewMenu() {

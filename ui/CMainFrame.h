@@ -63,10 +63,10 @@ class CMainFrame : public QMainWindow {
  private:
   // When a command may run. A command without a rule is always enabled.
   enum class EnableRule {
-    kOpen,                // a project is open
-    kOpenResultsSelected, // ... and the Results pane has a selected line
-    kOpenSubjectSelected, // ... and the Subjects pane has a selected line
-    kOpenNotSubjectsPane, // ... and the active pane is not Subjects
+    kOpen,                 // a project is open
+    kOpenResultsSelected,  // ... and the Results pane has a selected line
+    kOpenSubjectSelected,  // ... and the Subjects pane has a selected line
+    kOpenNotSubjectsPane,  // ... and the active pane is not Subjects
   };
 
   void CreateMenus();

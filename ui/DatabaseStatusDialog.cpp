@@ -47,7 +47,8 @@ DatabaseStatusDialog::DatabaseStatusDialog(const platform::DialogRequest& reques
     auto* label = new QLabel(QString::fromLatin1(c.label), this);
     label->setTextFormat(Qt::PlainText);
     auto it = request.values.find(c.id);
-    auto* count = new QLabel(it == request.values.end() ? QString() : QString::fromStdString(it->second), this);
+    auto* count =
+        new QLabel(it == request.values.end() ? QString() : QString::fromStdString(it->second), this);
     count->setObjectName(QStringLiteral("id") + QString::fromLatin1(c.id));
     count->setTextFormat(Qt::PlainText);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -135,8 +135,9 @@ void ResultEditDialog::Load(const platform::DialogRequest& request) {
   m_firstFound->setText(text(results::kIdFirstFoundText));
   m_modified->setText(text(results::kIdModifiedText));
   m_tagged->setText(text(results::kIdTaggedText));
-  for (auto [radio, id] : {std::pair{m_new, results::kIdRadioNew}, std::pair{m_modifiedStatus, results::kIdRadioModified},
-                           std::pair{m_old, results::kIdRadioOld}, std::pair{m_rejected, results::kIdRadioRejected}})
+  for (auto [radio, id] :
+       {std::pair{m_new, results::kIdRadioNew}, std::pair{m_modifiedStatus, results::kIdRadioModified},
+        std::pair{m_old, results::kIdRadioOld}, std::pair{m_rejected, results::kIdRadioRejected}})
     if (ValueOf(request, id) == "1") radio->setChecked(true);
   m_monitor->setChecked(ValueOf(request, results::kIdMonitorCheck) == "1");
   m_viewed->setChecked(ValueOf(request, results::kIdViewedCheck) == "1");

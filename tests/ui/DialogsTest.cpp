@@ -208,7 +208,13 @@ TEST(ResultEditDialog, ShowsTheResultAndHandsBackTheControls) {
        platform::kAnswerOk,
        {{"1005", "Café racers & more"}, {"1006", "http://cars.example/more"}, {"1013", "0"}, {"1014", "1"},
         {"1008", "0"}, {"1016", "1"}}},
-      {"no status stays none", {{"1013", "0"}}, nullptr, [](QDialog*) {}, "id1", platform::kAnswerOk, {{"1013", "0"}}},
+      {"no status stays none",
+       {{"1013", "0"}},
+       nullptr,
+       [](QDialog*) {},
+       "id1",
+       platform::kAnswerOk,
+       {{"1013", "0"}}},
       {"edited then Cancel",
        {},
        "id1013",
@@ -219,7 +225,13 @@ TEST(ResultEditDialog, ShowsTheResultAndHandsBackTheControls) {
        "id2",
        platform::kAnswerCancel,
        {}},
-      {"Escape", {}, "id1013", [&](QDialog* d) { type(d, "id1005", "Other"); }, nullptr, platform::kAnswerCancel, {}},
+      {"Escape",
+       {},
+       "id1013",
+       [&](QDialog* d) { type(d, "id1005", "Other"); },
+       nullptr,
+       platform::kAnswerCancel,
+       {}},
   };
   for (const EditResultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,8 +266,9 @@ TEST(ResultEditDialog, ShowsTheResultAndHandsBackTheControls) {
             auto* button = dialog->findChild<QAbstractButton*>(b.id);
             ASSERT_NE(button, nullptr) << b.id;
             EXPECT_EQ(button->text(), b.text);
-            if (qobject_cast<QRadioButton*>(button))
+            if (qobject_cast<QRadioButton*>(button)) {
               EXPECT_EQ(button->isChecked(), c.checkedRadio && std::string(b.id) == c.checkedRadio) << b.id;
+            }
           }
           EXPECT_TRUE(dialog->findChild<QAbstractButton*>("id1008")->isChecked());
           EXPECT_FALSE(dialog->findChild<QAbstractButton*>("id1016")->isChecked());

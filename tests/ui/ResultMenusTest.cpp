@@ -41,7 +41,8 @@ void ClickRow(PaneListView* list, int row, Qt::MouseButton button = Qt::LeftButt
 
 QStringList Lines(PaneListView* list) {
   QStringList lines;
-  for (int row = 0; row < list->model()->rowCount(); ++row) lines << list->model()->index(row, 0).data().toString();
+  for (int row = 0; row < list->model()->rowCount(); ++row)
+    lines << list->model()->index(row, 0).data().toString();
   return lines;
 }
 
@@ -140,7 +141,8 @@ constexpr MenuItemCase kMenuItems[] = {
     {4526, "Mo&dified\tCtrl+M", "Ctrl+M", false, "Sets the selected results to Modified"},
     {4515, "&Rejected\tCtrl+R", "Ctrl+R", false, "Reject the result"},
     {4524, "&Viewed\tCtrl+G", "Ctrl+G", false, "Set the selected result to 'Viewed'"},
-    {4525, "Non-Vie&wed\tShift+Ctrl+G", "Ctrl+Shift+G", false, "Sets the selected results to 'Has not been viewed'"},
+    {4525, "Non-Vie&wed\tShift+Ctrl+G", "Ctrl+Shift+G", false,
+     "Sets the selected results to 'Has not been viewed'"},
     {4005, "Add &Result (URL)\tCtrl+U", "Ctrl+U", false, "Add a result for tracking or monitoring"},
     {4508, "&Delete\tDelete", "Del", false, "Delete an item from the selected list"},
     {4514, "&Edit\tCtrl+E", "Ctrl+E", false, "Edit an item in the selected list"},
@@ -171,11 +173,12 @@ TEST_F(ResultMenusTest, EveryItemStandsInItsMenuWithItsTextKeyAndPrompt) {
     QStringList items;
   } layouts[] = {
       {"menuFile",
-       {"cmd57600", "cmd57601", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616", "cmd57617", "cmd57618",
-        "cmd57619", "cmd57665"}},
+       {"cmd57600", "cmd57601", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616", "cmd57617",
+        "cmd57618", "cmd57619", "cmd57665"}},
       {"menuUtils", {"cmd4004", "cmd4513"}},
       {"menuEdit", {"Set Selected &Result(s) To"}},
-      {"menuSetResults", {"cmd4516", "cmd4521", "cmd4522", "cmd4523", "cmd4526", "cmd4515", "cmd4524", "cmd4525"}},
+      {"menuSetResults",
+       {"cmd4516", "cmd4521", "cmd4522", "cmd4523", "cmd4526", "cmd4515", "cmd4524", "cmd4525"}},
       {"menuAction", {"cmd4005", "cmd4508", "cmd4514"}},
       {"menuView", {"cmd32791", "cmd32787", "cmd32788", "cmd4519", "&Include", "&Exclude"}},
       {"menuInclude", {"cmd4501", "cmd4502", "cmd4503", "cmd32775"}},
@@ -296,10 +299,12 @@ TEST_F(ResultMenusTest, KeysWorkWhileAListHasTheFocus) {
   // Delete asks for the selected result; answered No, nothing goes.
   QTest::keyClick(results, Qt::Key_Delete);
   ASSERT_EQ(seam_.MessageLines().size(), 1u);
-  EXPECT_EQ(seam_.MessageLines()[0], "[Warning] Are you sure you want to delete New boats from SEARCH:Lycos boats?");
+  EXPECT_EQ(seam_.MessageLines()[0],
+            "[Warning] Are you sure you want to delete New boats from SEARCH:Lycos boats?");
   EXPECT_EQ(Lines(results), QStringList({"New boats", "Used boats"}));
 
-  // The pane was reloaded after the Delete: select the line again. Ctrl+E edits the selected result, Ctrl+U adds one by hand: both through URLEDIT.
+  // The pane was reloaded after the Delete: select the line again. Ctrl+E edits the
+  // selected result, Ctrl+U adds one by hand: both through URLEDIT.
   ClickRow(results, 0);
   QTest::keyClick(results, Qt::Key_E, Qt::ControlModifier);
   QTest::keyClick(results, Qt::Key_U, Qt::ControlModifier);
