@@ -83,10 +83,16 @@ TEST(TrawlBatch, OpensAProjectSilently) {
   const std::string project = testsupport::WriteProject(dir, "FISHING", "Fishing Trip");
   testsupport::WriteSubjectFile(dir + "/FISHING.DIR/CARS.TPK", "Cars", {{1, "Yahoo cars"}});
 
-  ProcessResult r = RunTrawl(home, {"--batch", project});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, "");
+  // The first open creates the results table; the second opens it; neither says a word.
+  for (int run = 0; run < 2; ++run) {
+    ProcessResult r = RunTrawl(home, {"--batch", project});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+  }
   EXPECT_EQ(platform::GetProfileString(home + "/trawl.INI", "Recent File List", "File1", "", 511), project);
+  EXPECT_TRUE(testsupport::Exists(dir + "/FISHING.DIR/FISHING.CDX"));
+  ProcessResult check = testsupport::RunProcess({testsupport::BinDir() + "/trawl-db", "check", dir + "/FISHING.DIR/FISHING.DBF"});
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
 struct MessageCase {
