@@ -37,8 +37,8 @@ int Pane::PlaceLine(int position, const std::string& text, const std::string& nu
   if (m_kind != PaneKind::kSubjects) m_numbers.InsertString(position, number);
   if (m_kind == PaneKind::kResults) {
     m_otherText.InsertString(position, other);
-    m_visibleIndex.AddString(text);
-    m_otherIndex.AddString(other);
+    if (m_bVisibleIndexed) m_visibleIndex.AddString(text);
+    if (m_bOtherIndexed) m_otherIndex.AddString(other);
   }
   return position;
 }
@@ -54,10 +54,8 @@ void RemoveFromIndex(platform::ListBoxModel& index, const std::string& text) {
 
 void Pane::RemoveLine(int position) {
   if (position < 0 || position >= m_list.GetCount()) return;
-  if (m_kind == PaneKind::kResults) {
-    RemoveFromIndex(m_visibleIndex, m_list.GetText(position));
-    RemoveFromIndex(m_otherIndex, m_otherText.GetText(position));
-  }
+  if (m_bVisibleIndexed) RemoveFromIndex(m_visibleIndex, m_list.GetText(position));
+  if (m_bOtherIndexed) RemoveFromIndex(m_otherIndex, m_otherText.GetText(position));
   m_list.DeleteString(position);
   if (position < m_numbers.GetCount()) m_numbers.DeleteString(position);
   if (position < m_otherText.GetCount()) m_otherText.DeleteString(position);
@@ -69,6 +67,14 @@ void Pane::Clear() {
   m_otherText.ResetContent();
   m_visibleIndex.ResetContent();
   m_otherIndex.ResetContent();
+}
+
+void Pane::KeepPrefixIndexes(bool visible, bool other) {
+  if ((visible && !m_bVisibleIndexed) || (other && !m_bOtherIndexed)) Clear();
+  m_bVisibleIndexed = visible && m_kind == PaneKind::kResults;
+  m_bOtherIndexed = other && m_kind == PaneKind::kResults;
+  if (!m_bVisibleIndexed) m_visibleIndex.ResetContent();
+  if (!m_bOtherIndexed) m_otherIndex.ResetContent();
 }
 
 bool Pane::AnyVisibleBeginsWith(const std::string& prefix) const { return m_visibleIndex.FindString(-1, prefix) >= 0; }

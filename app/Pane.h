@@ -38,7 +38,9 @@ class Pane {
 
   // Whether some line's visible text (or its other text) begins with prefix, ignoring
   // case. A lookup in a sorted index of the lines, never a scan of them, whatever order
-  // the visible list is in.
+  // the visible list is in. Each index is kept only while switched on (it costs a copy of
+  // every line); switching one on empties the pane.
+  void KeepPrefixIndexes(bool visible, bool other);
   bool AnyVisibleBeginsWith(const std::string& prefix) const;
   bool AnyOtherBeginsWith(const std::string& prefix) const;
 
@@ -58,5 +60,7 @@ class Pane {
   // Sorted copies of the visible and other texts of the Results pane, for the prefix tests.
   platform::ListBoxModel m_visibleIndex;
   platform::ListBoxModel m_otherIndex;
+  bool m_bVisibleIndexed = false;
+  bool m_bOtherIndexed = false;
   bool m_bSelectAll = true;
 };

@@ -1,6 +1,8 @@
 // The Results pane: loading it from the results table for the selected subject and
 // searches through the View filter, and removing single lines.
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -24,9 +26,16 @@ class WaitCursor {
   ~WaitCursor() { platform::CurrentInteraction().SetWaitCursor(false); }
 };
 
+// A set of titles that can be asked about a field's bytes without copying them.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TitleSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 // Lists the records of subjectTitle whose search is one of searchTitles.
 void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& subjectTitle,
-               const std::unordered_set<std::string>& searchTitles) {
+               const TitleSet& searchTitles) {
   xbase::Table* data = table.Data();
   const bool byDate = IsOptionOn(doc, cmd::kSortByDate);
   xbase::Tag* tag = table.TagOf(byDate ? results::kDateTag : results::kTitlTag);
@@ -41,8 +50,8 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
   Pane& pane = doc.ResultsPane();
   const ViewFilter filter = ViewFilter::Of(doc);
   while (!data->Eof() && g_nPendingLoads <= 1) {
-    if (table.FieldOf(results::kSubject).Text() != subjectTitle) break;
-    if (!data->Deleted() && searchTitles.count(table.FieldOf(results::kSearch).Text()) != 0) {
+    if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
+    if (!data->Deleted() && searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
       const uint32_t recno = data->RecNo();
       platform::DispatchPendingMessages();
       if (g_nPendingLoads > 1) break;
@@ -80,10 +89,14 @@ void CIsDoc::RefreshResults() {
     if (table) table->m_bLoading = 1;
     SetCountText("LDNG");
     ResultsPane().Clear();
+    // Only the sorted copies the duplicate tests ask are kept.
+    const ViewFilter filter = ViewFilter::Of(*this);
+    ResultsPane().KeepPrefixIndexes((filter.exDupTitles && !filter.showUrls) || (filter.exDupUrls && filter.showUrls),
+                                    (filter.exDupTitles && filter.showUrls) || (filter.exDupUrls && !filter.showUrls));
     CSubject* subject = SelectedSubject(*this);
     if (subject && table && table->Data()) {
       WaitCursor wait;
-      std::unordered_set<std::string> searchTitles;
+      TitleSet searchTitles;
       Pane& searches = SearchesPane();
       for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
       const std::string subjectTitle = subject->m_szTitle;

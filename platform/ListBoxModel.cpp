@@ -30,13 +30,29 @@ struct ListBoxModel::Impl {
   SelectionMode mode;
   int capacity;
   ListBoxObserver* observer = nullptr;
+  int caret = -1;  // kLbErr, or the caret line
   std::vector<Node> nodes;   // node storage; freed slots are reused
   std::vector<int> freeSlots;
   int root = kNil;
   uint64_t seed = 0x9E3779B97F4A7C15ull;
   // Hash of a line's text -> its node, for exact lookups (the texts are compared on a hit,
-  // so the index holds no second copy of every text).
+  // so the index holds no second copy of every text). Built by the first exact lookup and
+  // kept up to date from then on, so lists nobody looks up by text never pay for it.
   std::unordered_multimap<size_t, int> byText;
+  bool hashed = false;
+
+  void BuildHash() {
+    byText.clear();
+    byText.reserve(static_cast<size_t>(Count()));
+    HashSubtree(root);
+    hashed = true;
+  }
+  void HashSubtree(int t) {
+    if (t == kNil) return;
+    byText.emplace(HashOf(nodes[t].text), t);
+    HashSubtree(nodes[t].left);
+    HashSubtree(nodes[t].right);
+  }
 
   static size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
@@ -165,7 +181,7 @@ struct ListBoxModel::Impl {
     }
     nodes[n].text = std::string(text);
     nodes[n].priority = NextPriority();
-    byText.emplace(HashOf(nodes[n].text), n);
+    if (hashed) byText.emplace(HashOf(nodes[n].text), n);
     int a, b;
     Split(root, index, &a, &b);
     root = Merge(Merge(a, n), b);
@@ -179,11 +195,13 @@ struct ListBoxModel::Impl {
     Split(rest, 1, &mid, &b);
     root = Merge(a, b);
     bool wasSelected = nodes[mid].isSelected;
-    auto range = byText.equal_range(HashOf(nodes[mid].text));
-    for (auto it = range.first; it != range.second; ++it) {
-      if (it->second == mid) {
-        byText.erase(it);
-        break;
+    if (hashed) {
+      auto range = byText.equal_range(HashOf(nodes[mid].text));
+      for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == mid) {
+          byText.erase(it);
+          break;
+        }
       }
     }
     nodes[mid].text.clear();
@@ -196,6 +214,7 @@ struct ListBoxModel::Impl {
     nodes.clear();
     freeSlots.clear();
     byText.clear();
+    hashed = false;
     root = kNil;
   }
 
@@ -253,11 +272,11 @@ struct ListBoxModel::Impl {
     if (startAfter < -1 || startAfter >= count) startAfter = -1;
     if (sorted) {
       int first = PartitionPoint(before);
-      int last = PartitionPoint([&](const std::string& s) { return before(s) || matches(s); });
-      if (first >= last) return kLbErr;
+      if (first >= count || !matches(nodes[NodeAt(first)].text)) return kLbErr;
+      // The matches are the lines from first on while they match.
       int next = startAfter + 1;
-      if (next < first || next >= last) return first;
-      return next;
+      if (next <= first || next >= count) return first;
+      return matches(nodes[NodeAt(next)].text) ? next : first;
     }
     for (int i = 1; i <= count; ++i) {
       int index = (startAfter + i) % count;
@@ -289,6 +308,7 @@ int ListBoxModel::AddString(std::string_view text) {
   if (m_impl->sorted)
     index = m_impl->PartitionPoint([&](const std::string& s) { return CompareIgnoringCase(s, text) <= 0; });
   m_impl->Insert(index, text);
+  if (m_impl->caret >= index) ++m_impl->caret;
   m_impl->NotifyAt(&ListBoxObserver::OnInserted, index);
   return index;
 }
@@ -299,6 +319,7 @@ int ListBoxModel::InsertString(int index, std::string_view text) {
   if (index < 0 || index > count) return kLbErr;
   if (count >= m_impl->capacity) return kLbErrSpace;
   m_impl->Insert(index, text);
+  if (m_impl->caret >= index) ++m_impl->caret;
   m_impl->NotifyAt(&ListBoxObserver::OnInserted, index);
   return index;
 }
@@ -306,6 +327,10 @@ int ListBoxModel::InsertString(int index, std::string_view text) {
 int ListBoxModel::DeleteString(int index) {
   if (index < 0 || index >= GetCount()) return kLbErr;
   bool wasSelected = m_impl->Remove(index);
+  if (m_impl->caret == index)
+    m_impl->caret = kLbErr;
+  else if (m_impl->caret > index)
+    --m_impl->caret;
   m_impl->NotifyAt(&ListBoxObserver::OnRemoved, index);
   if (wasSelected) m_impl->Notify(&ListBoxObserver::OnSelectionChanged);
   return GetCount();
@@ -313,6 +338,7 @@ int ListBoxModel::DeleteString(int index) {
 
 void ListBoxModel::ResetContent() {
   m_impl->Clear();
+  m_impl->caret = kLbErr;
   m_impl->Notify(&ListBoxObserver::OnReset);
 }
 
@@ -336,6 +362,7 @@ int ListBoxModel::FindStringExact(int startAfter, std::string_view text) const {
 }
 
 int ListBoxModel::FindExactText(std::string_view text) const {
+  if (!m_impl->hashed) m_impl->BuildHash();
   auto range = m_impl->byText.equal_range(Impl::HashOf(text));
   int best = kLbErr;
   for (auto it = range.first; it != range.second; ++it) {
@@ -376,6 +403,7 @@ std::vector<int> ListBoxModel::GetSelItems() const {
 int ListBoxModel::SetCurSel(int index) {
   if (m_impl->mode == SelectionMode::kNone) return kLbErr;
   bool inRange = index >= 0 && index < GetCount();
+  m_impl->caret = inRange ? index : kLbErr;
   bool changed = false;
   if (!inRange) {
     changed = m_impl->ClearAll();
@@ -388,7 +416,14 @@ int ListBoxModel::SetCurSel(int index) {
   return inRange ? index : kLbErr;
 }
 
-int ListBoxModel::GetCurSel() const { return m_impl->FirstSelected(); }
+int ListBoxModel::GetCurSel() const {
+  if (m_impl->mode == SelectionMode::kExtended && GetSel(m_impl->caret)) return m_impl->caret;
+  return m_impl->FirstSelected();
+}
+
+void ListBoxModel::SetCaretIndex(int index) { m_impl->caret = index >= 0 && index < GetCount() ? index : kLbErr; }
+
+int ListBoxModel::GetCaretIndex() const { return m_impl->caret; }
 
 void ListBoxModel::SetObserver(ListBoxObserver* observer) { m_impl->observer = observer; }
 

@@ -88,8 +88,14 @@ class ListBoxModel {
   // Returns kLbErr when index is out of range (the selection is then cleared).
   int SetCurSel(int index);
   // The selected line of a single-selection list (kLbErr when none); for an extended
-  // list the first selected line, or kLbErr.
+  // list the caret line when it is selected, else the first selected line, or kLbErr.
   int GetCurSel() const;
+
+  // The caret: the line the user last moved to (the focus rectangle), kLbErr when none. It
+  // follows its line as lines are added and removed above it, and goes with its line.
+  // SetCurSel moves it too.
+  void SetCaretIndex(int index);
+  int GetCaretIndex() const;
 
   // At most one observer; nullptr removes it. The model does not own it.
   void SetObserver(ListBoxObserver* observer);

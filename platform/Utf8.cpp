@@ -1,6 +1,9 @@
 // Byte limits that never split a UTF-8 sequence, and ASCII case folding.
 #include "platform/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -55,7 +58,15 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 int CompareIgnoringCase(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  // Lines of one list often share long beginnings (addresses): skip equal words at once.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     if (a[i] == b[i]) continue;  // the common case in sorted lists of similar lines
     unsigned char x = static_cast<unsigned char>(LowerAscii(a[i]));
     unsigned char y = static_cast<unsigned char>(LowerAscii(b[i]));

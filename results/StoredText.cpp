@@ -7,8 +7,13 @@ namespace results {
 
 std::string StoredText(std::string_view text, int width) {
   std::string stored = platform::CutUtf8(text, width < 0 ? 0 : static_cast<size_t>(width));
-  while (!stored.empty() && (stored.back() == ' ' || stored.back() == '\0')) stored.pop_back();
+  stored.resize(TrimmedView(stored).size());
   return stored;
+}
+
+std::string_view TrimmedView(std::string_view raw) {
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+  return raw;
 }
 
 std::string PaddedText(std::string_view text, int width) {

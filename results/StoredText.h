@@ -9,6 +9,10 @@
 namespace results {
 
 std::string StoredText(std::string_view text, int width);
+// A field's bytes as stored without their trailing blanks (and NULs): what Field::Text
+// gives, without a copy.
+std::string_view TrimmedView(std::string_view raw);
+
 // text cut to width and padded with blanks to exactly width bytes (a seek key's part).
 std::string PaddedText(std::string_view text, int width);
 

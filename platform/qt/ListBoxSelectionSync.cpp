@@ -12,6 +12,11 @@ ListBoxSelectionSync::ListBoxSelectionSync(QAbstractItemView* view, ListBoxQtMod
     : QObject(view), m_view(view), m_model(model) {
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &ListBoxSelectionSync::OnViewSelectionChanged);
+  // The view's current row is the caret the logic's "selected line" questions prefer.
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (!m_model || m_model->InStructuralChange()) return;
+    m_model->Model().SetCaretIndex(current.isValid() ? current.row() : -1);
+  });
   connect(model, &ListBoxQtModel::SelectionFlagsChanged, this, [this] {
     if (!m_applying) ScheduleSync();
   });

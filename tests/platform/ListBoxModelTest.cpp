@@ -138,6 +138,34 @@ TEST(ListBoxModel, SelectionFollowsTheMode) {
   EXPECT_FALSE(extended.GetSel(-1));
 }
 
+// The caret (the line the user last moved to) is the selected line an extended list names
+// while it is selected; it follows its line as lines come and go.
+TEST(ListBoxModel, CaretFollowsItsLine) {
+  ListBoxModel list(true, Mode::kExtended);
+  for (const char* text : {"b", "d", "f"}) list.AddString(text);
+  list.SetSel(true, -1);
+  EXPECT_EQ(list.GetCaretIndex(), kLbErr);
+  EXPECT_EQ(list.GetCurSel(), 0);  // no caret: the first selected line
+  list.SetCaretIndex(2);
+  EXPECT_EQ(list.GetCurSel(), 2);
+  list.AddString("a");  // above the caret
+  EXPECT_EQ(list.GetCaretIndex(), 3);
+  EXPECT_EQ(list.GetText(list.GetCurSel()), "f");
+  list.InsertString(-1, "z");  // below it
+  list.DeleteString(0);
+  EXPECT_EQ(list.GetText(list.GetCaretIndex()), "f");
+  list.SetSel(false, list.GetCaretIndex());
+  EXPECT_EQ(list.GetText(list.GetCurSel()), "b");  // an unselected caret is passed over
+  list.DeleteString(list.GetCaretIndex());
+  EXPECT_EQ(list.GetCaretIndex(), kLbErr);
+  list.SetCaretIndex(9);
+  EXPECT_EQ(list.GetCaretIndex(), kLbErr);
+  EXPECT_EQ(list.SetCurSel(1), 1);
+  EXPECT_EQ(list.GetCaretIndex(), 1);
+  list.ResetContent();
+  EXPECT_EQ(list.GetCaretIndex(), kLbErr);
+}
+
 class RecordingObserver : public ListBoxObserver {
  public:
   void OnReset() override { events.push_back("reset"); }
@@ -169,6 +197,7 @@ TEST(ListBoxModel, TellsItsObserverOfEveryChange) {
 struct NaiveList {
   std::vector<std::pair<std::string, bool>> items;
   bool sorted;
+  int caret = -1;
 
   int Add(const std::string& text) {
     int i = 0;
@@ -178,6 +207,7 @@ struct NaiveList {
       i = static_cast<int>(items.size());
     }
     items.insert(items.begin() + i, {text, false});
+    if (caret >= i) ++caret;
     return i;
   }
   template <typename Matches>
@@ -225,11 +255,13 @@ TEST(ListBoxModel, AgreesWithAPlainVectorUnderRandomOperations) {
           index = static_cast<int>(random() % (count + 1));
           ASSERT_EQ(model.InsertString(index, text), index);
           naive.items.insert(naive.items.begin() + index, {text, false});
+          if (naive.caret >= index) ++naive.caret;
           break;
         case 4:
           if (count == 0) break;
           ASSERT_EQ(model.DeleteString(index), count - 1);
           naive.items.erase(naive.items.begin() + index);
+          naive.caret = naive.caret == index ? -1 : naive.caret > index ? naive.caret - 1 : naive.caret;
           break;
         case 5:
           if (count == 0) break;
@@ -255,17 +287,21 @@ TEST(ListBoxModel, AgreesWithAPlainVectorUnderRandomOperations) {
           std::vector<int> selected = naive.Selected();
           ASSERT_EQ(model.GetSelItems(), selected);
           ASSERT_EQ(model.GetSelCount(), static_cast<int>(selected.size()));
-          ASSERT_EQ(model.GetCurSel(), selected.empty() ? kLbErr : selected.front());
+          const bool caretSelected = naive.caret >= 0 && naive.items[naive.caret].second;
+          ASSERT_EQ(model.GetCurSel(), caretSelected ? naive.caret : selected.empty() ? kLbErr : selected.front());
+          ASSERT_EQ(model.GetCaretIndex(), naive.caret);
           break;
         }
         case 9:
           if (random() % 50 == 0) {
             model.ResetContent();
             naive.items.clear();
+            naive.caret = -1;
           } else if (count > 0 && random() % 4 == 0) {
             model.SetCurSel(index);
             for (auto& item : naive.items) item.second = false;
             naive.items[index].second = true;
+            naive.caret = index;
           }
           break;
       }
