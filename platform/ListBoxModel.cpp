@@ -182,18 +182,53 @@ struct ListBoxModel::Impl {
     nodes[n].text = std::string(text);
     nodes[n].priority = NextPriority();
     if (hashed) byText.emplace(HashOf(nodes[n].text), n);
-    int a, b;
-    Split(root, index, &a, &b);
-    root = Merge(Merge(a, n), b);
+    root = InsertAt(root, index, n);
+    nodes[root].parent = kNil;
     return index;
+  }
+
+  // Puts node n at position index of subtree t: down the path to where n's priority
+  // belongs, and there splits only the subtree below.
+  int InsertAt(int t, int index, int n) {
+    if (t == kNil) return n;
+    if (nodes[n].priority > nodes[t].priority) {
+      int a, b;
+      Split(t, index, &a, &b);
+      nodes[n].left = a;
+      nodes[n].right = b;
+      Update(n);
+      return n;
+    }
+    int leftSize = Size(nodes[t].left);
+    if (index <= leftSize)
+      nodes[t].left = InsertAt(nodes[t].left, index, n);
+    else
+      nodes[t].right = InsertAt(nodes[t].right, index - leftSize - 1, n);
+    Update(t);
+    return t;
+  }
+
+  // Takes the node at position index out of subtree t (into *removed), merging its two
+  // subtrees in its place.
+  int RemoveAt(int t, int index, int* removed) {
+    int leftSize = Size(nodes[t].left);
+    if (index == leftSize) {
+      *removed = t;
+      return Merge(nodes[t].left, nodes[t].right);
+    }
+    if (index < leftSize)
+      nodes[t].left = RemoveAt(nodes[t].left, index, removed);
+    else
+      nodes[t].right = RemoveAt(nodes[t].right, index - leftSize - 1, removed);
+    Update(t);
+    return t;
   }
 
   // Removes the line at index; returns whether it was selected.
   bool Remove(int index) {
-    int a, b, mid, rest;
-    Split(root, index, &a, &rest);
-    Split(rest, 1, &mid, &b);
-    root = Merge(a, b);
+    int mid = kNil;
+    root = RemoveAt(root, index, &mid);
+    if (root != kNil) nodes[root].parent = kNil;
     bool wasSelected = nodes[mid].isSelected;
     if (hashed) {
       auto range = byText.equal_range(HashOf(nodes[mid].text));

@@ -37,6 +37,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PeakMemory.h"
+
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "project/CSubject.h"
@@ -61,19 +63,8 @@ constexpr const char* kSearches[] = {"Web", "News", "Blogs"};
 
 // ---- measuring ----
 
-// Peak resident memory of one case: the kernel's high-water mark is reset before the case
-// and read after it.
-void ResetPeakRss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-double PeakRssMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
+using bench::PeakRssMb;
+using bench::ResetPeakRss;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/PeakMemory.h"
 #include <sqlite3.h>
 
 #include "tools/trawl-db/ResultsSchema.h"
@@ -38,19 +40,8 @@ int g_small = 100000;
 int g_large = 1000000;
 std::string g_dir;
 
-// Peak resident memory of one case: the kernel's high-water mark is reset before the case
-// and read after it.
-void ResetPeakRss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-double PeakRssMb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
+using bench::PeakRssMb;
+using bench::ResetPeakRss;
 
 struct Measured {
   double seconds = 0;
