@@ -187,4 +187,22 @@ TEST_F(ResultsPaneTest, LoadSurvivesACommandThatMovesTheRecordPointer) {
   EXPECT_EQ(Lines().size(), 10u);
 }
 
+// Packing the table in the middle of a load renumbers it; the load starts again and lists
+// what is left, with no error.
+TEST_F(ResultsPaneTest, PackDuringALoadRestartsIt) {
+  for (int i = 0; i < 10; ++i) Add({"Cars", "Web", "t" + std::to_string(i), "http://" + std::to_string(i)});
+  const std::string cars = "Cars", t0 = "t0", t1 = "t1";
+  ASSERT_EQ(results::DeleteResults(doc, false, &cars, nullptr, &t0), 1);
+  ASSERT_EQ(results::DeleteResults(doc, false, &cars, nullptr, &t1), 1);
+  int calls = 0;
+  ui.onDispatch = [&] {
+    if (calls++ == 5) results::PackResults(doc);
+  };
+  doc.RefreshResults();
+  ui.onDispatch = nullptr;
+  EXPECT_EQ(Lines(), (Lines_t{"t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}));
+  EXPECT_EQ(doc.ResultsPane().Numbers().GetText(0), "1");
+  EXPECT_EQ(ui.MessageLines(), Lines_t{"[Notice] Database pack successfully completed."});
+}
+
 }  // namespace
