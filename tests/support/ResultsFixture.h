@@ -48,18 +48,18 @@ class ResultsProject : public ::testing::Test {
   }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
-  void Add(const ResultSpec& spec) { results::RecordResult(Record(spec), *doc.m_pResults); }
+  void Add(const ResultSpec& wanted) { results::RecordResult(Record(wanted), *doc.m_pResults); }
 
-  static results::ResultRecord Record(const ResultSpec& spec) {
+  static results::ResultRecord Record(const ResultSpec& wanted) {
     results::ResultRecord r;
-    r.m_szSubject = spec.subject;
-    r.m_szSearch = spec.search;
-    r.SetLinkTitle(spec.title);
-    r.SetUrl(spec.url);
-    r.SetStatus(spec.stat);
-    r.SetType(spec.type);
-    r.SetViewed(spec.viewed);
-    if (spec.tagged) r.SetTagged(spec.tagged);
+    r.m_szSubject = wanted.subject;
+    r.m_szSearch = wanted.search;
+    r.SetLinkTitle(wanted.title);
+    r.SetUrl(wanted.url);
+    r.SetStatus(wanted.stat);
+    r.SetType(wanted.type);
+    r.SetViewed(wanted.viewed);
+    if (wanted.tagged) r.SetTagged(wanted.tagged);
     return r;
   }
 
