@@ -34,7 +34,7 @@ struct TextHash {
 using TitleSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // Lists the records of subjectTitle whose search is one of searchTitles.
-void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& subjectTitle,
+void LoadLines(CIsDoc& doc, const ViewFilter& filter, results::ResultsTable& table, const std::string& subjectTitle,
                const TitleSet& searchTitles) {
   xbase::Table* data = table.Data();
   const bool byDate = IsOptionOn(doc, cmd::kSortByDate);
@@ -48,7 +48,6 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
     return;
 
   Pane& pane = doc.ResultsPane();
-  const ViewFilter filter = ViewFilter::Of(doc);
   while (!data->Eof() && g_nPendingLoads <= 1) {
     if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
     if (!data->Deleted() && searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
@@ -91,8 +90,7 @@ void CIsDoc::RefreshResults() {
     ResultsPane().Clear();
     // Only the sorted copies the duplicate tests ask are kept.
     const ViewFilter filter = ViewFilter::Of(*this);
-    ResultsPane().KeepPrefixIndexes((filter.exDupTitles && !filter.showUrls) || (filter.exDupUrls && filter.showUrls),
-                                    (filter.exDupTitles && filter.showUrls) || (filter.exDupUrls && !filter.showUrls));
+    ResultsPane().KeepPrefixIndexes(filter.ComparesVisibleLines(), filter.ComparesOtherLines());
     CSubject* subject = SelectedSubject(*this);
     if (subject && table && table->Data()) {
       WaitCursor wait;
@@ -100,7 +98,7 @@ void CIsDoc::RefreshResults() {
       Pane& searches = SearchesPane();
       for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
       const std::string subjectTitle = subject->m_szTitle;
-      LoadLines(*this, *table, subjectTitle, searchTitles);
+      LoadLines(*this, filter, *table, subjectTitle, searchTitles);
     }
     --g_nPendingLoads;
     if (table) table->m_bLoading = 0;

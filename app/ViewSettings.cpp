@@ -35,6 +35,24 @@ constexpr Toggle kToggles[] = {
     {cmd::kKeepSource, "KS", false, false},          {cmd::kShowUrls, "ViewURLs", false, true},
 };
 
+// The status-bar letters of the marks that are on, in this order.
+struct Letter {
+  int command;
+  const char* letter;
+};
+constexpr Letter kIncludeLetters[] = {
+    {cmd::kIncludeNew, "N"}, {cmd::kIncludeModified, "M"}, {cmd::kIncludeOld, "O"}, {cmd::kIncludeRejects, "R"}};
+constexpr Letter kExcludeLetters[] = {{cmd::kExDupTitles, "T"}, {cmd::kExDupUrls, "U"},    {cmd::kExMonitored, "M"},
+                                      {cmd::kExNonMonitored, "N"}, {cmd::kExViewed, "V"}, {cmd::kExNonViewed, "nV"}};
+
+template <size_t N>
+std::string LettersOf(const CIsDoc& doc, const Letter (&letters)[N]) {
+  std::string text;
+  for (const Letter& l : letters)
+    if (IsOptionOn(doc, l.command)) text += l.letter;
+  return text;
+}
+
 const Toggle* FindToggle(int command) {
   for (const Toggle& t : kToggles)
     if (t.command == command) return &t;
@@ -117,9 +135,7 @@ void ApplyViewSettings(CIsDoc& doc) {
   for (const Toggle& t : kToggles) doc.SetCheckMark(t.command, ReadFlag(file, t.key, t.defaultOn) != 0);
   doc.SetCheckMark(cmd::kVerticalLayout, ReadSettingInt(kViewSection, "Vertical", 1) != 0);
   UpdateFilterLetters(doc);
-  if (!IsOptionOn(doc, cmd::kIncludeNew) && !IsOptionOn(doc, cmd::kIncludeModified) &&
-      !IsOptionOn(doc, cmd::kIncludeOld) && !IsOptionOn(doc, cmd::kIncludeRejects) &&
-      ReadSettingInt(kViewSection, "VM", 1) == 1) {
+  if (IncludeLetters(doc).empty() && ReadSettingInt(kViewSection, "VM", 1) == 1) {
     platform::Answer answer =
         platform::ShowMessage("You have turned off viewing of all results.  Show this message in the future?",
                               "Warning", platform::Buttons::kYesNo);
@@ -127,25 +143,9 @@ void ApplyViewSettings(CIsDoc& doc) {
   }
 }
 
-std::string IncludeLetters(const CIsDoc& doc) {
-  std::string letters;
-  if (IsOptionOn(doc, cmd::kIncludeNew)) letters += "N";
-  if (IsOptionOn(doc, cmd::kIncludeModified)) letters += "M";
-  if (IsOptionOn(doc, cmd::kIncludeOld)) letters += "O";
-  if (IsOptionOn(doc, cmd::kIncludeRejects)) letters += "R";
-  return letters;
-}
+std::string IncludeLetters(const CIsDoc& doc) { return LettersOf(doc, kIncludeLetters); }
 
-std::string ExcludeLetters(const CIsDoc& doc) {
-  std::string letters;
-  if (IsOptionOn(doc, cmd::kExDupTitles)) letters += "T";
-  if (IsOptionOn(doc, cmd::kExDupUrls)) letters += "U";
-  if (IsOptionOn(doc, cmd::kExMonitored)) letters += "M";
-  if (IsOptionOn(doc, cmd::kExNonMonitored)) letters += "N";
-  if (IsOptionOn(doc, cmd::kExViewed)) letters += "V";
-  if (IsOptionOn(doc, cmd::kExNonViewed)) letters += "nV";
-  return letters;
-}
+std::string ExcludeLetters(const CIsDoc& doc) { return LettersOf(doc, kExcludeLetters); }
 
 void UpdateFilterLetters(const CIsDoc& doc) {
   SetIncludeLetters(IncludeLetters(doc));
@@ -180,15 +180,17 @@ bool ViewFilter::PassesCodes(char status, char type, char viewed) const {
   return true;
 }
 
+// Titles are the visible lines unless addresses are shown, and the other way round.
+bool ViewFilter::ComparesVisibleLines() const { return showUrls ? exDupUrls : exDupTitles; }
+bool ViewFilter::ComparesOtherLines() const { return showUrls ? exDupTitles : exDupUrls; }
+
 bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title, const std::string& url) {
   const Pane& pane = doc.ResultsPane();
-  // Titles are the visible lines unless addresses are shown, and the other way round.
-  if (filter.exDupTitles &&
-      (filter.showUrls ? pane.AnyOtherBeginsWith(title) : pane.AnyVisibleBeginsWith(title)))
-    return true;
-  if (filter.exDupUrls && (filter.showUrls ? pane.AnyVisibleBeginsWith(url) : pane.AnyOtherBeginsWith(url)))
-    return true;
-  return false;
+  const std::string& visible = filter.showUrls ? url : title;
+  const std::string& other = filter.showUrls ? title : url;
+  // A duplicate by either test does not pass.
+  return (filter.ComparesVisibleLines() && pane.AnyVisibleBeginsWith(visible)) ||
+         (filter.ComparesOtherLines() && pane.AnyOtherBeginsWith(other));
 }
 
 bool PassesViewFilter(CIsDoc& doc, results::ResultsTable& table, bool withDuplicates) {

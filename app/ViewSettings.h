@@ -42,6 +42,9 @@ struct ViewFilter {
   static ViewFilter Of(const CIsDoc& doc);
   // The status, type and viewed tests.
   bool PassesCodes(char status, char type, char viewed) const;
+  // Whether the duplicate tests compare with the visible lines, and with the other texts.
+  bool ComparesVisibleLines() const;
+  bool ComparesOtherLines() const;
 };
 
 // Whether the table's current record passes the View filter; with the duplicate tests, a

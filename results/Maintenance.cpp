@@ -1,7 +1,6 @@
 // The user's commands on recorded results.
 #include "results/Maintenance.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "app/CIsDoc.h"
@@ -22,7 +21,6 @@ namespace {
 
 constexpr size_t kMaxEditedTitle = 79;
 constexpr size_t kMaxEditedUrl = 254;
-
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
 

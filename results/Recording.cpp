@@ -31,7 +31,6 @@ void AssignAll(const ResultRecord& record, ResultsTable& table) {
   (void)table.FieldOf(kCrc).AssignInt(record.Crc());
 }
 
-
 }  // namespace
 
 uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
@@ -61,12 +60,13 @@ uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
 int RecordResult(const ResultRecord& record, ResultsTable& table) {
   xbase::Table* data = table.Data();
   if (!data) return 0;
-  if (uint32_t known = FindResult(record, table)) {
-    if (table.GoTo(known)) (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
+  if (FindResult(record, table) != 0) {
+    // FindResult left the table on the known record.
+    (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
     return 0;
   }
+  // The append starts from a blank record.
   if (!data->AppendStart().ok()) return 0;
-  (void)data->Blank();
   AssignAll(record, table);
   (void)data->Append();
   return 0;

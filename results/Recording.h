@@ -23,7 +23,8 @@ void RecordFoundLink(CSearch& search, const std::string& title, const std::strin
 
 // Appends record, or refreshes TAGGED of the known record. Returns 0.
 int RecordResult(const ResultRecord& record, ResultsTable& table);
-// The record number of the known record, 0 when none matches.
+// The record number of the known record, 0 when none matches. When found, the table is left
+// on that record.
 uint32_t FindResult(const ResultRecord& record, ResultsTable& table);
 // Copies record number recno into record (made empty first, m_pSearch null). Returns 0,
 // or -1 when the table has no such record.

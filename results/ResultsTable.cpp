@@ -1,6 +1,7 @@
 // Opening, creating, repairing and closing the project's results table.
 #include "results/ResultsTable.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,56 +55,45 @@ std::string ResultsTablePath(const std::string& dataDir, const std::string& proj
 
 ResultsTable::ResultsTable(const std::string& dataDir, const std::string& projectPath)
     : m_szPath(ResultsTablePath(dataDir, projectPath)) {
-  std::optional<std::string> existing = platform::FindFileIgnoringCase(m_szPath + ".DBF");
-  if (existing && platform::RegularFileExists(*existing)) {
+  if (std::optional<std::string> existing = platform::FindFileIgnoringCase(m_szPath + ".DBF")) {
     // Open the file as it is spelled on disk.
-    const std::string base = existing->substr(0, existing->size() - 4);
-    xbase::Status status;
-    {
-      QuietEngine quiet;
-      status = xbase::Table::Open(base, &m_pData);
-    }
-    if (!status.ok() && (status.code() == xbase::kErrOpen || status.code() == xbase::kErrRead)) {
-      // The table may be sound and only its index missing or damaged: open the table
-      // alone; the tags are rebuilt below.
-      xbase::Status bare;
-      {
-        QuietEngine quiet;
-        bare = xbase::Table::OpenWithoutIndex(base, &m_pData);
-      }
-      if (!bare.ok()) {
-        m_pData.reset();
-        (void)xbase::Reported(status);
-      }
-    } else if (!status.ok()) {
-      (void)xbase::Reported(status);
-    }
+    OpenExisting(existing->substr(0, existing->size() - 4));
     if (!m_pData) {
       ShowNoOwner("Not A Valid Database", "Error");
       return;
     }
-    std::string missing;
-    if (!BindFields(&missing)) {
-      ShowNoOwner("The results table " + m_pData->DbfPath() + " has no field " + missing +
-                      ".  It is left as it is and not used.",
-                  "Error");
+  } else {
+    xbase::Status status = xbase::Table::Create(m_szPath, ResultsFields(), ResultsTags(), &m_pData);
+    if (!status.ok() || !m_pData) {
       m_pData.reset();
-      ShowNoOwner("Not A Valid Database", "Error");
+      ShowNoOwner("Not A Valid Database", "Error #" + std::to_string(status.code()));
       return;
     }
-    Bind();
-    return;
-  }
-
-  xbase::Status status = xbase::Table::Create(m_szPath, ResultsFields(), ResultsTags(), &m_pData);
-  if (!status.ok() || !m_pData) {
-    m_pData.reset();
-    ShowNoOwner("Not A Valid Database", "Error #" + std::to_string(status.code()));
-    return;
   }
   std::string missing;
-  (void)BindFields(&missing);
+  if (!BindFields(&missing)) {
+    ShowNoOwner("The results table " + m_pData->DbfPath() + " has no field " + missing +
+                    ".  It is left as it is and not used.",
+                "Error");
+    m_pData.reset();
+    ShowNoOwner("Not A Valid Database", "Error");
+    return;
+  }
   Bind();
+}
+
+void ResultsTable::OpenExisting(const std::string& base) {
+  xbase::Status status;
+  {
+    QuietEngine quiet;
+    status = xbase::Table::Open(base, &m_pData);
+    if (!status.ok() && (status.code() == xbase::kErrOpen || status.code() == xbase::kErrRead)) {
+      // The table may be sound and only its index missing or damaged: open the table
+      // alone; Bind rebuilds the tags.
+      if (!xbase::Table::OpenWithoutIndex(base, &m_pData).ok()) m_pData.reset();
+    }
+  }
+  if (!m_pData) (void)xbase::Reported(status);
 }
 
 ResultsTable::~ResultsTable() { Close(); }
@@ -116,7 +106,6 @@ bool ResultsTable::BindFields(std::string* missing) {
       *missing = schema[i].name;
       return false;
     }
-    m_widths[i] = m_fields[i].def().length;
   }
   return true;
 }
@@ -148,9 +137,9 @@ void ResultsTable::RebuildIndex() {
   std::vector<xbase::TagDef> tags = ResultsTags();
   // Tags of another program's own are kept beside the program's seven.
   for (xbase::Tag* tag : m_pData->Tags()) {
-    bool ours = false;
-    for (const xbase::TagDef& def : ResultsTags())
-      if (platform::EqualsIgnoringCase(tag->Name(), def.name)) ours = true;
+    const bool ours = std::any_of(tags.begin(), tags.begin() + kTagCount, [&](const xbase::TagDef& def) {
+      return platform::EqualsIgnoringCase(tag->Name(), def.name);
+    });
     if (!ours)
       tags.push_back({tag->Name(), tag->Expression(), tag->Filter(), tag->IsUnique(), tag->IsDescending()});
   }

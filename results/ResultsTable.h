@@ -55,12 +55,13 @@ class ResultsTable {
   xbase::Tag* TagOf(ResultTag tag) const { return m_tags[tag]; }
   // The width of a character field as this table stores it (80, 80, 80, 240 in the
   // program's own tables; a table written by another program may differ).
-  int Width(ResultField field) const { return m_widths[field]; }
+  int Width(ResultField field) const { return m_fields[field].def().length; }
 
   std::string m_szPath;       // DATADIR/SHORT, without extension
   int16_t m_bLoading = 0;     // set while the Results pane loads (CIsDoc::RefreshResults)
 
  private:
+  void OpenExisting(const std::string& base);
   void Bind();
   bool BindFields(std::string* missing);
   void RebuildIndex();
@@ -68,7 +69,6 @@ class ResultsTable {
   std::unique_ptr<xbase::Table> m_pData;
   xbase::Tag* m_tags[kTagCount] = {};
   xbase::Field m_fields[kFieldCount];
-  int m_widths[kFieldCount] = {};
 };
 
 }  // namespace results

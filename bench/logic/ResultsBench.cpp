@@ -37,7 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/PeakMemory.h"
+#include "bench/BenchSupport.h"
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
@@ -65,10 +65,8 @@ constexpr const char* kSearches[] = {"Web", "News", "Blogs"};
 
 using bench::PeakRssMb;
 using bench::ResetPeakRss;
+using bench::Seconds;
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Load {
   double seconds = 0;  // mean seconds per load
@@ -439,15 +437,8 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = std::getenv("TRAWL_BENCH_QUICK") && std::strcmp(std::getenv("TRAWL_BENCH_QUICK"), "0") != 0;
   std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0)
-      quick = true;
-    else
-      args.push_back(argv[i]);
-  }
-  if (quick) {
+  if (bench::TakeQuickFlag(argc, argv, &args)) {
     g_loadSizes = {10000, 100000};
     g_large = 100000;
   }

@@ -28,7 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/PeakMemory.h"
+#include "bench/BenchSupport.h"
 #include <sqlite3.h>
 
 #include "tools/trawl-db/ResultsSchema.h"
@@ -42,6 +42,7 @@ std::string g_dir;
 
 using bench::PeakRssMb;
 using bench::ResetPeakRss;
+using bench::Seconds;
 
 struct Measured {
   double seconds = 0;
@@ -84,9 +85,6 @@ std::string IdentityKey(const Result& r) { return Padded(r.subject, 80) + Padded
 std::string EnginePath(int n) { return g_dir + "/E" + std::to_string(n); }
 std::string SqlitePath(int n) { return g_dir + "/S" + std::to_string(n) + ".db"; }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void Finish(benchmark::State& state, std::map<std::string, Measured>* into, const std::string& name, double seconds) {
   state.SetIterationTime(seconds);
@@ -377,30 +375,27 @@ void SqliteWalk(benchmark::State& state) {
   }
 }
 
-void SqliteFilteredIndex(benchmark::State& state) {
+// Times one statement over the larger table, with the filtered index of an earlier case
+// dropped first.
+void TimeSqliteStatement(benchmark::State& state, const char* name, const char* sql) {
   const int n = g_large;
   for (auto _ : state) {
     Db db(SqlitePath(n));
     SQL_OK(db, db.Exec("DROP INDEX IF EXISTS not_r"));
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
-    SQL_OK(db, db.Exec("CREATE INDEX not_r ON results (subject, title) WHERE stat <> 'R'"));
+    SQL_OK(db, db.Exec(sql));
     double seconds = Seconds(start);
-    Finish(state, &g_sqlite, "FilteredIndex", seconds);
+    Finish(state, &g_sqlite, name, seconds);
   }
 }
 
+void SqliteFilteredIndex(benchmark::State& state) {
+  TimeSqliteStatement(state, "FilteredIndex", "CREATE INDEX not_r ON results (subject, title) WHERE stat <> 'R'");
+}
+
 void SqlitePack(benchmark::State& state) {
-  const int n = g_large;
-  for (auto _ : state) {
-    Db db(SqlitePath(n));
-    SQL_OK(db, db.Exec("DROP INDEX IF EXISTS not_r"));
-    ResetPeakRss();
-    auto start = std::chrono::steady_clock::now();
-    SQL_OK(db, db.Exec("BEGIN; DELETE FROM results WHERE rowid % 10 = 1; COMMIT; VACUUM;"));
-    double seconds = Seconds(start);
-    Finish(state, &g_sqlite, "Pack", seconds);
-  }
+  TimeSqliteStatement(state, "Pack", "BEGIN; DELETE FROM results WHERE rowid % 10 = 1; COMMIT; VACUUM;");
 }
 
 void PrintRatios() {
@@ -435,15 +430,8 @@ void Register() {
 
 int main(int argc, char** argv) {
   xbase::SetErrorReporter(nullptr);
-  bool quick = std::getenv("TRAWL_BENCH_QUICK") && std::strcmp(std::getenv("TRAWL_BENCH_QUICK"), "0") != 0;
   std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0)
-      quick = true;
-    else
-      args.push_back(argv[i]);
-  }
-  if (quick) {
+  if (bench::TakeQuickFlag(argc, argv, &args)) {
     g_small = 10000;
     g_large = 100000;
   }

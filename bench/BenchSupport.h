@@ -1,0 +1,45 @@
+// What the benchmarks share: peak resident memory of one case (the kernel's high-water mark
+// is reset before the case and read after it), elapsed seconds, and the --quick flag.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+inline double PeakRssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether --quick was given (or TRAWL_BENCH_QUICK is set and not 0); *rest gets the other
+// arguments, for Google Benchmark.
+inline bool TakeQuickFlag(int argc, char** argv, std::vector<char*>* rest) {
+  const char* env = std::getenv("TRAWL_BENCH_QUICK");
+  bool quick = env && std::strcmp(env, "0") != 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0)
+      quick = true;
+    else
+      rest->push_back(argv[i]);
+  }
+  return quick;
+}
+
+}  // namespace bench
