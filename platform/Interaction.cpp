@@ -2,6 +2,7 @@
 // the screen.
 #include "platform/Interaction.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace platform {
@@ -28,7 +29,19 @@ Answer ShowMessage(const std::string& text, const std::string& caption, Buttons 
 
 void SetStatusPaneText(StatusPane pane, const std::string& text) { CurrentInteraction().SetStatusText(pane, text); }
 
-void DispatchPendingMessages() { CurrentInteraction().DispatchMessages(); }
+namespace {
+std::chrono::steady_clock::time_point g_lastDispatch;
+}  // namespace
+
+void DispatchPendingMessages() {
+  g_lastDispatch = std::chrono::steady_clock::now();
+  CurrentInteraction().DispatchMessages();
+}
+
+void DispatchPendingMessagesIfDue() {
+  if (std::chrono::steady_clock::now() - g_lastDispatch >= std::chrono::milliseconds(kDispatchIntervalMs))
+    DispatchPendingMessages();
+}
 
 std::string BatchMessageLine(const MessageRequest& request) {
   std::string line = "[" + request.caption + "] ";

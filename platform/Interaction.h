@@ -74,6 +74,11 @@ Answer ShowMessage(const std::string& text, const std::string& caption, Buttons 
                    Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
 void SetStatusPaneText(StatusPane pane, const std::string& text);
 void DispatchPendingMessages();
+// Dispatches pending messages when the last dispatch (of either kind) was at least
+// kDispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch
+// after every byte or chunk: the window stays responsive at a fraction of the cost.
+constexpr int kDispatchIntervalMs = 10;
+void DispatchPendingMessagesIfDue();
 
 // The batch interaction: writes every message box to standard error as one line
 // "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and
