@@ -9,4 +9,4 @@ bool IsStopRequested() {
   return doc && doc->m_nRunState == kRunStopping;
 }
 
-std::string TempPageFilePath() { return PrivateTempDir() + "/~ZV0001.TMP"; }
+std::string TempPageFilePath() { return platform::PrivateTempDir() + "/~ZV0001.TMP"; }
