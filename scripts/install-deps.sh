@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   libdbd-xbase-perl python3-dbfread
-  nginx-light tinyproxy xdg-utils
+  nginx-light tinyproxy xdg-utils curl
 )
 
 missing=()

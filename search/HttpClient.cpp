@@ -1,0 +1,308 @@
+// The HTTP/1.0 client of a search run over POSIX sockets: connect, send one request, stream
+// the response into the page file chunk by chunk. Every wait is cut into short slices with
+// pending window messages dispatched between them, and ends after the settings file's
+// time-out without progress.
+#include "search/HttpClient.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "app/SettingsFile.h"
+#include "app/StatusBar.h"
+#include "platform/Interaction.h"
+#include "platform/Utf8.h"
+#include "search/Log.h"
+#include "search/RunState.h"
+
+namespace {
+
+int g_startCount = 0;
+
+constexpr size_t kMaxHostBytes = 255;
+constexpr size_t kMaxProxyBytes = 89;
+constexpr size_t kMaxEMailBytes = 254;
+constexpr size_t kChunkBytes = 5000;
+// The longest single wait between two dispatches of window messages.
+constexpr int kSliceMs = 10;
+constexpr long kDefaultTimeoutSeconds = 60;
+
+const char kProductToken[] = "Trawl Jr. 16";
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds a connect, send or receive may go without progress; read at every wait.
+std::chrono::milliseconds NoProgressLimit() {
+  long seconds = ReadSettingInt("Network", "Timeout", kDefaultTimeoutSeconds);
+  if (seconds <= 0) seconds = kDefaultTimeoutSeconds;
+  return std::chrono::seconds(seconds);
+}
+
+enum class WaitResult { kReady, kTimedOut, kStopped, kFailed };
+
+// Waits until fd is ready for `events`, in slices of at most kSliceMs with pending window
+// messages dispatched between them, for at most the time-out. With stopOnRequest a Stop
+// request seen between slices ends the wait. On kFailed errno holds the poll error.
+WaitResult WaitForSocket(int fd, short events, bool stopOnRequest) {
+  const Clock::time_point deadline = Clock::now() + NoProgressLimit();
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int ready = poll(&p, 1, kSliceMs);
+    if (ready > 0) return WaitResult::kReady;  // errors and hang-ups show in the next call
+    if (ready < 0 && errno != EINTR) return WaitResult::kFailed;
+    platform::DispatchPendingMessagesIfDue();
+    if (stopOnRequest && IsStopRequested()) return WaitResult::kStopped;
+    if (Clock::now() >= deadline) return WaitResult::kTimedOut;
+  }
+}
+
+// The port of a host text's ":PORT": its leading digits as a 16-bit number (0 when it does
+// not begin with a digit), wrapping as the 16-bit port of the original platform did.
+uint16_t LeadingPort(const std::string& text) {
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = (value * 10 + static_cast<uint32_t>(c - '0')) & 0xFFFFu;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+// Resolves host to an IPv4 address (network order). False when it has none.
+bool ResolveHost(const std::string& host, in_addr& address) {
+  if (IsDottedAddress(host)) {
+    in_addr_t value = inet_addr(host.c_str());
+    if (value == INADDR_NONE) return false;
+    address.s_addr = value;
+    return true;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+// Connects fd without blocking the window. 0, or the error number.
+int ConnectSocket(int fd, const sockaddr_in& address) {
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  switch (WaitForSocket(fd, POLLOUT, false)) {
+    case WaitResult::kReady:
+      break;
+    case WaitResult::kFailed:
+      return errno;
+    default:
+      return ETIMEDOUT;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+  return error;
+}
+
+// Sends all of bytes, however many calls it takes. 0, or the error number.
+int SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      WaitResult wait = WaitForSocket(fd, POLLOUT, false);
+      if (wait == WaitResult::kFailed) return errno;
+      if (wait != WaitResult::kReady) return ETIMEDOUT;
+      continue;
+    }
+    return n < 0 ? errno : EPIPE;
+  }
+  return 0;
+}
+
+// Writes all of the bytes to the page file. False on a failed write.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void ClosePageFile(int& pageFile) {
+  close(pageFile);
+  pageFile = 0;
+}
+
+}  // namespace
+
+int StartSockets() {
+  // POSIX sockets need nothing loaded; only the count is kept.
+  ++g_startCount;
+  return 0;
+}
+
+void StopSockets() {
+  if (g_startCount > 0) --g_startCount;
+}
+
+int SocketStartCount() { return g_startCount; }
+
+int OpenConnection(const std::string& hostText, uint16_t port) {
+  std::string host = platform::CutUtf8(hostText, kMaxHostBytes);
+  size_t colon = host.rfind(':');
+  if (colon != std::string::npos) {
+    std::string portText = host.substr(colon + 1);
+    host.resize(colon);
+    if (!portText.empty()) port = LeadingPort(portText);
+  }
+  if (ReadProxy(host, port)) SetStatusText("Using Gateway: " + host + ":" + std::to_string(port));
+
+  sockaddr_in address{};
+  if (!ResolveHost(host, address.sin_addr)) {
+    WriteLog("Could not get IP address.  Host " + host, kLogError);
+    return -1;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) {
+    WriteLog("Invalid socket.  Host " + host, kLogError);
+    return -1;
+  }
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  int error = ConnectSocket(fd, address);
+  if (error != 0) {
+    WriteLog(std::to_string(error) + " Error connecting socket.  Host " + host, kLogError);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void CloseConnection(int socket) {
+  if (socket != -1) close(socket);
+}
+
+int SendRequest(const std::string& scheme, const std::string& server, int socket, const std::string& method,
+                const std::string& path, const std::string* postData, const std::string& pageFile) {
+  std::string prefix;
+  RequestPrefix(prefix, scheme, server, path);
+  if (IsStopRequested()) return 0;
+
+  std::string request = method + " " + prefix + path + " HTTP/1.0\r\n";
+  request += "Host: " + server + "\r\n";
+  request += "Accept: */*\r\n";
+  request += "User-Agent: " + BuildUserAgent() + "\r\n";
+  if (method == "POST") {
+    const std::string body = postData ? *postData : std::string();
+    request += "Content-type: application/x-www-form-urlencoded\r\n";
+    request += "Content-length: " + std::to_string(body.size()) + "\r\n\r\n";
+    request += body;
+  } else {
+    // GET, HEAD and any other method: the header block alone.
+    request += "\r\n";
+  }
+
+  int error = SendAll(socket, request);
+  if (error != 0) {
+    WriteLog(std::to_string(error) + " Error occurred during send().  Query: " + path, kLogError);
+    return -1;
+  }
+
+  int fd = open(pageFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd == 0) {
+    // 0 means "no page file" to ReceiveChunk: move the file to another number.
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 1);
+    close(fd);
+    fd = moved;
+  }
+  if (fd < 0) {
+    WriteLog("Error occurred opening file " + pageFile + "  Query: " + path, kLogError);
+    return -1;
+  }
+  return fd;
+}
+
+long ReceiveChunk(int socket, int& pageFile) {
+  if (pageFile <= 0) {
+    pageFile = 0;
+    return 0;
+  }
+  if (IsStopRequested()) {
+    ClosePageFile(pageFile);
+    return 0;
+  }
+  char buffer[kChunkBytes];
+  for (;;) {
+    ssize_t n = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      if (!WriteAll(pageFile, buffer, static_cast<size_t>(n))) {
+        ClosePageFile(pageFile);
+        WriteLog(std::to_string(n) + " Error occurred during recv().", kLogError);
+        return -1;
+      }
+      return static_cast<long>(n);
+    }
+    if (n == 0) {
+      ClosePageFile(pageFile);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      WaitResult wait = WaitForSocket(socket, POLLIN, true);
+      if (wait == WaitResult::kReady) continue;
+      if (wait == WaitResult::kStopped) {
+        ClosePageFile(pageFile);
+        return 0;
+      }
+      error = wait == WaitResult::kTimedOut ? ETIMEDOUT : errno;
+    }
+    ClosePageFile(pageFile);
+    WriteLog(std::to_string(error) + " Error occurred during recv().", kLogError);
+    return -1;
+  }
+}
+
+std::string BuildUserAgent() {
+  std::string email = platform::CutUtf8(ReadSettingText("Reg", "RegEMail", "None"), kMaxEMailBytes);
+  return std::string("Mozilla 1.22 (compatible) ") + kProductToken + " " + email;
+}
+
+bool RequestPrefix(std::string& prefix, const std::string& scheme, const std::string& server,
+                   const std::string& path) {
+  bool gateway = !ReadSettingText("Gateway", "Server", "").empty();
+  prefix = gateway ? scheme + "://" + server : std::string();
+  if (path.empty() || path[0] != '/') prefix += "/";
+  return gateway;
+}
+
+bool ReadProxy(std::string& host, uint16_t& port) {
+  std::string proxy = platform::CutUtf8(ReadSettingText("Proxy", "Server", ""), kMaxProxyBytes);
+  if (proxy.empty()) return false;
+  host = proxy;
+  port = static_cast<uint16_t>(ReadSettingInt("Proxy", "Port", 80));
+  return true;
+}
+
+bool IsDottedAddress(const std::string& host) {
+  for (char c : host)
+    if ((c < '0' || c > '9') && c != '.') return false;
+  return true;
+}

@@ -1,0 +1,342 @@
+// The loopback test servers: our scripted TCP server and the nginx and tinyproxy peers.
+#include "support/HttpServers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+// How long a request may pause before the server takes what arrived as the whole request.
+constexpr int kRequestIdleMs = 5000;
+// How long nginx and tinyproxy may take to accept connections.
+constexpr int kStartMs = 10000;
+
+sockaddr_in LoopbackAddress(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// Where a request's header block ends (the index after its empty line), or npos.
+size_t HeaderEnd(const std::string& bytes) {
+  size_t crlf = bytes.find("\r\n\r\n");
+  size_t lf = bytes.find("\n\n");
+  if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
+  if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
+  return lf + 2;
+}
+
+// The Content-length of a header block (any letter case), 0 when there is none.
+size_t ContentLength(const std::string& header) {
+  std::string lower = header;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t at = lower.find("\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::strtoul(header.c_str() + at + 16, nullptr, 10);
+}
+
+// A scratch directory of its own for each server started by this process.
+std::string ServerDir(const std::string& kind) {
+  static std::atomic<int> counter{0};
+  return MakeTempDir(kind + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+}
+
+bool CanConnect(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address = LoopbackAddress(port);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+// Starts argv with standard input closed and both outputs in outputPath.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits until the started program accepts connections on port. On failure the program is
+// ended (when still running) and error says why.
+bool AwaitListening(pid_t& pid, uint16_t port, const std::string& outputPath, std::string& error) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      error = "exited before listening: " + ReadFile(outputPath);
+      return false;
+    }
+    if (CanConnect(port)) return true;
+    usleep(20 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+  error = "not listening after " + std::to_string(kStartMs) + " ms: " + ReadFile(outputPath);
+  return false;
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 250; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    usleep(20 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
+
+}  // namespace
+
+std::string LoopbackServer::HttpResponse(const std::string& body, const std::string& extraHeaders) {
+  return "HTTP/1.0 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+LoopbackServer::LoopbackServer(Script script) : LoopbackServer(std::vector<Script>{std::move(script)}) {}
+
+LoopbackServer::LoopbackServer(std::vector<Script> scripts) : m_scripts(std::move(scripts)) {
+  if (m_scripts.empty()) m_scripts.push_back(Script{});
+  if (pipe2(m_wake, O_CLOEXEC) != 0) return;
+  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_listen < 0) return;
+  sockaddr_in address = LoopbackAddress(0);
+  socklen_t length = sizeof address;
+  if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listen, 64) != 0 ||
+      getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(m_listen);
+    m_listen = -1;
+    return;
+  }
+  m_port = ntohs(address.sin_port);
+  m_acceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  if (m_wake[1] >= 0) close(m_wake[1]);  // every waiting thread sees the pipe's end
+  if (m_acceptThread.joinable()) m_acceptThread.join();
+  for (std::thread& t : m_connections) t.join();
+  if (m_listen >= 0) close(m_listen);
+  if (m_wake[0] >= 0) close(m_wake[0]);
+}
+
+std::vector<std::string> LoopbackServer::Requests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_requests;
+}
+
+bool LoopbackServer::WaitForConnections(size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_recorded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return m_requests.size() >= count; });
+}
+
+bool LoopbackServer::WaitReadable(int fd, int timeoutMs) const {
+  for (;;) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    int ready = poll(p, 2, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || p[1].revents) return false;
+    return true;
+  }
+}
+
+void LoopbackServer::AcceptLoop() {
+  size_t index = 0;
+  while (WaitReadable(m_listen, -1)) {
+    int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const Script& script = m_scripts[std::min(index, m_scripts.size() - 1)];
+    ++index;
+    m_connections.emplace_back([this, fd, &script] { Serve(fd, script); });
+  }
+}
+
+void LoopbackServer::Serve(int fd, const Script& script) {
+  std::string request;
+  char buffer[65536];
+  size_t wanted = std::string::npos;  // the whole request's length once the header block is in
+  while (request.size() < wanted && WaitReadable(fd, kRequestIdleMs)) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    request.append(buffer, static_cast<size_t>(n));
+    size_t end = HeaderEnd(request);
+    if (end != std::string::npos) wanted = end + ContentLength(request.substr(0, end));
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.push_back(request);
+  }
+  m_recorded.notify_all();
+
+  if (script.mode == Mode::kReset) {
+    linger hard{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+    return;
+  }
+  if (script.mode == Mode::kRespond || script.mode == Mode::kSendThenStall) {
+    size_t sent = 0;
+    while (sent < script.bytes.size()) {
+      ssize_t n = send(fd, script.bytes.data() + sent, script.bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd p[2] = {{fd, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+        if (poll(p, 2, -1) < 0 && errno != EINTR) break;
+        if (p[1].revents) break;
+        continue;
+      }
+      break;  // the peer went away
+    }
+  }
+  if (script.mode == Mode::kSendThenStall || script.mode == Mode::kStall) {
+    WaitReadable(m_wake[0], -1);  // the pipe's end: the server is being destroyed
+  } else if (script.mode == Mode::kRespond) {
+    // Half-close, then let the client close first: closing with its bytes unread would
+    // turn the end of the response into a reset.
+    shutdown(fd, SHUT_WR);
+    while (WaitReadable(fd, kRequestIdleMs) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+  close(fd);
+}
+
+uint16_t FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address = LoopbackAddress(0);
+  socklen_t length = sizeof address;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+bool NginxServer::Available() { return IsExecutable(kBinary); }
+
+NginxServer::NginxServer(const std::string& documentRoot) {
+  if (!Available()) {
+    m_error = std::string(kBinary) + " is not installed";
+    return;
+  }
+  m_dir = ServerDir("nginx");
+  const std::string& d = m_dir;
+  // Another process may take the free port between our release and nginx's bind: try again.
+  for (int attempt = 0; attempt < 3 && m_port == 0; ++attempt) {
+    uint16_t port = FreeLoopbackPort();
+    std::string conf =
+        "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+        "pid " + d + "/nginx.pid;\nerror_log " + d + "/error.log warn;\n"
+        "events { worker_connections 64; }\n"
+        "http {\n"
+        "  access_log " + d + "/access.log;\n"
+        "  client_body_temp_path " + d + "/client_body;\n"
+        "  proxy_temp_path " + d + "/proxy;\n"
+        "  fastcgi_temp_path " + d + "/fastcgi;\n"
+        "  uwsgi_temp_path " + d + "/uwsgi;\n"
+        "  scgi_temp_path " + d + "/scgi;\n"
+        "  default_type application/octet-stream;\n"
+        "  sendfile on;\n"
+        "  server {\n"
+        "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
+        "    root " + documentRoot + ";\n"
+        "  }\n"
+        "}\n";
+    WriteFile(d + "/nginx.conf", conf);
+    std::string output = d + "/output.log";
+    m_pid = Spawn({kBinary, "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"}, output);
+    if (m_pid < 0) {
+      m_error = "could not start " + std::string(kBinary);
+      return;
+    }
+    if (AwaitListening(m_pid, port, output, m_error)) {
+      m_port = port;
+      m_error.clear();
+    } else {
+      m_error = "nginx " + m_error + ReadFile(d + "/error.log");
+    }
+  }
+}
+
+NginxServer::~NginxServer() { Stop(m_pid); }
+
+bool TinyproxyServer::Available() { return IsExecutable(kBinary); }
+
+TinyproxyServer::TinyproxyServer() {
+  if (!Available()) {
+    m_error = std::string(kBinary) + " is not installed";
+    return;
+  }
+  m_dir = ServerDir("tinyproxy");
+  for (int attempt = 0; attempt < 3 && m_port == 0; ++attempt) {
+    uint16_t port = FreeLoopbackPort();
+    std::string conf = "Port " + std::to_string(port) +
+                       "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 16\n"
+                       "LogFile \"" + m_dir + "/tinyproxy.log\"\nLogLevel Info\n";
+    WriteFile(m_dir + "/tinyproxy.conf", conf);
+    std::string output = m_dir + "/output.log";
+    m_pid = Spawn({kBinary, "-d", "-c", m_dir + "/tinyproxy.conf"}, output);
+    if (m_pid < 0) {
+      m_error = "could not start " + std::string(kBinary);
+      return;
+    }
+    if (AwaitListening(m_pid, port, output, m_error)) {
+      m_port = port;
+      m_error.clear();
+    } else {
+      m_error = "tinyproxy " + m_error + Log();
+    }
+  }
+}
+
+TinyproxyServer::~TinyproxyServer() { Stop(m_pid); }
+
+std::string TinyproxyServer::Log() const { return ReadFile(m_dir + "/tinyproxy.log"); }
+
+}  // namespace testsupport

@@ -1,0 +1,123 @@
+// Real HTTP peers on 127.0.0.1 for tests: our own scripted loopback server (exact request
+// bytes, broken responses), Debian's nginx serving a directory, and Debian's tinyproxy.
+// Every server listens on a free port of 127.0.0.1 only and stops when destroyed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// A TCP server with a background thread. Each connection first has its request read and
+// recorded (up to the end of the header block plus a Content-length body, or until the
+// peer stops sending), then gets the behaviour of its script.
+class LoopbackServer {
+ public:
+  enum class Mode {
+    kRespond,        // send bytes, then close
+    kCloseAtOnce,    // close without sending anything
+    kReset,          // close with a reset (SO_LINGER 0), nothing sent
+    kSendThenStall,  // send bytes, then keep the connection open until the server is destroyed
+    kStall,          // send nothing and keep the connection open until the server is destroyed
+  };
+  struct Script {
+    Mode mode = Mode::kRespond;
+    std::string bytes;
+  };
+  static Script Respond(std::string bytes) { return {Mode::kRespond, std::move(bytes)}; }
+  // A whole response: status line 200, the given extra header lines (each ending in CR LF),
+  // Content-Length, an empty line and the body.
+  static std::string HttpResponse(const std::string& body, const std::string& extraHeaders = "");
+
+  // One script for every connection.
+  explicit LoopbackServer(Script script);
+  // Connection i gets scripts[i]; later connections get the last one.
+  explicit LoopbackServer(std::vector<Script> scripts);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // 0 when the server could not start.
+  uint16_t Port() const { return m_port; }
+  // The bytes of each request received so far, in the order they were complete.
+  std::vector<std::string> Requests() const;
+  // Waits until count requests have been recorded; false after timeoutMs without them.
+  bool WaitForConnections(size_t count, int timeoutMs = 5000) const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd, const Script& script);
+  // Waits for fd to become readable or for the server to be stopped; false on stop or
+  // after timeoutMs (-1: no limit).
+  bool WaitReadable(int fd, int timeoutMs) const;
+
+  std::vector<Script> m_scripts;
+  int m_listen = -1;
+  int m_wake[2] = {-1, -1};  // a pipe whose closing write end wakes every waiting thread
+  uint16_t m_port = 0;
+  std::thread m_acceptThread;
+  std::vector<std::thread> m_connections;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_recorded;
+  std::vector<std::string> m_requests;
+};
+
+// A free TCP port on 127.0.0.1 right now (bound to port 0 and released), 0 on failure.
+uint16_t FreeLoopbackPort();
+
+// Debian's nginx (/usr/sbin/nginx) as a foreground single process with a generated
+// configuration in its own scratch directory (logs, pid file and all temporary paths there),
+// serving documentRoot on 127.0.0.1. Last-Modified comes from the files' mtimes.
+class NginxServer {
+ public:
+  static constexpr const char* kBinary = "/usr/sbin/nginx";
+  static bool Available();
+
+  explicit NginxServer(const std::string& documentRoot);
+  ~NginxServer();
+  NginxServer(const NginxServer&) = delete;
+  NginxServer& operator=(const NginxServer&) = delete;
+
+  // 0 when nginx did not start; Error() then says why.
+  uint16_t Port() const { return m_port; }
+  const std::string& Error() const { return m_error; }
+
+ private:
+  pid_t m_pid = -1;
+  uint16_t m_port = 0;
+  std::string m_dir;
+  std::string m_error;
+};
+
+// Debian's tinyproxy (/usr/bin/tinyproxy) in the foreground (-d) with its own configuration
+// file: Listen 127.0.0.1, a free port, Allow 127.0.0.1, its log in a scratch directory.
+class TinyproxyServer {
+ public:
+  static constexpr const char* kBinary = "/usr/bin/tinyproxy";
+  static bool Available();
+
+  TinyproxyServer();
+  ~TinyproxyServer();
+  TinyproxyServer(const TinyproxyServer&) = delete;
+  TinyproxyServer& operator=(const TinyproxyServer&) = delete;
+
+  // 0 when tinyproxy did not start; Error() then says why.
+  uint16_t Port() const { return m_port; }
+  const std::string& Error() const { return m_error; }
+  // The proxy's log so far.
+  std::string Log() const;
+
+ private:
+  pid_t m_pid = -1;
+  uint16_t m_port = 0;
+  std::string m_dir;
+  std::string m_error;
+};
+
+}  // namespace testsupport
