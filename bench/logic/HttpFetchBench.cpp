@@ -1,0 +1,192 @@
+// Benchmark of the HTTP client on loopback: one large file served by nginx (NginxServer of
+// the test support library), fetched
+//   Fetch/Trawl   with our client as a search run drives it: OpenConnection, SendRequest,
+//                 ReceiveChunk while above 0 with DispatchPendingMessagesIfDue between chunks,
+//                 CloseConnection; the response streamed into a page file
+//   Fetch/curl    with `curl -s -o FILE` on the same address, into a file in the same place
+// Each case runs five times; after the run a summary gives each one's MB/s (MB = 10^6
+// bytes of page file, headers included) and the ratio of ours to curl's.
+// The file is 200 MB; --quick (or TRAWL_BENCH_QUICK=1) makes it 20 MB. Files go to a fresh
+// directory under TRAWL_BENCH_DIR (default /tmp), removed at the end.
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
+
+#include "platform/Interaction.h"
+#include "search/HttpClient.h"
+#include "support/HttpServers.h"
+#include "support/ScriptedInteraction.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kIterations = 5;
+
+long long g_fileBytes = 200LL * 1000 * 1000;
+std::string g_dir;
+std::unique_ptr<testsupport::NginxServer> g_nginx;
+std::unique_ptr<testsupport::ScriptedInteraction> g_ui;
+
+struct Figures {
+  double bytes = 0;
+  double seconds = 0;
+};
+std::map<std::string, Figures> g_figures;
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The document root's one file of g_fileBytes pseudo-random bytes.
+bool WriteLargeFile(const std::string& path) {
+  std::vector<char> block(1 << 20);
+  std::mt19937 random(42);
+  for (char& c : block) c = static_cast<char>(random());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (long long left = g_fileBytes; left > 0 && out; left -= static_cast<long long>(block.size()))
+    out.write(block.data(), static_cast<std::streamsize>(std::min<long long>(left, block.size())));
+  return static_cast<bool>(out);
+}
+
+void Record(benchmark::State& state, const std::string& name, double bytes, double seconds) {
+  state.SetIterationTime(seconds);
+  Figures& f = g_figures[name];
+  f.bytes += bytes;
+  f.seconds += seconds;
+  state.counters["MB_per_s"] = f.bytes / 1e6 / f.seconds;  // over the iterations so far
+}
+
+void FetchTrawl(benchmark::State& state) {
+  const std::string page = g_dir + "/trawl-page.tmp";
+  const std::string host = "127.0.0.1:" + std::to_string(g_nginx->Port());
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    int socket = OpenConnection(host, 80);
+    if (socket < 0) {
+      state.SkipWithError("OpenConnection failed");
+      return;
+    }
+    int file = SendRequest("http", host, socket, "GET", "/large.bin", nullptr, page);
+    long long received = 0;
+    for (long n; (n = ReceiveChunk(socket, file)) > 0;) {
+      received += n;
+      platform::DispatchPendingMessagesIfDue();
+    }
+    CloseConnection(socket);
+    double seconds = bench::Seconds(start);
+    if (received < g_fileBytes || FileSize(page) != received) {
+      state.SkipWithError("the page file is short");
+      return;
+    }
+    Record(state, "Fetch/Trawl", static_cast<double>(received), seconds);
+  }
+}
+
+void FetchCurl(benchmark::State& state) {
+  const std::string page = g_dir + "/curl-page.tmp";
+  const std::string url = "http://127.0.0.1:" + std::to_string(g_nginx->Port()) + "/large.bin";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> argv = {"curl", "-s", "-o", page, url};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int status = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("curl failed (is it installed?)");
+      return;
+    }
+    double seconds = bench::Seconds(start);
+    if (FileSize(page) != g_fileBytes) {
+      state.SkipWithError("curl's file is short");
+      return;
+    }
+    Record(state, "Fetch/curl", static_cast<double>(g_fileBytes), seconds);
+  }
+}
+
+void Register() {
+  for (auto* b : {benchmark::RegisterBenchmark("Fetch/Trawl", FetchTrawl),
+                  benchmark::RegisterBenchmark("Fetch/curl", FetchCurl)})
+    b->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void PrintSummary() {
+  std::printf("\n%-12s %10s %10s\n", "case", "MB", "MB/s");
+  double ours = 0, theirs = 0;
+  for (const auto& [name, f] : g_figures) {
+    double rate = f.seconds > 0 ? f.bytes / 1e6 / f.seconds : 0;
+    std::printf("%-12s %10.0f %10.1f\n", name.c_str(), f.bytes / 1e6 / kIterations, rate);
+    (name == "Fetch/Trawl" ? ours : theirs) = rate;
+  }
+  if (ours > 0 && theirs > 0) std::printf("ratio Trawl/curl: %.2f\n", ours / theirs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  if (bench::TakeQuickFlag(argc, argv, &args)) g_fileBytes = 20LL * 1000 * 1000;
+  const char* root = std::getenv("TRAWL_BENCH_DIR");
+  std::string pattern = std::string(root && *root ? root : "/tmp") + "/trawl-http-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  g_dir = pattern;
+  std::filesystem::create_directory(g_dir + "/home");
+  std::filesystem::create_directory(g_dir + "/root");
+  setenv("TRAWL_HOME", (g_dir + "/home").c_str(), 1);
+  setenv("TRAWL_TEST_TMP", (g_dir + "/servers").c_str(), 1);  // nginx's own directory goes there
+
+  int code = 0;
+  if (!testsupport::NginxServer::Available()) {
+    std::fprintf(stderr, "nginx is not installed\n");
+    code = 1;
+  } else if (!WriteLargeFile(g_dir + "/root/large.bin")) {
+    std::fprintf(stderr, "could not write %s/root/large.bin\n", g_dir.c_str());
+    code = 1;
+  } else {
+    g_nginx = std::make_unique<testsupport::NginxServer>(g_dir + "/root");
+    if (g_nginx->Port() == 0) {
+      std::fprintf(stderr, "nginx did not start: %s\n", g_nginx->Error().c_str());
+      code = 1;
+    }
+  }
+  if (code == 0) {
+    g_ui = std::make_unique<testsupport::ScriptedInteraction>();
+    (void)StartSockets();
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    StopSockets();
+    g_ui.reset();
+    PrintSummary();
+  }
+  g_nginx.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+  return code;
+}
