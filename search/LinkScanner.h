@@ -9,14 +9,23 @@
 
 class CSearch;
 
+// Where ScanLinks hands each link it finds: its title, its address and whether it is
+// rejected. The program records them with results::RecordFoundLink; benchmarks and fuzz
+// targets collect them in memory.
+using LinkRecorder = void (*)(CSearch& search, const std::string& title, const std::string& url, bool rejected);
+
 // Reads the whole page file and scans it. Returns the number of accepted links, or -1
 // when the file cannot be opened (nothing is recorded, no message).
 long ParseResultPage(const std::string& pagePath, CSearch& search);
 
 // Scans length bytes of page, recording every link it finds as a result of search, and
-// shows "Adding - %s" for each. Polls the Stop request after every byte (and ends there)
-// and lets pending window messages run while it goes. Returns the accepted-link count.
+// shows "Adding - %s" for each. Lets pending window messages run while it goes (at least
+// every 64 KB of page and after each recorded link) and ends at once when the Stop request
+// is set after they ran: the links handed on before stay recorded. Returns the
+// accepted-link count. NUL bytes are ordinary bytes of the page.
 long ScanLinks(const char* page, size_t length, CSearch& search);
+// The same, handing every link to recorder instead of the results table.
+long ScanLinks(const char* page, size_t length, CSearch& search, LinkRecorder recorder);
 
 // True when the link is to be marked Rejected: the first of the search's loaded reject
 // entries (S, M: address contains / equals; T, P: title contains / equals) that matches,
