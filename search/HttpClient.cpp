@@ -77,12 +77,9 @@ uint16_t LeadingPort(const std::string& text) {
 
 // Resolves host to an IPv4 address (network order). False when it has none.
 bool ResolveHost(const std::string& host, in_addr& address) {
-  if (IsDottedAddress(host)) {
-    in_addr_t value = inet_addr(host.c_str());
-    if (value == INADDR_NONE) return false;
-    address.s_addr = value;
-    return true;
-  }
+  // A dotted address is used as it stands: connecting needs no reverse lookup. inet_aton
+  // reads the forms inet_addr reads, and tells 255.255.255.255 from a failure.
+  if (IsDottedAddress(host)) return inet_aton(host.c_str(), &address) != 0;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;

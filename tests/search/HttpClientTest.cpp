@@ -227,6 +227,7 @@ TEST_F(HttpClientTest, FailuresAreLoggedAndTheRunGoesOn) {
        {"Could not get IP address.  Host nowhere.invalid"}},
       {"unreadable dotted", "", std::nullopt, "1.2.3.4.5:{P}", "", false, 0, 0, "",
        {"Could not get IP address.  Host 1.2.3.4.5"}},
+      {"nothing before the colon", "", std::nullopt, ":{P}", "", false, 0, 0, "", {"Could not get IP address.  Host "}},
       {"port text not a number", "", std::nullopt, "127.0.0.1:x", "", false, 0, 0, "",
        {"111 Error connecting socket.  Host 127.0.0.1"}},
       {"reset", "", LoopbackServer::Script{Mode::kReset, ""}, "127.0.0.1:{P}", "", true, 1, -1, "",

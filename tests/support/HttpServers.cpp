@@ -285,7 +285,7 @@ NginxServer::NginxServer(const std::string& documentRoot) {
         "  sendfile on;\n"
         "  server {\n"
         "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-        "    root " + documentRoot + ";\n"
+        "    root \"" + documentRoot + "\";\n"
         "  }\n"
         "}\n";
     WriteFile(d + "/nginx.conf", conf);
