@@ -1,0 +1,214 @@
+// The link scanner over a real project's results table: what each kind of page yields (one
+// table of cases), the reject entries as the subject file holds them, the rooms of title and
+// address, reading page files, and Stop while a page is scanned.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "project/CSearch.h"
+#include "project/CSubject.h"
+#include "search/LinkScanner.h"
+#include "support/ResultsFixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Found {
+  std::string title, url;
+  char stat = 'N';
+  bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& f) {
+  return out << "{\"" << f.title << "\", \"" << f.url << "\", " << f.stat << "}";
+}
+
+class LinkScannerTest : public testsupport::ResultsProject {
+ protected:
+  void SetUp() override {
+    ResultsProject::SetUp();
+    WriteSubject("");
+    Open();
+  }
+  // Subject Java with the one search Web, whose section ends with rejectLines.
+  void WriteSubject(const std::string& rejectLines) {
+    testsupport::WriteSubjectFile(dataDir + "/JAVA1.TPK", "Java", {{1, "Web"}}, rejectLines);
+  }
+  CSearch& Web() { return *doc.m_subjects.at(0)->m_searches.at(0); }
+
+  // Scans page as a search run does (reject entries loaded around it).
+  long Scan(const std::string& page) {
+    LoadRejects(Web());
+    long accepted = ScanLinks(page.data(), page.size(), Web());
+    FreeRejects(Web());
+    return accepted;
+  }
+
+  // The records of the results table, in record order.
+  std::vector<Found> Recorded() {
+    std::vector<Found> found;
+    for (uint32_t recno = 1; recno <= doc.m_pResults->Data()->RecCount(); ++recno) {
+      results::ResultRecord r;
+      EXPECT_EQ(results::LoadResult(recno, r, *doc.m_pResults), 0);
+      EXPECT_EQ(r.m_szSubject, "Java");
+      EXPECT_EQ(r.m_szSearch, "Web");
+      found.push_back({r.LinkTitle(), r.Url(), r.Status()});
+    }
+    return found;
+  }
+};
+
+TEST_F(LinkScannerTest, WhatEachPageYields) {
+  const std::string title100(100, 't');
+  const std::string w79(79, 'w');
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string rejects;  // lines of the search's section
+    std::vector<Found> recorded;
+    long accepted;
+  } cases[] = {
+      {"upper case", R"(<A HREF="http://host/page.html">Page</A>)", "", {{"Page", "http://host/page.html"}}, 1},
+      {"lower case", R"(<a href="http://host/page.html">Page</a>)", "", {{"Page", "http://host/page.html"}}, 1},
+      {"blanks between the letters", R"(<a h r e f="x.html">X</a>)", "", {{"X", "x.html"}}, 1},
+      {"blanks around =", R"(<a href = "x.html">X</a>)", "", {{"X", "x.html"}}, 1},
+      // The leading blank hides the slash from the leading-slash rule.
+      {"blank before a slash", R"(<a href= "/x.html">X</a>)", "", {{"X", "/x.html"}}, 1},
+      {"every = dropped", R"(<a href="a?b=1&c=2">Q</a>)", "", {{"Q", "a?b1&c2"}}, 1},
+      {"further attribute", R"(<a href="x.html" TARGET=top>T</a>)", "", {{"T", "x.html TARGETtop"}}, 1},
+      {"single quotes stay", "<a href='x.html'>S</a>", "", {{"S", "'x.html'"}}, 1},
+      {"no text: address from its first /", R"(<a href="http://h/p"></a>)", "", {{"//h/p", "http://h/p"}}, 1},
+      {"only blanks: address from its first /", "<a href=\"http://h/p\"> \r\n\t</a>", "", {{"//h/p", "http://h/p"}}, 1},
+      {"no text, no slash", R"(<a href="page.html"></a>)", "", {{"<none>", "page.html"}}, 1},
+      {"title cut at 80", "<a href=u>" + title100 + "</a>", "", {{std::string(80, 't'), "u"}}, 1},
+      {"CR and LF to blanks, tabs kept", "<a href=u>one\r\ntwo\tthree\nfour</a>", "",
+       {{"one  two\tthree four", "u"}}, 1},
+      {"title joined across tags", "<a href=u>bold <b>and</b> <i>it</i></a>", "", {{"bold and it", "u"}}, 1},
+      {"> outside tags not in the title", "<a href=u>1 > 0</a>", "", {{"1  0", "u"}}, 1},
+      // The second tag's address replaces the first; the title goes on growing.
+      {"second link tag inside an open link", R"(<a href="http://x/one">outer <a href="http://y/two">inner</a>)", "",
+       {{"outer inner", "http://y/two"}}, 1},
+      // "/" then "a" in the second address ends the open link with the part collected so far;
+      // the whole second address opens the next link.
+      {"second link tag with /..a in its address",
+       R"(<a href="http://x/one">outer <a href="http://y/data/p">inner</a>)", "",
+       {{"outer", "http://y/da"}, {"inner", "http://y/data/p"}}, 2},
+      {"image with /a in the title ends the link", R"(<a href="http://x/">Before <img src="/a.gif"> after</a>)", "",
+       {{"Before", "http://x/"}}, 1},
+      {"leading slash rejected, not counted", R"(<a href="/rel">Rel</a><a href=http://x/>X</a>)", "",
+       {{"Rel", "/rel", 'R'}, {"X", "http://x/"}}, 1},
+      {"AREA HREF and BASE HREF", R"(<AREA HREF="http://a/map">Map</A><BASE HREF="http://b/">Base</a>)", "",
+       {{"Map", "http://a/map"}, {"Base", "http://b/"}}, 2},
+      {"closing tag never comes", R"(<a href="http://x/">open text)", "", {}, 0},
+      {"link tag never closed", R"(<a href="http://x/ and more text</a>)", "", {}, 0},
+      {"closing A without its >", R"(<a href="http://x/">T</a)", "", {{"T", "http://x/"}}, 1},
+      {"same link twice recorded once", "<a href=u>T</a><a href=u>T</a>", "", {{"T", "u"}}, 2},
+      {"NUL bytes are ordinary", "\0<a href=u>T</a>\0<a\0 href=v>W</a>"s, "", {{"T", "u"}, {"W", "v"}}, 2},
+      {"headers before the page", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<a href=u>T</a>", "", {{"T", "u"}}, 1},
+      {"S: address contains", "<a href=http://bad.com/>One</a><a href=http://good/>Two</a>", "E0=Sbad\r\n",
+       {{"One", "http://bad.com/", 'R'}, {"Two", "http://good/"}}, 1},
+      {"M: address equals", "<a href=http://m/>One</a><a href=http://m/x>Two</a>", "E0=Mhttp://m/\r\n",
+       {{"One", "http://m/", 'R'}, {"Two", "http://m/x"}}, 1},
+      {"T: title contains", "<a href=u>Cheap ads here</a><a href=v>Ad</a>", "E0=Tads\r\n",
+       {{"Cheap ads here", "u", 'R'}, {"Ad", "v"}}, 1},
+      {"P: title equals", "<a href=u>Exact</a><a href=v>Exact more</a>", "E0=PExact\r\n",
+       {{"Exact", "u", 'R'}, {"Exact more", "v"}}, 1},
+      {"case counts in patterns", "<a href=http://BAD/>One</a>", "E0=Sbad\r\nE1=Pone\r\n", {{"One", "http://BAD/"}}, 1},
+      {"unknown kind and empty entry never match", "<a href=u>T</a>", "E0=XT\r\nE1=\r\n", {{"T", "u"}}, 1},
+      {"empty S pattern rejects all", "<a href=u>T</a><a href=v>W</a>", "E0=S\r\n", {{"T", "u", 'R'}, {"W", "v", 'R'}},
+       0},
+      {"E0 and E2 without E1: only E0", "<a href=one>A1</a><a href=two>A2</a>", "E0=Sone\r\nE2=Stwo\r\n",
+       {{"A1", "one", 'R'}, {"A2", "two"}}, 1},
+      {"FIN ends the list", "<a href=one>A1</a><a href=two>A2</a>", "E0=FIN\r\nE1=Sone\r\n", {{"A1", "one"}, {"A2", "two"}},
+       2},
+      // 79 bytes and a two-byte sequence: the sequence would cross the room and is dropped whole.
+      {"title cut never splits UTF-8", "<a href=u>" + w79 + "\xc3\xa9 more</a>", "", {{w79, "u"}}, 1},
+      {"UTF-8 that fits stays", "<a href=u>" + std::string(78, 'w') + "\xc3\xa9 more</a>", "",
+       {{std::string(78, 'w') + "\xc3\xa9", "u"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSubject(c.rejects);
+    OpenWithEmptyTable();
+    EXPECT_EQ(Scan(c.page), c.accepted);
+    EXPECT_EQ(Recorded(), c.recorded);
+  }
+}
+
+// The address room is 255 bytes; the URL field keeps only 240, so the cut shows in what
+// the reject test and the recorder are handed.
+TEST_F(LinkScannerTest, AddressCutAt255NeverSplitsUtf8) {
+  static std::vector<std::string>* urls = nullptr;
+  std::vector<std::string> got;
+  urls = &got;
+  auto collect = [](CSearch&, const std::string&, const std::string& url, bool) { urls->push_back(url); };
+  const std::string a254 = "http://h/" + std::string(245, 'p');
+  const std::string page = "<a href=" + a254 + "\xc3\xa9>T</a><a href=" + a254 + "xyz>T</a>" +
+                           "<a href=" + a254.substr(1) + "\xc3\xa9>T</a>";
+  CSearch& search = Web();
+  EXPECT_EQ(ScanLinks(page.data(), page.size(), search, collect), 3);
+  EXPECT_EQ(got, (std::vector<std::string>{a254, a254 + "x", a254.substr(1) + "\xc3\xa9"}));
+  urls = nullptr;
+}
+
+TEST_F(LinkScannerTest, ShowsEachLinkAsItIsAdded) {
+  (void)Scan("<a href=u>  First </a><a href=v></a>");
+  EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Adding - ");
+  (void)Scan("<a href=u>  First </a>");
+  EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Adding - First");
+}
+
+TEST_F(LinkScannerTest, ReadsPageFiles) {
+  const std::string scratch = testsupport::MakeTempDir("pages");
+  EXPECT_EQ(ParseResultPage(scratch + "/missing.htm", Web()), -1);
+  EXPECT_EQ(ParseResultPage(scratch, Web()), -1);  // a directory is no page
+  testsupport::WriteFile(scratch + "/empty.htm", "");
+  EXPECT_EQ(ParseResultPage(scratch + "/empty.htm", Web()), 0);
+  EXPECT_TRUE(Recorded().empty());
+
+  // Links across many 64 KB strides, every tenth one relative (rejected).
+  std::string page = "HTTP/1.0 200 OK\r\n\r\n<html><body>\r\n";
+  const std::string filler(90, 'f');
+  for (int i = 0; i < 3000; ++i) {
+    std::string url = (i % 10 == 0 ? "/rel/" : "http://h/") + std::to_string(i);
+    page += "<p class=\"item\"><a href=\"" + url + "\">Link " + std::to_string(i) + "</a> " + filler + "</p>\r\n";
+  }
+  testsupport::WriteFile(scratch + "/many.htm", page);
+  EXPECT_EQ(ParseResultPage(scratch + "/many.htm", Web()), 2700);
+  std::vector<Found> recorded = Recorded();
+  ASSERT_EQ(recorded.size(), 3000u);
+  EXPECT_EQ(recorded[0], (Found{"Link 0", "/rel/0", 'R'}));
+  EXPECT_EQ(recorded[2999], (Found{"Link 2999", "http://h/2999"}));
+}
+
+// Stop Search chosen while messages run ends the scan there: the links handed on before
+// stay recorded, none after, and the count is that of the recorded ones.
+TEST_F(LinkScannerTest, StopWhileScanningEndsTheScan) {
+  std::string page;
+  for (int i = 0; i < 3000; ++i) page += "<a href=http://h/" + std::to_string(i) + ">L" + std::to_string(i) + "</a>\n";
+  uint32_t atStop = 0;
+  ui.onDispatch = [&] {
+    uint32_t now = doc.m_pResults->Data()->RecCount();
+    if (atStop == 0 && now >= 5) {
+      atStop = now;
+      doc.m_nRunState = kRunStopping;
+    }
+  };
+  long accepted = Scan(page);
+  ASSERT_GT(atStop, 0u) << "no window messages ran after the fifth link";
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), atStop);
+  EXPECT_EQ(accepted, static_cast<long>(atStop));
+  EXPECT_LT(atStop, 3000u);
+
+  // A Stop request already set when the scan begins records nothing.
+  OpenWithEmptyTable();
+  doc.m_nRunState = kRunStopping;
+  EXPECT_EQ(Scan(page), 0);
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 0u);
+  doc.m_nRunState = kRunIdle;
+}
+
+}  // namespace
