@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, copies the bundled demo project to a writable place
-# and starts trawl on it.
+# Installs what is needed, builds, copies the bundled demo project to a writable place,
+# starts the local demo search service and starts trawl on the project; the service is
+# stopped when trawl ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRAWL_BUILD_DIR:-$top/build}
@@ -14,8 +15,59 @@ if [ ! -f "$demo/Demo.TRW" ]; then
   printf '[TRAWL]\r\nVersion=1.1\r\nTitle=Demo\r\nDir=%s\r\n' "$demo/Demo.DIR" >"$demo/Demo.TRW"
 fi
 
+# The demo search service: on port 8642 when it is free, else on any free port.
+service=$build/bin/trawl-demo-service
+corpus=$top/tools/demo-service/corpus.txt
+scratch=$(mktemp -d)
+service_pid=
+stop_service() {
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap stop_service EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Starts the service on port $1 and waits until it listens; fails when it ends first.
+start_service() {
+  rm -f "$scratch/port"
+  "$service" --port "$1" --port-file "$scratch/port" --corpus "$corpus" >>"$demo/demo-service.log" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$scratch/port" ] && return 0
+    if ! kill -0 "$service_pid" 2>/dev/null; then
+      wait "$service_pid" 2>/dev/null || true
+      service_pid=
+      return 1
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+if ! start_service 8642; then
+  echo "Port 8642 is taken: starting the demo search service on a free port."
+  if ! start_service 0; then
+    echo "The demo search service did not start; see $demo/demo-service.log" >&2
+    exit 1
+  fi
+fi
+port=$(cat "$scratch/port")
+echo "Demo search service on 127.0.0.1:$port (log: $demo/demo-service.log)."
+
+# Point the demo searches at the port in use (it can change from one start to the next).
+for subject in "$demo"/Demo.DIR/*.TPK "$demo"/Demo.DIR/*.tpk; do
+  [ -f "$subject" ] || continue
+  sed -i -E "s/^Server=127\.0\.0\.1:[0-9]+(\r?)\$/Server=127.0.0.1:$port\1/" "$subject"
+done
+
+status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running the demo in batch mode (messages go to standard error)."
-  exec "$build/bin/trawl" --batch "$demo/Demo.TRW"
+  "$build/bin/trawl" --batch "$demo/Demo.TRW" || status=$?
+else
+  "$build/bin/trawl" "$demo/Demo.TRW" || status=$?
 fi
-exec "$build/bin/trawl" "$demo/Demo.TRW"
+exit "$status"

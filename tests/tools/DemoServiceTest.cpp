@@ -1,0 +1,478 @@
+// The demo search service as a client sees it: the built trawl-demo-service on a free port
+// of 127.0.0.1, asked over plain sockets. Ranking and and/or on a small corpus written
+// here, maxHits, documents with Last-Modified, the service's own links, malformed and
+// hostile requests answered without harm, concurrent connections, and the bundled corpus
+// answering every search of the demo project.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/DemoService.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::DemoService;
+
+// A small corpus whose ranking can be worked out by hand: a word in a title counts 10,
+// one in the text 1.
+constexpr const char kFruitCorpus[] =
+    "# fruit\n"
+    "@00001 1998-04-12T10:23:45Z Red apple orchard\n"
+    "Growing apples in an orchard.\n"
+    "@00002 2001-09-09T01:46:40Z Pear trees\n"
+    "An apple and a pear. Apple apple apple.\n"
+    "\n"
+    "A second paragraph.\n"
+    "@00003 2005-01-01T00:00:00Z Banana notes\n"
+    "Nothing about the other fruit here, only banana.\n"
+    "@00004 2004-02-29T23:59:59Z Apple pie, apple tart\n"
+    "A recipe with pear.\n";
+
+std::string WriteCorpus(const std::string& name, const std::string& text) {
+  const std::string path = testsupport::MakeTempDir(name) + "/corpus.txt";
+  testsupport::WriteFile(path, text);
+  return path;
+}
+
+int Connect(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;  // the server may refuse early; what it answered is read next
+    sent += static_cast<size_t>(n);
+  }
+}
+
+// Everything the server sends until it closes (at most 20 seconds).
+std::string ReadAll(int fd) {
+  std::string out;
+  char buffer[8192];
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// Sends request on a new connection and returns the whole response.
+std::string Exchange(uint16_t port, const std::string& request) {
+  int fd = Connect(port);
+  if (fd < 0) return "";
+  SendAll(fd, request);
+  std::string response = ReadAll(fd);
+  close(fd);
+  return response;
+}
+
+struct Response {
+  int status = 0;
+  std::string head;
+  std::string body;
+  std::string Header(const std::string& name) const {
+    std::smatch m;
+    if (std::regex_search(head, m, std::regex("\r\n" + name + ": ([^\r]*)\r\n", std::regex::icase))) return m[1];
+    return "";
+  }
+};
+
+Response Parse(const std::string& bytes) {
+  Response r;
+  const size_t end = bytes.find("\r\n\r\n");
+  r.head = bytes.substr(0, end == std::string::npos ? bytes.size() : end + 2);
+  r.body = end == std::string::npos ? "" : bytes.substr(end + 4);
+  if (bytes.compare(0, 9, "HTTP/1.0 ") == 0) r.status = std::atoi(bytes.c_str() + 9);
+  return r;
+}
+
+// A POST of the query program the way trawl sends it: bare LF line ends.
+std::string QueryRequest(const std::string& form, const std::string& host = "") {
+  std::string request = "POST /cgi-bin/WebQuery HTTP/1.0\n";
+  if (!host.empty()) request += "Host: " + host + "\n";
+  request += "Accept: */*\nUser-Agent: Mozilla 1.22 (compatible) Trawl Jr. 16 None\n"
+             "Content-type: application/x-www-form-urlencoded\nContent-length: " +
+             std::to_string(form.size()) + "\n\n" + form;
+  return request;
+}
+
+struct Link {
+  std::string address;
+  std::string title;
+};
+
+std::vector<Link> Links(const std::string& page) {
+  std::vector<Link> links;
+  static const std::regex kLink("<A HREF=\"([^\"]*)\">([^<]*)</A>");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), kLink); it != std::sregex_iterator(); ++it)
+    links.push_back({(*it)[1], (*it)[2]});
+  return links;
+}
+
+// The addresses of the hits (documents), in page order.
+std::vector<std::string> HitAddresses(const std::string& page) {
+  std::vector<std::string> hits;
+  for (const Link& link : Links(page))
+    if (link.address.find("/doc/") != std::string::npos) hits.push_back(link.address);
+  return hits;
+}
+
+std::string Doc(uint16_t port, int number) {
+  char name[64];
+  std::snprintf(name, sizeof name, "http://127.0.0.1:%u/doc/%05d.html", port, number);
+  return name;
+}
+
+class FruitService : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_service = new DemoService(WriteCorpus("fruit", kFruitCorpus), {"--idle-timeout", "2"});
+  }
+  static void TearDownTestSuite() {
+    delete s_service;
+    s_service = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(s_service->Running()) << s_service->Error(); }
+  uint16_t Port() const { return s_service->Port(); }
+  Response Query(const std::string& form) { return Parse(Exchange(Port(), QueryRequest(form))); }
+
+  static DemoService* s_service;
+};
+DemoService* FruitService::s_service = nullptr;
+
+struct QueryCase {
+  const char* form;
+  std::vector<int> documents;  // the hits, in rank order
+};
+
+TEST_F(FruitService, RanksTitleWordsFirstAndHonoursAndOr) {
+  const QueryCase cases[] = {
+      // Title words count ten, text words one; "apples" is not "apple".
+      {"searchText=apple&maxHits=25", {4, 1, 2}},
+      {"searchText=apple+pear&maxHits=25&andOr=and", {4, 2}},
+      {"searchText=apple+pear&maxHits=25", {4, 2, 1}},
+      // Equal scores (11 each) in document-number order.
+      {"searchText=pear+banana&maxHits=25", {2, 3, 4}},
+      {"searchText=banana+apple&maxHits=25&andOr=and", {}},
+      // Letter case, %XX escapes, repeated words and AND in capitals change nothing.
+      {"searchText=APPLE+%50ear&maxHits=25&andOr=AND", {4, 2}},
+      {"searchText=apple+apple+pear&andOr=and", {4, 2}},
+      {"searchText=&maxHits=25", {}},
+      {"searchText=kiwi", {}},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.form);
+    Response r = Query(c.form);
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::vector<std::string> expected;
+    for (int d : c.documents) expected.push_back(Doc(Port(), d));
+    EXPECT_EQ(HitAddresses(r.body), expected);
+    if (!std::string(c.form).starts_with("searchText=&")) {
+      EXPECT_NE(r.body.find("found " + std::to_string(c.documents.size()) + " document"), std::string::npos)
+          << r.body;
+    }
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(r.body.size()));
+    EXPECT_EQ(r.Header("Content-Type"), "text/html; charset=utf-8");
+  }
+  // Each hit is one link titled with its document's title, with an excerpt beside it.
+  Response r = Query("searchText=pear&andOr=and");
+  std::vector<Link> links = Links(r.body);
+  ASSERT_GE(links.size(), 2u);
+  EXPECT_EQ(links[0].title, "Pear trees");
+  EXPECT_EQ(links[1].title, "Apple pie, apple tart");
+  EXPECT_NE(r.body.find("<TITLE>WebCrawler Search Results</TITLE>"), std::string::npos);
+  EXPECT_NE(r.body.find("An apple and a pear. Apple apple apple."), std::string::npos);
+}
+
+TEST_F(FruitService, QueryWorksByGetAndInAbsoluteForm) {
+  Response viaGet = Parse(Exchange(Port(), "GET /cgi-bin/WebQuery?searchText=apple+pear&andOr=and HTTP/1.0\r\n\r\n"));
+  ASSERT_EQ(viaGet.status, 200);
+  EXPECT_EQ(HitAddresses(viaGet.body), (std::vector<std::string>{Doc(Port(), 4), Doc(Port(), 2)}));
+  // A gateway's absolute request line names the host that links are made with.
+  const std::string form = "searchText=banana";
+  Response absolute = Parse(Exchange(Port(), "POST http://search.test:81/cgi-bin/WebQuery HTTP/1.0\r\n"
+                                             "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form));
+  ASSERT_EQ(absolute.status, 200);
+  EXPECT_EQ(HitAddresses(absolute.body), std::vector<std::string>{"http://search.test:81/doc/00003.html"});
+}
+
+TEST_F(FruitService, LinksNameTheRequestedHostAndTheServicePages) {
+  // With a Host header the links use it; without one, 127.0.0.1 and the port.
+  Response named = Parse(Exchange(Port(), QueryRequest("searchText=apple&maxHits=1", "search.test:8642")));
+  ASSERT_EQ(named.status, 200);
+  EXPECT_EQ(HitAddresses(named.body), std::vector<std::string>{"http://search.test:8642/doc/00004.html"});
+  // A Host value that could break the page is not used.
+  Response hostile = Parse(Exchange(Port(), QueryRequest("searchText=apple&maxHits=1", "x\"><B>")));
+  EXPECT_EQ(HitAddresses(hostile.body), std::vector<std::string>{Doc(Port(), 4)});
+
+  // Page 1 of 3: a next link and a new-search link, all under WebCrawler/WebQuery.html.
+  Response first = Query("searchText=apple&maxHits=1&andOr=and");
+  std::vector<Link> own;
+  for (const Link& link : Links(first.body))
+    if (link.address.find("/doc/") == std::string::npos) own.push_back(link);
+  ASSERT_EQ(own.size(), 2u) << first.body;
+  const std::string page = "http://127.0.0.1:" + std::to_string(Port()) + "/WebCrawler/WebQuery.html";
+  EXPECT_EQ(own[0].address, page + "?next=2&amp;searchText=apple&amp;maxHits=1&amp;andOr=and");
+  EXPECT_EQ(own[0].title, "Next 1 documents");
+  EXPECT_EQ(own[1].address, page);
+  for (const Link& link : own) EXPECT_NE(link.address.find("WebCrawler/WebQuery.html"), std::string::npos);
+
+  // Following the next link (as a browser does, entities decoded) shows hit 2, with a
+  // previous link; the last page has no next link.
+  Response second = Parse(Exchange(
+      Port(), "GET /WebCrawler/WebQuery.html?next=2&searchText=apple&maxHits=1&andOr=and HTTP/1.0\r\n\r\n"));
+  ASSERT_EQ(second.status, 200);
+  EXPECT_EQ(HitAddresses(second.body), std::vector<std::string>{Doc(Port(), 1)});
+  EXPECT_NE(second.body.find(">Previous 1 documents</A>"), std::string::npos);
+  Response third = Parse(Exchange(
+      Port(), "GET /WebCrawler/WebQuery.html?next=3&searchText=apple&maxHits=1&andOr=and HTTP/1.0\r\n\r\n"));
+  EXPECT_EQ(HitAddresses(third.body), std::vector<std::string>{Doc(Port(), 2)});
+  EXPECT_EQ(third.body.find(">Next "), std::string::npos);
+
+  // Without a query the search page is a form that posts to the query program.
+  for (const char* path : {"/", "/WebCrawler/WebQuery.html"}) {
+    SCOPED_TRACE(path);
+    Response form = Parse(Exchange(Port(), std::string("GET ") + path + " HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(form.status, 200);
+    EXPECT_NE(form.body.find("/cgi-bin/WebQuery\" METHOD=\"POST\""), std::string::npos);
+    EXPECT_NE(form.body.find("NAME=\"searchText\""), std::string::npos);
+  }
+}
+
+TEST_F(FruitService, DocumentsCarryTheirLastModifiedDate) {
+  struct DocCase {
+    int number;
+    const char* lastModified;
+  };
+  const DocCase cases[] = {
+      {1, "Sun, 12 Apr 1998 10:23:45 GMT"},
+      {2, "Sun, 09 Sep 2001 01:46:40 GMT"},
+      {4, "Sun, 29 Feb 2004 23:59:59 GMT"},
+  };
+  for (const DocCase& c : cases) {
+    SCOPED_TRACE(c.number);
+    char path[32];
+    std::snprintf(path, sizeof path, "/doc/%05d.html", c.number);
+    Response get = Parse(Exchange(Port(), std::string("GET ") + path + " HTTP/1.0\n\n"));
+    ASSERT_EQ(get.status, 200);
+    EXPECT_EQ(get.Header("Last-Modified"), c.lastModified);
+    EXPECT_EQ(get.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(get.Header("Content-Length"), std::to_string(get.body.size()));
+    // HEAD: the same header fields, no body.
+    Response head = Parse(Exchange(Port(), std::string("HEAD ") + path + " HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.Header("Last-Modified"), c.lastModified);
+    EXPECT_EQ(head.Header("Content-Length"), std::to_string(get.body.size()));
+    EXPECT_EQ(head.body, "");
+  }
+  Response doc2 = Parse(Exchange(Port(), "GET /doc/00002.html HTTP/1.0\r\n\r\n"));
+  EXPECT_NE(doc2.body.find("<TITLE>Pear trees</TITLE>"), std::string::npos);
+  EXPECT_NE(doc2.body.find("<P>A second paragraph.</P>"), std::string::npos);
+  for (const char* missing : {"/doc/00009.html", "/doc/1x.html", "/doc/.html", "/nothing", "/cgi-bin/Other"}) {
+    SCOPED_TRACE(missing);
+    EXPECT_EQ(Parse(Exchange(Port(), std::string("GET ") + missing + " HTTP/1.0\r\n\r\n")).status, 404);
+  }
+}
+
+TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
+  struct BadCase {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const std::string hugeHeader = "GET / HTTP/1.0\r\nX-Filler: " + std::string(70 * 1024, 'x') + "\r\n\r\n";
+  const std::string endless = "GET / HTTP/1.0\r\nX-Filler: " + std::string(200 * 1024, 'y');
+  const BadCase cases[] = {
+      {"not http", "GARBAGE\r\n\r\n", 400},
+      {"no version", "GET /\r\n\r\n", 400},
+      {"bad version", "GET / HTTP/x\r\n\r\n", 400},
+      {"relative target", "GET doc/00001.html HTTP/1.0\r\n\r\n", 400},
+      {"header without colon", "GET / HTTP/1.0\r\nNoColonHere\r\n\r\n", 400},
+      {"binary bytes", std::string("GET /\x01\x02 HTTP/1.0\r\n\r\n"), 400},
+      {"header block over 64 KB", hugeHeader, 400},
+      {"header block without end", endless, 400},
+      {"POST without length", "POST /cgi-bin/WebQuery HTTP/1.0\r\n\r\nsearchText=apple", 400},
+      {"length not a number", "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 12a\r\n\r\n", 400},
+      {"body over 64 KB", "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 70000\r\n\r\n", 400},
+      {"maxHits not a number", QueryRequest("searchText=apple&maxHits=lots"), 400},
+      {"maxHits zero", QueryRequest("searchText=apple&maxHits=0"), 400},
+      {"next zero", QueryRequest("searchText=apple&next=0"), 400},
+      {"unknown method", "BREW /cgi-bin/WebQuery HTTP/1.0\r\n\r\n", 501},
+      {"POST to a document", "POST /doc/00001.html HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 405},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Response r = Parse(Exchange(Port(), c.request));
+    EXPECT_EQ(r.status, c.status) << r.head;
+    EXPECT_NE(r.body.find("<H1>"), std::string::npos);
+  }
+
+  // Requests cut short by the client: the head, or the body it announced.
+  struct CutCase {
+    const char* name;
+    const char* bytes;
+  };
+  const CutCase cuts[] = {
+      {"head cut short", "GET /cgi-bin/WebQuery HTTP/1.0\r\nAccept"},
+      {"body cut short", "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 50\r\n\r\nsearchText=app"},
+  };
+  for (const CutCase& c : cuts) {
+    SCOPED_TRACE(c.name);
+    int fd = Connect(Port());
+    ASSERT_GE(fd, 0);
+    SendAll(fd, c.bytes);
+    shutdown(fd, SHUT_WR);
+    EXPECT_EQ(Parse(ReadAll(fd)).status, 400);
+    close(fd);
+  }
+  // A connection that sends nothing is answered 408 and closed after the idle time (2 s
+  // here); one that connects and leaves gets nothing.
+  int idle = Connect(Port());
+  ASSERT_GE(idle, 0);
+  EXPECT_EQ(Parse(ReadAll(idle)).status, 408);
+  close(idle);
+  int leaving = Connect(Port());
+  ASSERT_GE(leaving, 0);
+  close(leaving);
+
+  // The server still answers normally; maxHits above the cap is taken as the cap.
+  Response r = Query("searchText=apple&maxHits=99999&andOr=and");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(HitAddresses(r.body).size(), 3u);
+}
+
+TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
+  // A slow client holds one connection half-sent while another is answered in full.
+  int slow = Connect(Port());
+  ASSERT_GE(slow, 0);
+  const std::string request = QueryRequest("searchText=banana");
+  SendAll(slow, request.substr(0, 20));
+  Response quick = Query("searchText=apple+pear&andOr=and");
+  EXPECT_EQ(HitAddresses(quick.body).size(), 2u);
+  SendAll(slow, request.substr(20));
+  Response late = Parse(ReadAll(slow));
+  close(slow);
+  EXPECT_EQ(HitAddresses(late.body), std::vector<std::string>{Doc(Port(), 3)});
+
+  // Many clients at the same moment all get their own right answer.
+  std::vector<std::thread> clients;
+  std::vector<int> right(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      for (int k = 0; k < 10; ++k) {
+        const bool all = (t + k) % 2 == 0;
+        Response r = Query(all ? "searchText=apple+pear&andOr=and" : "searchText=banana");
+        if (HitAddresses(r.body).size() == (all ? 2u : 1u)) ++right[t];
+      }
+    });
+  }
+  for (std::thread& c : clients) c.join();
+  EXPECT_EQ(right, std::vector<int>(8, 10));
+}
+
+TEST(DemoServiceProgram, OptionsAndStartFailures) {
+  const std::string binary = testsupport::BinDir() + "/trawl-demo-service";
+  testsupport::ProcessResult help = testsupport::RunProcess({binary, "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: trawl-demo-service")) << help.out;
+
+  const std::string broken = WriteCorpus("broken", "@00001 2001-13-01T00:00:00Z Bad month\ntext\n");
+  const std::string twice = WriteCorpus("twice", "@7 2001-01-01T00:00:00Z One\n@7 2001-01-01T00:00:00Z Two\n");
+  const std::string early = WriteCorpus("early", "text before any document\n");
+  struct StartCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* errPart;
+  };
+  const StartCase cases[] = {
+      {{"--bogus"}, 2, "unknown option '--bogus'"},
+      {{"--port"}, 2, "--port needs a value"},
+      {{"--port", "70000"}, 2, "--port needs a number from 0 to 65535"},
+      {{"--idle-timeout", "0"}, 2, "--idle-timeout"},
+      {{"--port", "0", "--corpus", "/nonexistent/corpus.txt"}, 1, "cannot open corpus /nonexistent/corpus.txt"},
+      {{"--port", "0", "--corpus", broken}, 1, "line 1: '2001-13-01T00:00:00Z' is not a time"},
+      {{"--port", "0", "--corpus", twice}, 1, "document number 7 is used twice"},
+      {{"--port", "0", "--corpus", early}, 1, "line 1: text before the first document"},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testsupport::ProcessResult r = testsupport::RunProcess(argv, {}, 20);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+  }
+
+  // A port in use: a clear error, not a second server.
+  DemoService first(WriteCorpus("first", kFruitCorpus));
+  ASSERT_TRUE(first.Running()) << first.Error();
+  testsupport::ProcessResult taken = testsupport::RunProcess(
+      {binary, "--port", std::to_string(first.Port()), "--corpus", DemoService::BundledCorpus()}, {}, 20);
+  EXPECT_EQ(taken.exitCode, 1);
+  EXPECT_NE(taken.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos)
+      << taken.err;
+  // SIGTERM ends it normally.
+  EXPECT_EQ(first.Stop(), 0);
+}
+
+// The bundled corpus answers every search of the bundled demo project with hits, and
+// its biggest queries are capped at 500 hits.
+TEST(BundledCorpus, AnswersEveryDemoSearch) {
+  DemoService service;
+  ASSERT_TRUE(service.Running()) << service.Error();
+  const std::string demoDir = testsupport::SourceDir() + "/demo/Demo.DIR";
+  int searches = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(demoDir, ec)) {
+    if (entry.path().extension() != ".TPK") continue;
+    const std::string text = testsupport::ReadFile(entry.path().string());
+    static const std::regex kPost("\nPOST=([^\r\n]*)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kPost); it != std::sregex_iterator(); ++it) {
+      const std::string form = (*it)[1];
+      SCOPED_TRACE(entry.path().filename().string() + ": " + form);
+      ++searches;
+      Response r = Parse(Exchange(service.Port(), QueryRequest(form, service.HostPort())));
+      ASSERT_EQ(r.status, 200);
+      const size_t hits = HitAddresses(r.body).size();
+      EXPECT_GE(hits, 5u) << "too few hits for a demo search";
+      EXPECT_LE(hits, 25u);
+    }
+  }
+  EXPECT_GE(searches, 6);
+
+  Response big = Parse(Exchange(service.Port(), QueryRequest("searchText=package&maxHits=1000")));
+  ASSERT_EQ(big.status, 200);
+  EXPECT_EQ(HitAddresses(big.body).size(), 500u);
+  Response standard = Parse(Exchange(service.Port(), QueryRequest("searchText=package")));
+  EXPECT_EQ(HitAddresses(standard.body).size(), 25u);
+}
+
+}  // namespace

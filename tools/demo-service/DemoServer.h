@@ -1,0 +1,56 @@
+// The demo search service's HTTP/1.0 server: listens on 127.0.0.1 only, answers each
+// connection on a thread of its own with one response and closes it. A request that is
+// malformed, too large (head or body above 64 KB) or idle too long gets an error
+// response; nothing a client sends can stop the server.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "tools/demo-service/Corpus.h"
+#include "tools/demo-service/SearchIndex.h"
+#include "tools/demo-service/Status.h"
+
+namespace demo {
+
+struct ServerOptions {
+  int idleTimeoutMs = 30000;   // a connection that sends nothing this long is closed
+  size_t maxConnections = 64;  // beyond this many at once, new ones get 503
+};
+
+class DemoServer {
+ public:
+  // corpus and index must outlive the server.
+  DemoServer(const Corpus& corpus, const SearchIndex& index, ServerOptions options);
+  ~DemoServer();
+  DemoServer(const DemoServer&) = delete;
+  DemoServer& operator=(const DemoServer&) = delete;
+
+  // Binds 127.0.0.1:port (0 = a free port) and listens. On failure returns an error with
+  // the cause (for example "Address already in use") and nothing is bound.
+  Status Listen(uint16_t port);
+  // The port listened on, 0 before Listen succeeded.
+  uint16_t Port() const { return m_port; }
+
+  // Answers connections until stopFd becomes readable (or reports an error); then ends
+  // the connections still open and returns once their threads have finished.
+  void Run(int stopFd);
+
+ private:
+  void ServeConnection(int fd);
+  void Release(int fd);
+
+  const Corpus& m_corpus;
+  const SearchIndex& m_index;
+  ServerOptions m_options;
+  int m_listen = -1;
+  uint16_t m_port = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_idle;  // signalled when a connection thread ends
+  std::set<int> m_open;            // sockets of the connections being served
+};
+
+}  // namespace demo
