@@ -398,6 +398,34 @@ TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
   EXPECT_EQ(right, std::vector<int>(8, 10));
 }
 
+TEST_F(FruitService, TurnsAwayConnectionsBeyondItsLimit) {
+  // 64 connections held open half-sent fill the service. It takes connections in order,
+  // so the next one is counted after them and is told 503 at once.
+  std::vector<int> held;
+  for (int k = 0; k < 64; ++k) {
+    int fd = Connect(Port());
+    ASSERT_GE(fd, 0);
+    SendAll(fd, "GET / HTTP/1.0\r\n");
+    held.push_back(fd);
+  }
+  int extra = Connect(Port());
+  ASSERT_GE(extra, 0);
+  Response refused = Parse(ReadAll(extra));
+  close(extra);
+  EXPECT_EQ(refused.status, 503) << refused.head;
+  // A held one finishing its request is still answered.
+  SendAll(held.back(), "\r\n");
+  EXPECT_EQ(Parse(ReadAll(held.back())).status, 200);
+  for (int fd : held) close(fd);
+  // Once they are gone the service answers new connections again.
+  Response r;
+  for (int attempt = 0; attempt < 100 && r.status != 200; ++attempt) {
+    r = Query("searchText=banana");
+    if (r.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(HitAddresses(r.body), std::vector<std::string>{Doc(Port(), 3)});
+}
+
 TEST(DemoServiceProgram, OptionsAndStartFailures) {
   const std::string binary = testsupport::BinDir() + "/trawl-demo-service";
   testsupport::ProcessResult help = testsupport::RunProcess({binary, "--help"});

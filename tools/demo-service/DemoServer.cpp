@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 #include "tools/demo-service/HttpRequest.h"
@@ -192,13 +193,19 @@ void DemoServer::Run(int stopFd) {
       busy = m_open.size() >= m_options.maxConnections;
       if (!busy) m_open.insert(fd);
     }
-    if (busy) {
-      HttpResponse response = RequestHandler::Error(503, "Too many connections at once; try again shortly.");
-      SendAll(fd, response.Serialize(Now()), 100);
-      close(fd);
-      continue;
+    if (!busy) {
+      try {
+        std::thread([this, fd] { ServeConnection(fd); }).detach();
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to be had (out of memory or of threads): answered as when busy.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open.erase(fd);
+      }
     }
-    std::thread([this, fd] { ServeConnection(fd); }).detach();
+    HttpResponse response = RequestHandler::Error(503, "Too many connections at once; try again shortly.");
+    SendAll(fd, response.Serialize(Now()), 100);
+    close(fd);
   }
   std::unique_lock<std::mutex> lock(m_mutex);
   for (int fd : m_open) shutdown(fd, SHUT_RDWR);
