@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,6 @@
 #include "platform/Utf8.h"
 #include "project/CSearch.h"
 #include "results/Recording.h"
-#include "search/LinkText.h"
 #include "search/RunState.h"
 
 namespace {
@@ -48,42 +48,97 @@ constexpr unsigned char kChain[] = {'A', 'H', 'R', 'E', 'F', '='};
 
 inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
-// Up to six bytes to look for; unused places repeat the first byte.
-struct ByteSet {
-  unsigned char bytes[6];
+// Inside a tag, the bytes that can change the scanner's state depend on the match state,
+// on whether a link is open and on whether the address is being collected with room left
+// (then the bytes that are not in the set are added to it). One set of at most five bytes
+// for each combination. Bytes are compared with bit 5 set, which folds a letter's two
+// cases into one; the few control bytes that fold onto a member (0x1E onto ">", ...) are
+// then stepped through like any other byte, which is harmless.
+constexpr int kSetBytes = 5;
+constexpr int kSetCount = 8 * 4;
+constexpr unsigned char kFold = 0x20;
+
+constexpr int MatchSlot(int match) { return match == kSlashState ? 7 : match; }
+constexpr int SetIndex(int match, bool linkOpen, bool taking) {
+  return MatchSlot(match) * 4 + (linkOpen ? 2 : 0) + (taking ? 1 : 0);
+}
+
+struct SetTables {
+  alignas(16) unsigned char lanes[kSetCount][kSetBytes][16];  // each folded byte sixteen times
+  bool member[kSetCount][256];                                // by byte, before folding
 };
 
-// The first byte of [p, end) that is in set, or end.
-const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* end, const ByteSet& set) {
+constexpr SetTables MakeTables() {
+  SetTables t{};
+  constexpr int kMatches[] = {0, 1, 2, 3, 4, 5, kAddressState, kSlashState};
+  for (int match : kMatches)
+    for (int open = 0; open < 2; ++open)
+      for (int taking = 0; taking < 2; ++taking) {
+        unsigned char bytes[kSetBytes] = {};
+        int n = 0;
+        bytes[n++] = '>';
+        if (match <= 5) bytes[n++] = kChain[match] | kFold;
+        if (match == kSlashState) bytes[n++] = 'a';
+        if (open && match != kSlashState) bytes[n++] = '/';
+        if (taking) {
+          bytes[n++] = '=';
+          bytes[n++] = '"';
+        }
+        while (n < kSetBytes) bytes[n++] = '>';
+        int index = SetIndex(match, open != 0, taking != 0);
+        for (int i = 0; i < kSetBytes; ++i)
+          for (int lane = 0; lane < 16; ++lane) t.lanes[index][i][lane] = bytes[i];
+        for (int b = 0; b < 256; ++b)
+          for (unsigned char member : bytes)
+            if ((b | kFold) == member) t.member[index][b] = true;
+      }
+  return t;
+}
+
+constexpr SetTables kTables = MakeTables();
+
+// The first byte of [p, end) in set index, or end.
+const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* end, int index) {
 #if defined(__SSE2__)
-  const __m128i b0 = _mm_set1_epi8(static_cast<char>(set.bytes[0]));
-  const __m128i b1 = _mm_set1_epi8(static_cast<char>(set.bytes[1]));
-  const __m128i b2 = _mm_set1_epi8(static_cast<char>(set.bytes[2]));
-  const __m128i b3 = _mm_set1_epi8(static_cast<char>(set.bytes[3]));
-  const __m128i b4 = _mm_set1_epi8(static_cast<char>(set.bytes[4]));
-  const __m128i b5 = _mm_set1_epi8(static_cast<char>(set.bytes[5]));
+  const __m128i* lanes = reinterpret_cast<const __m128i*>(kTables.lanes[index]);
+  const __m128i b0 = _mm_load_si128(lanes + 0), b1 = _mm_load_si128(lanes + 1), b2 = _mm_load_si128(lanes + 2);
+  const __m128i b3 = _mm_load_si128(lanes + 3), b4 = _mm_load_si128(lanes + 4);
+  const __m128i fold = _mm_set1_epi8(static_cast<char>(kFold));
   while (end - p >= 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, b0), _mm_cmpeq_epi8(x, b1)),
                                _mm_or_si128(_mm_cmpeq_epi8(x, b2), _mm_cmpeq_epi8(x, b3)));
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(x, b4), _mm_cmpeq_epi8(x, b5)));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, b4));
     int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  for (; p < end; ++p) {
-    unsigned char c = *p;
-    if (c == set.bytes[0] || c == set.bytes[1] || c == set.bytes[2] || c == set.bytes[3] || c == set.bytes[4] ||
-        c == set.bytes[5])
-      return p;
-  }
+  const bool* member = kTables.member[index];
+  for (; p < end; ++p)
+    if (member[*p]) return p;
   return end;
 }
 
 inline const unsigned char* FindByte(const unsigned char* p, const unsigned char* end, unsigned char c) {
   const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
   return found ? static_cast<const unsigned char*>(found) : end;
+}
+
+// text without leading and trailing blanks, tabs, CR and LF: the rule of TrimBlanks, on a
+// view, so that ending a link copies no text.
+std::string_view TrimmedView(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// view cut to room bytes without splitting a UTF-8 sequence, kept in *cut when it is cut.
+std::string_view CutView(std::string_view view, size_t room, std::string* cut) {
+  if (view.size() <= room) return view;
+  *cut = platform::CutUtf8(view, room);
+  return *cut;
 }
 
 // The scanner state of one page and the steps over its bytes.
@@ -98,9 +153,16 @@ class Scanner {
     while (p < end) {
       const unsigned char* chunkEnd = end - p > static_cast<ptrdiff_t>(kDispatchStride) ? p + kDispatchStride : end;
       while (p < chunkEnd) {
-        p = SkipQuiet(p, chunkEnd);
-        if (p == chunkEnd) break;
-        if (Step(*p++)) {
+        bool ended;
+        if (!m_inTag)
+          ended = OutsideTag(p, chunkEnd);
+        else if (!m_collecting)
+          ended = InTag(p, chunkEnd);
+        else if (!m_linkOpen)
+          ended = InAddress(p, chunkEnd);
+        else
+          ended = InSecondAddress(p, chunkEnd);
+        if (ended) {
           platform::DispatchPendingMessagesIfDue();
           if (IsStopRequested()) return m_accepted;
         }
@@ -109,6 +171,92 @@ class Scanner {
       if (IsStopRequested()) return m_accepted;
     }
     return m_accepted;
+  }
+
+ private:
+  // Each of these goes on from *p (inside [*p, end)) in the state its name says, to the next
+  // byte that changes it or to end, and leaves *p after the last byte taken. Each gives
+  // exactly what Step would give byte by byte; true when a link ended.
+
+  // Outside tags: nothing but "<" matters, except that an open link's title takes every
+  // byte but ">" until it is full. A "<" only sets the inside-tag flag (the match state is
+  // always 0 outside tags).
+  bool OutsideTag(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char* tag = FindByte(p, end, '<');
+    if (m_linkOpen)
+      for (; p < tag && m_titleLength < kTitleCap; ++p) {
+        unsigned char c = *p;
+        m_title[m_titleLength] = TitleByte(c);
+        m_titleLength += c != '>';
+      }
+    p = tag;
+    if (p < end) {
+      m_inTag = true;
+      ++p;
+    }
+    return false;
+  }
+
+  // Inside a tag, no address being collected: the letters of HREF= advance the match state,
+  // and with a link open a "/" and then an A end it.
+  bool InTag(const unsigned char*& p, const unsigned char* end) {
+    const int w = m_match;
+    const unsigned char* next = FindFirstOf(p, end, SetIndex(w, m_linkOpen, false));
+    p = next;
+    if (next == end) return false;
+    unsigned char ch = *p++;
+    if (ch == '>') {
+      m_match = 0;
+      m_inTag = false;
+    } else if (m_linkOpen && ch == '/') {
+      m_match = kSlashState;
+    } else if (w == kSlashState) {
+      if ((ch | kFold) == 'a') {
+        EndLink();
+        return true;
+      }
+    } else if (w < 5 ? (ch | kFold) == (kChain[w] | kFold) : ch == '=') {
+      m_match = w + 1;
+      if (w == 5) m_collecting = true;
+    }
+    return false;
+  }
+
+  // Collecting an address with no link open: every byte up to the ">" of the tag but "="
+  // and double quotes, while there is room. The match state has no effect here (it only
+  // acts with a link open) and the ">" resets it.
+  bool InAddress(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char* next;
+    if (m_addressLength < kAddressCap) {
+      next = FindFirstOf(p, end, SetIndex(kAddressState, false, true));
+      size_t run = std::min(static_cast<size_t>(next - p), kAddressCap - m_addressLength);
+      std::memcpy(m_address + m_addressLength, p, run);
+      m_addressLength += run;
+    } else {
+      next = FindByte(p, end, '>');
+    }
+    p = next;
+    if (next == end) return false;
+    unsigned char ch = *p++;
+    if (ch == '>') {
+      m_addressEnd = m_addressLength;
+      m_addressLength = 0;
+      m_collecting = false;
+      m_linkOpen = true;
+      m_match = 0;
+      m_inTag = false;
+    } else if (ch != '=' && ch != '"' && m_addressLength < kAddressCap) {
+      m_address[m_addressLength++] = ch;  // a control byte that only looked like one of them
+    }
+    return false;
+  }
+
+  // A second link tag while a link is open: rare, so byte by byte through Step from each
+  // byte that can matter.
+  bool InSecondAddress(const unsigned char*& p, const unsigned char* end) {
+    p = SkipQuiet(p, end);
+    if (p == end) return false;
+    return Step(*p++);
   }
 
  private:
@@ -151,20 +299,11 @@ class Scanner {
 
   static unsigned char TitleByte(unsigned char ch) { return ch == '\r' || ch == '\n' ? ' ' : ch; }
 
-  // The first byte of [p, end) that can change the state, or end; the bytes before it that
-  // only add to the title or the address are added here.
+  // Inside a tag: the first byte of [p, end) that can change the state, or end; the bytes
+  // before it that only add to the address are added here.
   const unsigned char* SkipQuiet(const unsigned char* p, const unsigned char* end) {
-    if (!m_inTag) {
-      // Outside tags nothing but "<" matters, except that an open link's title takes
-      // every byte but ">" until it is full.
-      const unsigned char* tag = FindByte(p, end, '<');
-      if (m_linkOpen)
-        for (; p < tag && m_titleLength < kTitleCap; ++p)
-          if (*p != '>') m_title[m_titleLength++] = TitleByte(*p);
-      return tag;
-    }
     bool taking = m_collecting && m_addressLength < kAddressCap;
-    const unsigned char* next = FindFirstOf(p, end, SetOf(taking));
+    const unsigned char* next = FindFirstOf(p, end, SetIndex(m_match, m_linkOpen, taking));
     if (taking) {
       size_t room = kAddressCap - m_addressLength;
       size_t run = static_cast<size_t>(next - p);
@@ -175,46 +314,28 @@ class Scanner {
     return next;
   }
 
-  // The bytes that can change the state inside a tag. Others only go to the address while
-  // it is being collected (taking) and has room.
-  ByteSet SetOf(bool taking) const {
-    ByteSet set;
-    int n = 0;
-    set.bytes[n++] = '>';
-    if (m_match < 5) {
-      set.bytes[n++] = kChain[m_match];
-      set.bytes[n++] = static_cast<unsigned char>(kChain[m_match] + 32);
-    } else if (m_match == 5) {
-      set.bytes[n++] = '=';
-    } else if (m_match == kSlashState) {
-      set.bytes[n++] = 'A';
-      set.bytes[n++] = 'a';
-    }
-    if (m_linkOpen && m_match != kSlashState) set.bytes[n++] = '/';
-    if (taking) {
-      set.bytes[n++] = '=';
-      set.bytes[n++] = '"';
-    }
-    while (n < 6) set.bytes[n++] = '>';
-    return set;
-  }
-
   // Step 9: the link ends; its result is handed on.
   void EndLink() {
     m_linkOpen = false;
     m_match = 0;
-    std::string title = TrimBlanks(platform::CutUtf8(std::string_view(m_title, m_titleLength), kTitleRoom));
+    std::string_view title = TrimmedView(CutView(std::string_view(m_title, m_titleLength), kTitleRoom, &m_cutTitle));
     m_titleLength = 0;
-    SetStatusText("Adding - " + title);
+    m_status.assign("Adding - ");
+    m_status.append(title);
+    SetStatusText(m_status);
     // Ending inside a second link tag, the address is the part of it collected so far.
     size_t addressLength = m_collecting ? m_addressLength : m_addressEnd;
-    std::string url = platform::CutUtf8(std::string_view(m_address, addressLength), kAddressRoom);
+    std::string_view url = CutView(std::string_view(m_address, addressLength), kAddressRoom, &m_cutUrl);
+    m_urlText.assign(url);
     if (title.empty()) {
       size_t slash = url.find('/');
-      title = slash == std::string::npos ? "<none>" : url.substr(slash);
+      m_titleText.assign(slash == std::string_view::npos ? std::string_view("<none>") : url.substr(slash));
+    } else {
+      m_titleText.assign(title);
     }
-    bool rejected = IsRejected(url, title, m_search);
-    m_recorder(m_search, title, TrimBlanks(url), rejected);
+    bool rejected = IsRejected(m_urlText, m_titleText, m_search);
+    m_urlText.assign(TrimmedView(url));
+    m_recorder(m_search, m_titleText, m_urlText, rejected);
     if (!rejected) ++m_accepted;
   }
 
@@ -230,6 +351,8 @@ class Scanner {
   char m_title[kTitleCap];
   size_t m_titleLength = 0;
   long m_accepted = 0;
+  // Texts of the link being handed on, kept so that their room is reused.
+  std::string m_status, m_titleText, m_urlText, m_cutTitle, m_cutUrl;
 };
 
 // The whole of a regular file into *content (malloc'd, caller frees). False when it cannot

@@ -1,0 +1,182 @@
+// Benchmarks of the link scanner over generated result pages held in memory:
+//   Scan/<page>     ScanLinks with every link handed to an in-memory sink (the results
+//                   table would dominate; ResultsBench measures recording on its own)
+//   Memchr/<page>   the floor: a plain memchr pass from one "<" to the next over the same
+//                   bytes, which any scanner of tags must at least do
+// Pages: Page1MB, Page10MB, Page200MB look like a search service's result pages (an HTTP
+// header, markup and text, a link every few hundred bytes among other tags that hold A, H,
+// R, E, F letters and slashes); Links1e6 is 10^6 bare links one after another. After the
+// run a summary gives each page's MB/s (MB = 10^6 bytes) for both passes, their ratio and
+// the links found. --quick (or TRAWL_BENCH_QUICK=1) leaves out Page200MB.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
+
+#include "project/CSearch.h"
+#include "search/LinkScanner.h"
+
+namespace {
+
+struct PageCase {
+  std::string name;
+  size_t bytes;      // size of a realistic page; 0 for the bare-links page
+  int iterations;
+};
+
+std::vector<PageCase> g_cases = {
+    {"Page1MB", 1000000, 50}, {"Page10MB", 10000000, 10}, {"Page200MB", 200000000, 2}, {"Links1e6", 0, 3}};
+std::map<std::string, std::string> g_pages;
+
+struct Figures {
+  double scanSeconds = 0, memchrSeconds = 0;
+  int scanRuns = 0, memchrRuns = 0;
+  long links = 0;
+  size_t bytes = 0;
+};
+std::map<std::string, Figures> g_figures;
+
+// The sink: counts links and touches their texts as a recorder would.
+long g_sinkLinks = 0;
+size_t g_sinkBytes = 0;
+void Sink(CSearch&, const std::string& title, const std::string& url, bool rejected) {
+  ++g_sinkLinks;
+  g_sinkBytes += title.size() + url.size() + (rejected ? 1 : 0);
+}
+
+const char* const kWords[] = {"search", "results", "java",   "coffee",  "river", "engine", "the",    "of",
+                              "and",    "web",     "archive", "library", "free",  "news",   "report", "page",
+                              "about",  "home",    "tools",   "resources"};
+
+std::string Words(std::mt19937& rng, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += kWords[rng() % (sizeof kWords / sizeof kWords[0])];
+  }
+  return text;
+}
+
+// A result page of about bytes bytes: a header, then result entries of markup and text with
+// one link each, every so often a relative link, an image or a table row between them.
+std::string RealisticPage(size_t bytes) {
+  std::mt19937 rng(7);
+  std::string page =
+      "HTTP/1.0 200 OK\r\nServer: Search/1.0\r\nContent-Type: text/html\r\n\r\n"
+      "<HTML><HEAD><TITLE>Search results</TITLE></HEAD>\n<BODY BGCOLOR=\"#FFFFFF\">\n"
+      "<TABLE WIDTH=\"100%\"><TR><TD ALIGN=left><FONT SIZE=+1><B>Results</B></FONT></TD></TR></TABLE>\n<DL>\n";
+  page.reserve(bytes + 1024);
+  long n = 0;
+  while (page.size() < bytes) {
+    ++n;
+    std::string host = "www." + Words(rng, 1) + std::to_string(n % 997) + ".com";
+    std::string path = "/" + Words(rng, 1) + "/" + std::to_string(n) + ".html";
+    page += "<DT><A HREF=\"http://" + host + path + "\">" + Words(rng, 3 + static_cast<int>(rng() % 6)) + "</A>\n";
+    page += "<DD><FONT SIZE=-1>" + Words(rng, 25 + static_cast<int>(rng() % 35)) + "...<BR>\n<I>http://" + host +
+            path + "</I> - " + std::to_string(rng() % 90 + 10) + "K";
+    if (n % 3 == 0) page += " - <A HREF=\"/cgi-bin/similar?id=" + std::to_string(n) + "\">Similar pages</A>";
+    page += "</FONT>\n";
+    if (n % 7 == 0) page += "<P><IMG SRC=\"/images/bar.gif\" ALT=\"\" WIDTH=400 HEIGHT=2><BR CLEAR=all>\n";
+    if (n % 10 == 0)
+      page += "<TABLE BORDER=0><TR><TD><FONT COLOR=\"#808080\">" + Words(rng, 12) + "</FONT></TD></TR></TABLE>\n";
+  }
+  page += "</DL>\n</BODY></HTML>\n";
+  return page;
+}
+
+std::string BareLinks(long count) {
+  std::string page;
+  page.reserve(static_cast<size_t>(count) * 40);
+  for (long i = 0; i < count; ++i) page += "<a href=\"http://h/" + std::to_string(i) + "\">L" + std::to_string(i) + "</a>\n";
+  return page;
+}
+
+const std::string& PageOf(const PageCase& c) {
+  std::string& page = g_pages[c.name];
+  if (page.empty()) page = c.bytes ? RealisticPage(c.bytes) : BareLinks(1000000);
+  return page;
+}
+
+void Scan(benchmark::State& state, const PageCase* c) {
+  const std::string& page = PageOf(*c);
+  CSearch search(nullptr, 1, "Web");
+  Figures& f = g_figures[c->name];
+  for (auto _ : state) {
+    g_sinkLinks = 0;
+    auto start = std::chrono::steady_clock::now();
+    long accepted = ScanLinks(page.data(), page.size(), search, Sink);
+    double seconds = bench::Seconds(start);
+    benchmark::DoNotOptimize(accepted);
+    state.SetIterationTime(seconds);
+    f.scanSeconds += seconds;
+    ++f.scanRuns;
+  }
+  f.links = g_sinkLinks;
+  f.bytes = page.size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["links"] = static_cast<double>(g_sinkLinks);
+}
+
+void Memchr(benchmark::State& state, const PageCase* c) {
+  const std::string& page = PageOf(*c);
+  Figures& f = g_figures[c->name];
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const char* p = page.data();
+    const char* end = p + page.size();
+    long tags = 0;
+    while (const void* hit = std::memchr(p, '<', static_cast<size_t>(end - p))) {
+      ++tags;
+      p = static_cast<const char*>(hit) + 1;
+    }
+    double seconds = bench::Seconds(start);
+    benchmark::DoNotOptimize(tags);
+    state.SetIterationTime(seconds);
+    f.memchrSeconds += seconds;
+    ++f.memchrRuns;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void PrintSummary() {
+  std::printf("\n%-10s %10s %9s %12s %12s %8s\n", "page", "MB", "links", "scan MB/s", "memchr MB/s", "ratio");
+  for (const PageCase& c : g_cases) {
+    auto it = g_figures.find(c.name);
+    if (it == g_figures.end() || it->second.scanRuns == 0 || it->second.memchrRuns == 0) continue;
+    const Figures& f = it->second;
+    double mb = static_cast<double>(f.bytes) / 1e6;
+    double scan = mb / (f.scanSeconds / f.scanRuns);
+    double floor = mb / (f.memchrSeconds / f.memchrRuns);
+    std::printf("%-10s %10.1f %9ld %12.0f %12.0f %8.2f\n", c.name.c_str(), mb, f.links, scan, floor, scan / floor);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  if (bench::TakeQuickFlag(argc, argv, &args)) std::erase_if(g_cases, [](const PageCase& c) { return c.name == "Page200MB"; });
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  for (const PageCase& c : g_cases) {
+    benchmark::RegisterBenchmark(("Scan/" + c.name).c_str(), Scan, &c)
+        ->Iterations(c.iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Memchr/" + c.name).c_str(), Memchr, &c)
+        ->Iterations(c.iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}
