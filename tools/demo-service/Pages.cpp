@@ -147,7 +147,10 @@ std::string Excerpt(const Document& document, const std::vector<std::string>& wo
   size_t begin = at > limit / 4 ? at - limit / 4 : 0;
   if (begin > 0) {
     const size_t blank = text.rfind(' ', begin);
-    begin = (blank == std::string::npos || at - blank > limit / 2) ? CharStart(text, begin) : blank + 1;
+    if (blank == std::string::npos)
+      begin = 0;
+    else
+      begin = at - blank > limit / 2 ? CharStart(text, begin) : blank + 1;
   }
   size_t end = std::min(text.size(), begin + limit);
   if (end < text.size()) {
