@@ -96,6 +96,8 @@ class DemoService {
   // "127.0.0.1:PORT", as a subject file's Server key names it.
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
   const std::string& Error() const { return m_error; }
+  // What the service has written to its standard output so far.
+  std::string Output() const { return ReadFile(m_dir + "/stdout"); }
   pid_t Pid() const { return m_pid; }
 
   // Stops the service and returns its exit status (128 + signal when killed), -1 when

@@ -462,6 +462,7 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
   // A port in use: a clear error, not a second server.
   DemoService first(WriteCorpus("first", kFruitCorpus));
   ASSERT_TRUE(first.Running()) << first.Error();
+  EXPECT_EQ(first.Output(), "trawl-demo-service listening on " + first.HostPort() + "\n");
   testsupport::ProcessResult taken = testsupport::RunProcess(
       {binary, "--port", std::to_string(first.Port()), "--corpus", DemoService::BundledCorpus()}, {}, 20);
   EXPECT_EQ(taken.exitCode, 1);
