@@ -43,8 +43,8 @@ class DemoService {
     const std::string portFile = m_dir + "/port";
     const std::string outFile = m_dir + "/stdout";
     const std::string errFile = m_dir + "/stderr";
-    std::vector<std::string> args{BinDir() + "/trawl-demo-service", "--port",  "0", "--port-file",
-                                  portFile,                          "--corpus", corpusPath};
+    std::vector<std::string> args{
+        BinDir() + "/trawl-demo-service", "--port", "0", "--port-file", portFile, "--corpus", corpusPath};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     // Everything the child needs is made before fork: after it, only plain system calls.
     std::vector<char*> argv;

@@ -4,6 +4,7 @@
 // hostile requests answered without harm, concurrent connections, and the bundled corpus
 // answering every search of the demo project.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/DemoService.h"
 #include "support/TestSupport.h"
@@ -100,7 +99,8 @@ struct Response {
   std::string body;
   std::string Header(const std::string& name) const {
     std::smatch m;
-    if (std::regex_search(head, m, std::regex("\r\n" + name + ": ([^\r]*)\r\n", std::regex::icase))) return m[1];
+    if (std::regex_search(head, m, std::regex("\r\n" + name + ": ([^\r]*)\r\n", std::regex::icase)))
+      return m[1];
     return "";
   }
 };
@@ -118,9 +118,10 @@ Response Parse(const std::string& bytes) {
 std::string QueryRequest(const std::string& form, const std::string& host = "") {
   std::string request = "POST /cgi-bin/WebQuery HTTP/1.0\n";
   if (!host.empty()) request += "Host: " + host + "\n";
-  request += "Accept: */*\nUser-Agent: Mozilla 1.22 (compatible) Trawl Jr. 16 None\n"
-             "Content-type: application/x-www-form-urlencoded\nContent-length: " +
-             std::to_string(form.size()) + "\n\n" + form;
+  request +=
+      "Accept: */*\nUser-Agent: Mozilla 1.22 (compatible) Trawl Jr. 16 None\n"
+      "Content-type: application/x-www-form-urlencoded\nContent-length: " +
+      std::to_string(form.size()) + "\n\n" + form;
   return request;
 }
 
@@ -213,13 +214,16 @@ TEST_F(FruitService, RanksTitleWordsFirstAndHonoursAndOr) {
 }
 
 TEST_F(FruitService, QueryWorksByGetAndInAbsoluteForm) {
-  Response viaGet = Parse(Exchange(Port(), "GET /cgi-bin/WebQuery?searchText=apple+pear&andOr=and HTTP/1.0\r\n\r\n"));
+  Response viaGet =
+      Parse(Exchange(Port(), "GET /cgi-bin/WebQuery?searchText=apple+pear&andOr=and HTTP/1.0\r\n\r\n"));
   ASSERT_EQ(viaGet.status, 200);
   EXPECT_EQ(HitAddresses(viaGet.body), (std::vector<std::string>{Doc(Port(), 4), Doc(Port(), 2)}));
   // A gateway's absolute request line names the host that links are made with.
   const std::string form = "searchText=banana";
-  Response absolute = Parse(Exchange(Port(), "POST http://search.test:81/cgi-bin/WebQuery HTTP/1.0\r\n"
-                                             "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form));
+  Response absolute = Parse(Exchange(Port(),
+                                     "POST http://search.test:81/cgi-bin/WebQuery HTTP/1.0\r\n"
+                                     "Content-Length: " +
+                                         std::to_string(form.size()) + "\r\n\r\n" + form));
   ASSERT_EQ(absolute.status, 200);
   EXPECT_EQ(HitAddresses(absolute.body), std::vector<std::string>{"http://search.test:81/doc/00003.html"});
 }
@@ -296,7 +300,8 @@ TEST_F(FruitService, DocumentsCarryTheirLastModifiedDate) {
   Response doc2 = Parse(Exchange(Port(), "GET /doc/00002.html HTTP/1.0\r\n\r\n"));
   EXPECT_NE(doc2.body.find("<TITLE>Pear trees</TITLE>"), std::string::npos);
   EXPECT_NE(doc2.body.find("<P>A second paragraph.</P>"), std::string::npos);
-  for (const char* missing : {"/doc/00009.html", "/doc/1x.html", "/doc/.html", "/nothing", "/cgi-bin/Other"}) {
+  for (const char* missing :
+       {"/doc/00009.html", "/doc/1x.html", "/doc/.html", "/nothing", "/cgi-bin/Other"}) {
     SCOPED_TRACE(missing);
     EXPECT_EQ(Parse(Exchange(Port(), std::string("GET ") + missing + " HTTP/1.0\r\n\r\n")).status, 404);
   }
@@ -433,7 +438,8 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
   EXPECT_TRUE(help.out.starts_with("Usage: trawl-demo-service")) << help.out;
 
   const std::string broken = WriteCorpus("broken", "@00001 2001-13-01T00:00:00Z Bad month\ntext\n");
-  const std::string twice = WriteCorpus("twice", "@7 2001-01-01T00:00:00Z One\n@7 2001-01-01T00:00:00Z Two\n");
+  const std::string twice =
+      WriteCorpus("twice", "@7 2001-01-01T00:00:00Z One\n@7 2001-01-01T00:00:00Z Two\n");
   const std::string early = WriteCorpus("early", "text before any document\n");
   struct StartCase {
     std::vector<std::string> args;
@@ -445,7 +451,9 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
       {{"--port"}, 2, "--port needs a value"},
       {{"--port", "70000"}, 2, "--port needs a number from 0 to 65535"},
       {{"--idle-timeout", "0"}, 2, "--idle-timeout"},
-      {{"--port", "0", "--corpus", "/nonexistent/corpus.txt"}, 1, "cannot open corpus /nonexistent/corpus.txt"},
+      {{"--port", "0", "--corpus", "/nonexistent/corpus.txt"},
+       1,
+       "cannot open corpus /nonexistent/corpus.txt"},
       {{"--port", "0", "--corpus", broken}, 1, "line 1: '2001-13-01T00:00:00Z' is not a time"},
       {{"--port", "0", "--corpus", twice}, 1, "document number 7 is used twice"},
       {{"--port", "0", "--corpus", early}, 1, "line 1: text before the first document"},
@@ -484,7 +492,8 @@ TEST(BundledCorpus, AnswersEveryDemoSearch) {
     if (entry.path().extension() != ".TPK") continue;
     const std::string text = testsupport::ReadFile(entry.path().string());
     static const std::regex kPost("\nPOST=([^\r\n]*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kPost); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kPost); it != std::sregex_iterator();
+         ++it) {
       const std::string form = (*it)[1];
       SCOPED_TRACE(entry.path().filename().string() + ": " + form);
       ++searches;

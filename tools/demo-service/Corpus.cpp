@@ -88,7 +88,8 @@ Status Corpus::Parse(const std::string& bytes, const std::string& name) {
     Document doc;
     size_t i = 1;
     uint64_t number = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i <= 9) number = number * 10 + (line[i++] - '0');
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i <= 9)
+      number = number * 10 + (line[i++] - '0');
     if (i == 1 || i > 9 || i >= line.size() || line[i] != ' ' || number == 0)
       return Status::Error(where + ": a document line must begin with '@' and a number from 1 to 99999999");
     doc.number = static_cast<uint32_t>(number);

@@ -35,8 +35,8 @@ class Corpus {
   const Document* Find(uint32_t number) const;
 
  private:
-  std::vector<Document> m_documents;     // in file order
-  std::vector<uint32_t> m_byNumber;      // indexes into m_documents, ordered by number
+  std::vector<Document> m_documents;  // in file order
+  std::vector<uint32_t> m_byNumber;   // indexes into m_documents, ordered by number
 };
 
 // Seconds since 1970 of "YYYY-MM-DDTHH:MM:SSZ"; false when the text is not of that form

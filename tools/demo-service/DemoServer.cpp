@@ -90,7 +90,8 @@ int ReadRequest(int fd, int idleTimeoutMs, HttpRequest* request, std::string* me
       return 400;
     }
     switch (ReadSome(fd, idleTimeoutMs, &buffer)) {
-      case ReadResult::kData: break;
+      case ReadResult::kData:
+        break;
       case ReadResult::kTimeout:
         *message = "No complete request arrived in time.";
         return 408;
@@ -122,7 +123,8 @@ int ReadRequest(int fd, int idleTimeoutMs, HttpRequest* request, std::string* me
   }
   while (buffer.size() - headEnd < length) {
     switch (ReadSome(fd, idleTimeoutMs, &buffer)) {
-      case ReadResult::kData: break;
+      case ReadResult::kData:
+        break;
       case ReadResult::kTimeout:
         *message = "The request body did not arrive in time.";
         return 408;

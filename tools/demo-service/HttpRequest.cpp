@@ -107,7 +107,8 @@ Status ParseRequestHead(const std::string& head, HttpRequest* request) {
     const size_t slash = rest.find('/', 7);
     const size_t question = rest.find('?', 7);
     const size_t authorityEnd = std::min(slash, question);
-    request->authority = rest.substr(7, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - 7);
+    request->authority =
+        rest.substr(7, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - 7);
     rest = authorityEnd == std::string::npos ? "/" : rest.substr(authorityEnd);
     if (rest[0] == '?') rest = "/" + rest;
   } else if (rest[0] != '/') {
@@ -142,7 +143,8 @@ Status BodyLength(const HttpRequest& request, size_t* length) {
   *length = 0;
   const std::string* value = request.Header("Content-Length");
   if (value == nullptr) return Status::Ok();
-  if (value->empty() || value->size() > 9) return Status::Error("Content-Length is not a number the service accepts");
+  if (value->empty() || value->size() > 9)
+    return Status::Error("Content-Length is not a number the service accepts");
   size_t n = 0;
   for (char c : *value) {
     if (c < '0' || c > '9') return Status::Error("Content-Length is not a decimal number");
@@ -165,7 +167,8 @@ std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& t
       if (equals == std::string::npos)
         fields.emplace_back(DecodeComponent(piece), std::string());
       else
-        fields.emplace_back(DecodeComponent(piece.substr(0, equals)), DecodeComponent(piece.substr(equals + 1)));
+        fields.emplace_back(DecodeComponent(piece.substr(0, equals)),
+                            DecodeComponent(piece.substr(equals + 1)));
     }
     pos = end + 1;
   }

@@ -17,10 +17,10 @@ constexpr size_t kMaxHeadBytes = 64 * 1024;
 constexpr size_t kMaxBodyBytes = 64 * 1024;
 
 struct HttpRequest {
-  std::string method;   // as sent, e.g. "GET"
-  std::string target;   // as sent, e.g. "/cgi-bin/WebQuery?x=1" or "http://h/p"
-  std::string path;     // the target's path, e.g. "/cgi-bin/WebQuery"
-  std::string query;    // the text after '?', empty when none
+  std::string method;     // as sent, e.g. "GET"
+  std::string target;     // as sent, e.g. "/cgi-bin/WebQuery?x=1" or "http://h/p"
+  std::string path;       // the target's path, e.g. "/cgi-bin/WebQuery"
+  std::string query;      // the text after '?', empty when none
   std::string authority;  // host[:port] of an absolute target, empty otherwise
   std::vector<std::pair<std::string, std::string>> headers;  // names as sent
   std::string body;

@@ -60,11 +60,20 @@ std::string EscapeHtml(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -172,8 +181,8 @@ std::string ResultPage(const std::string& host, const ResultQuery& query, const 
     page += "<P>Please type one or more words to search for.</P>\n";
   } else {
     page += "<P>" + std::string(kServiceName) + " found " + std::to_string(total) +
-            (total == 1 ? " document" : " documents") + " about <B>" + EscapeHtml(query.searchText) + "</B> (" +
-            (query.allWords ? "all words" : "any word") + ") in " + std::to_string(documentCount) +
+            (total == 1 ? " document" : " documents") + " about <B>" + EscapeHtml(query.searchText) +
+            "</B> (" + (query.allWords ? "all words" : "any word") + ") in " + std::to_string(documentCount) +
             " documents.";
     if (total > 0)
       page += "<BR>\nShowing documents " + std::to_string(first) + " to " + std::to_string(last) + ".";
@@ -186,8 +195,9 @@ std::string ResultPage(const std::string& host, const ResultQuery& query, const 
       const Hit& hit = hits[k - 1];
       // Relevance shown as the old services did: the best hit scores 1000.
       const uint64_t relevance = std::max<uint64_t>(1, uint64_t{hit.score} * 1000 / best);
-      page += "<DT>" + std::to_string(relevance) + " <A HREF=\"" + DocumentAddress(host, hit.document->number) +
-              "\">" + EscapeHtml(hit.document->title) + "</A>\n";
+      page += "<DT>" + std::to_string(relevance) + " <A HREF=\"" +
+              DocumentAddress(host, hit.document->number) + "\">" + EscapeHtml(hit.document->title) +
+              "</A>\n";
       page += "<DD>" + EscapeHtml(Excerpt(*hit.document, words, 160)) + "\n";
     }
     page += "</DL>\n";
@@ -234,8 +244,9 @@ std::string SearchFormPage(const std::string& host, size_t documentCount) {
   page += "<SELECT NAME=\"maxHits\"><OPTION>10<OPTION SELECTED>25<OPTION>100<OPTION>500</SELECT> hits\n";
   page += "<INPUT TYPE=\"checkbox\" NAME=\"andOr\" VALUE=\"and\" CHECKED> all words\n";
   page += "<INPUT TYPE=\"submit\" VALUE=\"Search\"></P>\n</FORM>\n";
-  page += "<P>Type words separated by blanks; letter case does not matter. With \"all words\" a document "
-          "must hold every word, without it any one of them.</P>\n";
+  page +=
+      "<P>Type words separated by blanks; letter case does not matter. With \"all words\" a document "
+      "must hold every word, without it any one of them.</P>\n";
   page += kPageEnd;
   return page;
 }

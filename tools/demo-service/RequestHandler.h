@@ -42,7 +42,8 @@ class RequestHandler {
   static HttpResponse Error(int status, const std::string& message);
 
  private:
-  HttpResponse Query(const std::string& host, const std::vector<std::pair<std::string, std::string>>& fields) const;
+  HttpResponse Query(const std::string& host,
+                     const std::vector<std::pair<std::string, std::string>>& fields) const;
   std::string HostOf(const HttpRequest& request) const;
 
   const Corpus& m_corpus;

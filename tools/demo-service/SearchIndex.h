@@ -39,9 +39,9 @@ class SearchIndex {
 
  private:
   struct Posting {
-    uint32_t doc;        // index into the corpus's documents
-    uint16_t inTitle;    // occurrences in the title
-    uint16_t inText;     // occurrences in the text (saturated)
+    uint32_t doc;      // index into the corpus's documents
+    uint16_t inTitle;  // occurrences in the title
+    uint16_t inText;   // occurrences in the text (saturated)
   };
   const Corpus& m_corpus;
   std::unordered_map<std::string, std::vector<Posting>> m_postings;  // each by ascending doc
