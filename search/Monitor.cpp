@@ -1,0 +1,295 @@
+// Watching a monitored result's page: the address split, the fetch, and the reading of the
+// response's Last-Modified date in its three HTTP forms.
+#include "search/Monitor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "app/StatusBar.h"
+#include "platform/Clock.h"
+#include "platform/Utf8.h"
+#include "search/HttpClient.h"
+#include "search/Log.h"
+#include "search/RunState.h"
+
+namespace {
+
+constexpr size_t kSchemeRoom = 10;
+constexpr size_t kLineRoom = 1023;
+constexpr size_t kHeaderRoom = 65535;
+constexpr uint16_t kHttpPort = 80;
+constexpr std::string_view kLastModified = "LAST-MODIFIED: ";
+
+// The leading decimal digits of text as a port; 0 when there are none or the number does
+// not fit a port (a connection to port 0 then fails with its error line).
+uint16_t ReadPort(std::string_view text) {
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > 65535) return 0;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian), for any year.
+long long DaysFromCivil(long long year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long yearOfEra = year - era * 400;
+  const long long dayOfYear = (153LL * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+long long CivilYearOf(long long seconds) {
+  long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long monthIndex = (5 * dayOfYear + 2) / 153;
+  const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  return yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+bool IsLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(long long year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int DigitsValue(std::string_view text) {
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+// 1 to 12 for a month's three-letter abbreviation, else 0.
+int MonthOf(std::string_view word) {
+  static constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                 "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  for (int i = 0; i < 12; ++i)
+    if (word == kMonths[i]) return i + 1;
+  return 0;
+}
+
+bool IsWeekday(std::string_view word) {
+  static constexpr std::string_view kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
+                                               "FRIDAY", "SATURDAY", "SUNDAY"};
+  for (std::string_view day : kDays)
+    if (word == day || word == day.substr(0, 3)) return true;
+  return false;
+}
+
+bool IsGmt(std::string_view word) { return word == "GMT" || word == "UTC" || word == "UT"; }
+
+// A day of month of one or two digits (the range is checked with the month).
+bool ReadDay(std::string_view text, int& day) {
+  if (text.size() > 2 || !IsDigits(text)) return false;
+  day = DigitsValue(text);
+  return true;
+}
+
+// HH:MM:SS, each part one or two digits, in range (a leap second 60 is allowed).
+bool ReadTime(std::string_view text, int& hour, int& minute, int& second) {
+  int parts[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const size_t colon = i < 2 ? text.find(':') : text.size();
+    if (colon == std::string_view::npos) return false;
+    const std::string_view part = text.substr(0, colon);
+    if (part.size() > 2 || !IsDigits(part)) return false;
+    parts[i] = DigitsValue(part);
+    text.remove_prefix(i < 2 ? colon + 1 : colon);
+  }
+  hour = parts[0];
+  minute = parts[1];
+  second = parts[2];
+  return hour <= 23 && minute <= 59 && second <= 60;
+}
+
+// A four-digit year as written; a two-digit year in the latest century that puts it no
+// more than 50 years after the current year.
+bool ReadYear(std::string_view text, long long& year) {
+  if (!IsDigits(text)) return false;
+  if (text.size() == 4) {
+    year = DigitsValue(text);
+    return true;
+  }
+  if (text.size() != 2) return false;
+  const long long limit = CivilYearOf(platform::Now()) + 50;
+  const long long twoDigits = DigitsValue(text);
+  year = limit - ((limit - twoDigits) % 100 + 100) % 100;
+  return true;
+}
+
+// The words of a date text: separated by blanks, tabs, commas and the dashes of the RFC 850
+// form.
+std::vector<std::string_view> DateWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    auto separator = [&](char c) { return c == ' ' || c == '\t' || c == ',' || c == '-'; };
+    while (at < text.size() && separator(text[at])) ++at;
+    const size_t begin = at;
+    while (at < text.size() && !separator(text[at])) ++at;
+    if (at > begin) words.push_back(text.substr(begin, at - begin));
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string UrlParts::RequestPath() const { return directory + "/" + file; }
+
+bool SplitUrl(const std::string& url, UrlParts& parts) {
+  parts = UrlParts();
+  std::string text = url;
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  std::string_view rest = text;
+  const size_t slashes = rest.find("//");
+  if (slashes != std::string_view::npos) {
+    if (slashes > kSchemeRoom) return false;
+    parts.scheme = std::string(rest.substr(0, slashes));
+    rest.remove_prefix(slashes + 2);
+  }
+  std::string_view path = rest;
+  const size_t slash = rest.find('/');
+  if (slash != std::string_view::npos) {
+    std::string_view host = rest.substr(0, slash);
+    path = rest.substr(slash + 1);
+    const size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+      parts.port = ReadPort(host.substr(colon + 1));
+      host = host.substr(0, colon);
+    }
+    parts.host = std::string(host);
+  }
+  const size_t last = path.rfind('/');
+  if (last != std::string_view::npos) {
+    parts.directory = "/" + std::string(path.substr(0, last));
+    parts.file = std::string(path.substr(last + 1));
+  } else {
+    parts.file = std::string(path);
+  }
+  if (parts.file.empty()) parts.file = "index.html";
+  return true;
+}
+
+std::string ReadHeaderLine(const char* text, size_t length, size_t& position) {
+  const size_t begin = position;
+  while (position < length && text[position] != '\r' && text[position] != '\n' && text[position] != '\0')
+    ++position;
+  std::string line = platform::CutUtf8(std::string_view(text + begin, position - begin), kLineRoom);
+  if (position < length) {
+    const bool crlf = text[position] == '\r' && position + 1 < length && text[position + 1] == '\n';
+    position += crlf ? 2 : 1;
+  }
+  return line;
+}
+
+long long ReadLastModified(const std::string& pagePath) {
+  const int fd = ::open(pagePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::string data(kHeaderRoom, '\0');
+  size_t filled = 0;
+  while (filled < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  ::close(fd);
+
+  long long value = 0;
+  size_t position = 0;
+  for (;;) {
+    std::string line = ReadHeaderLine(data.data(), filled, position);
+    if (line.empty()) break;
+    for (char& c : line)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const size_t at = line.find(kLastModified);
+    if (at != std::string::npos) value = ParseHttpDate(line.substr(at + kLastModified.size()));
+  }
+  return value;
+}
+
+long long ParseHttpDate(const std::string& text) {
+  std::vector<std::string_view> words = DateWords(text);
+  size_t i = 0;
+  if (i < words.size() && IsWeekday(words[i])) ++i;
+  if (words.size() - i < 4) return 0;
+
+  int day = 0, month = 0, hour = 0, minute = 0, second = 0;
+  long long year = 0;
+  if ((month = MonthOf(words[i])) != 0) {
+    // asctime: NOV  6 08:49:37 1994
+    if (!ReadDay(words[i + 1], day) || !ReadTime(words[i + 2], hour, minute, second) ||
+        words[i + 3].size() != 4 || !ReadYear(words[i + 3], year))
+      return 0;
+  } else {
+    // RFC 1123 (06 NOV 1994 08:49:37) and RFC 850 (06-NOV-94 08:49:37)
+    if (!ReadDay(words[i], day) || (month = MonthOf(words[i + 1])) == 0 || !ReadYear(words[i + 2], year) ||
+        !ReadTime(words[i + 3], hour, minute, second))
+      return 0;
+  }
+  i += 4;
+  if (i < words.size() && IsGmt(words[i])) ++i;
+  if (i != words.size()) return 0;
+  if (year < 1970 || day < 1 || day > DaysInMonth(year, month)) return 0;
+  return DaysFromCivil(year, month, day) * 86400 + hour * 3600LL + minute * 60LL + second;
+}
+
+bool CheckMonitoredUrl(const std::string& url, long long storedModified) {
+  UrlParts parts;
+  if (!SplitUrl(url, parts)) return false;
+
+  const int socket = OpenConnection(parts.host, parts.port);
+  if (socket < 0) {
+    WriteLog("Watching: Could not connect to host: " + parts.host + "  Port: " + std::to_string(parts.port),
+             kLogError);
+    return false;
+  }
+  // Another port than HTTP's own travels with the host, so the Host line (and the gateway
+  // form) name the server that was really asked.
+  const std::string server = parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
+  const std::string pagePath = TempPageFilePath();
+  int page = SendRequest("http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
+  if (page <= 0) {
+    CloseConnection(socket);
+    return false;
+  }
+  long total = 0;
+  SetStatusText("Monitor - Bytes: 0");
+  for (long received; (received = ReceiveChunk(socket, page)) > 0;) {
+    total += received;
+    SetStatusText("Monitor - Bytes: " + std::to_string(total));
+  }
+  CloseConnection(socket);
+
+  const long long modified = ReadLastModified(pagePath);
+  if (modified == 0) {
+    WriteLog("Result not monitored. Server does not support Last-Modified for URL: " + url, kLogError);
+    return false;
+  }
+  if (modified > storedModified) {
+    SetStatusText("Monitor: Newer");
+    return true;
+  }
+  SetStatusText(modified == storedModified ? "Monitor: Same" : "Monitor: Older");
+  return false;
+}
