@@ -34,6 +34,8 @@ constexpr size_t kLookahead = 3;
 constexpr size_t kAddressCap = kAddressRoom + kLookahead;
 constexpr size_t kTitleCap = kTitleRoom + kLookahead;
 
+constexpr std::string_view kAddingPrefix = "Adding - ";
+
 // How many bytes of page may pass between two chances for window messages to run.
 constexpr size_t kDispatchStride = 64 * 1024;
 
@@ -99,6 +101,9 @@ constexpr SetTables kTables = MakeTables();
 
 // The first byte of [p, end) in set index, or end.
 const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* end, int index) {
+  const bool* member = kTables.member[index];
+  // Inside tags the next byte that matters is often the very next one.
+  if (p < end && member[*p]) return p;
 #if defined(__SSE2__)
   const __m128i* lanes = reinterpret_cast<const __m128i*>(kTables.lanes[index]);
   const __m128i b0 = _mm_load_si128(lanes + 0), b1 = _mm_load_si128(lanes + 1), b2 = _mm_load_si128(lanes + 2);
@@ -114,13 +119,21 @@ const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* en
     p += 16;
   }
 #endif
-  const bool* member = kTables.member[index];
   for (; p < end; ++p)
     if (member[*p]) return p;
   return end;
 }
 
 inline const unsigned char* FindByte(const unsigned char* p, const unsigned char* end, unsigned char c) {
+#if defined(__SSE2__)
+  // Runs between tags are often short: look at sixteen bytes before calling memchr.
+  if (end - p >= 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
   const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
   return found ? static_cast<const unsigned char*>(found) : end;
 }
@@ -154,9 +167,12 @@ class Scanner {
       const unsigned char* chunkEnd = end - p > static_cast<ptrdiff_t>(kDispatchStride) ? p + kDispatchStride : end;
       while (p < chunkEnd) {
         bool ended;
-        if (!m_inTag)
-          ended = OutsideTag(p, chunkEnd);
-        else if (!m_collecting)
+        if (!m_inTag) {
+          OutsideTag(p, chunkEnd);
+          if (p == chunkEnd) break;
+        }
+        // Inside a tag from here on.
+        if (!m_collecting)
           ended = InTag(p, chunkEnd);
         else if (!m_linkOpen)
           ended = InAddress(p, chunkEnd);
@@ -174,81 +190,132 @@ class Scanner {
   }
 
  private:
-  // Each of these goes on from *p (inside [*p, end)) in the state its name says, to the next
-  // byte that changes it or to end, and leaves *p after the last byte taken. Each gives
-  // exactly what Step would give byte by byte; true when a link ended.
+  // Each of these takes the bytes of [p, end) in the state its name says, up to and with the
+  // next byte that changes the state (or to end), and moves p past what it took. Each gives
+  // exactly what Step gives byte by byte; true when a link ended.
 
   // Outside tags: nothing but "<" matters, except that an open link's title takes every
   // byte but ">" until it is full. A "<" only sets the inside-tag flag (the match state is
   // always 0 outside tags).
-  bool OutsideTag(const unsigned char*& p, const unsigned char* end) {
+  void OutsideTag(const unsigned char*& p, const unsigned char* end) {
     const unsigned char* tag = FindByte(p, end, '<');
-    if (m_linkOpen)
-      for (; p < tag && m_titleLength < kTitleCap; ++p) {
-        unsigned char c = *p;
-        m_title[m_titleLength] = TitleByte(c);
-        m_titleLength += c != '>';
-      }
+    if (m_linkOpen) AppendTitle(p, tag);
     p = tag;
     if (p < end) {
       m_inTag = true;
       ++p;
     }
-    return false;
   }
 
   // Inside a tag, no address being collected: the letters of HREF= advance the match state,
   // and with a link open a "/" and then an A end it.
   bool InTag(const unsigned char*& p, const unsigned char* end) {
-    const int w = m_match;
-    const unsigned char* next = FindFirstOf(p, end, SetIndex(w, m_linkOpen, false));
-    p = next;
-    if (next == end) return false;
-    unsigned char ch = *p++;
-    if (ch == '>') {
-      m_match = 0;
-      m_inTag = false;
-    } else if (m_linkOpen && ch == '/') {
-      m_match = kSlashState;
-    } else if (w == kSlashState) {
-      if ((ch | kFold) == 'a') {
-        EndLink();
-        return true;
-      }
-    } else if (w < 5 ? (ch | kFold) == (kChain[w] | kFold) : ch == '=') {
-      m_match = w + 1;
-      if (w == 5) m_collecting = true;
+    if (!m_linkOpen && m_match == 0) {
+      QuietTags(p, end);
+      if (!m_inTag) return false;
     }
-    return false;
+    for (;;) {
+      const int w = m_match;
+      p = FindFirstOf(p, end, SetIndex(w, m_linkOpen, false));
+      if (p == end) return false;
+      unsigned char ch = *p++;
+      if (ch == '>') {
+        m_match = 0;
+        m_inTag = false;
+        return false;
+      }
+      if (m_linkOpen && ch == '/') {
+        m_match = kSlashState;
+      } else if (w == kSlashState) {
+        if ((ch | kFold) == 'a') {
+          EndLink();
+          return true;
+        }
+      } else if (ChainByte(ch, w)) {
+        // The letters of HREF= mostly stand together: take the ones that follow at once.
+        int next = w + 1;
+        while (next <= 5 && p < end && ChainByte(*p, next)) {
+          ++p;
+          ++next;
+        }
+        m_match = next;
+        if (next == kAddressState) {
+          m_collecting = true;
+          return false;
+        }
+      }
+    }
   }
+
+  // Inside a tag with no link open and nothing matched yet, most tags hold no A and the texts
+  // between them are short: takes sixteen bytes at a time through such tags and texts, and
+  // stops at an A (left for InTag to take), at a text that goes on past the sixteen bytes
+  // (p then after the ">" before it) or when fewer than sixteen bytes are left.
+  void QuietTags(const unsigned char*& p, const unsigned char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      unsigned tagStart = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
+      unsigned tagEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
+      unsigned letterA = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(kFold))), _mm_set1_epi8('a'))));
+      unsigned from = 0;  // the bytes before from are taken; p + from is inside a tag
+      for (;;) {
+        unsigned stops = (tagEnd | letterA) & (~0u << from);
+        if (stops == 0) break;  // the tag goes on into the next sixteen bytes
+        unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+        if (letterA & (1u << at)) {
+          p += at;
+          return;
+        }
+        m_inTag = false;
+        unsigned next = tagStart & (~0u << (at + 1));
+        if (next == 0) {
+          p += at + 1;
+          return;
+        }
+        m_inTag = true;
+        from = static_cast<unsigned>(__builtin_ctz(next)) + 1;
+      }
+      p += 16;
+    }
+#else
+    (void)p;
+    (void)end;
+#endif
+  }
+
+  // Whether ch advances match state w (0 to 5).
+  static bool ChainByte(unsigned char ch, int w) { return w < 5 ? (ch | kFold) == (kChain[w] | kFold) : ch == '='; }
 
   // Collecting an address with no link open: every byte up to the ">" of the tag but "="
   // and double quotes, while there is room. The match state has no effect here (it only
   // acts with a link open) and the ">" resets it.
   bool InAddress(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char* next;
-    if (m_addressLength < kAddressCap) {
-      next = FindFirstOf(p, end, SetIndex(kAddressState, false, true));
-      size_t run = std::min(static_cast<size_t>(next - p), kAddressCap - m_addressLength);
-      std::memcpy(m_address + m_addressLength, p, run);
-      m_addressLength += run;
-    } else {
-      next = FindByte(p, end, '>');
+    for (;;) {
+      if (m_addressLength < kAddressCap) {
+        const unsigned char* next = FindFirstOf(p, end, SetIndex(kAddressState, false, true));
+        size_t run = std::min(static_cast<size_t>(next - p), kAddressCap - m_addressLength);
+        std::memcpy(m_address + m_addressLength, p, run);
+        m_addressLength += run;
+        p = next;
+      } else {
+        p = FindByte(p, end, '>');
+      }
+      if (p == end) return false;
+      unsigned char ch = *p++;
+      if (ch == '>') {
+        m_addressEnd = m_addressLength;
+        m_addressLength = 0;
+        m_collecting = false;
+        m_linkOpen = true;
+        m_match = 0;
+        m_inTag = false;
+        return false;
+      }
+      if (ch != '=' && ch != '"' && m_addressLength < kAddressCap)
+        m_address[m_addressLength++] = ch;  // a control byte that only looked like one of them
     }
-    p = next;
-    if (next == end) return false;
-    unsigned char ch = *p++;
-    if (ch == '>') {
-      m_addressEnd = m_addressLength;
-      m_addressLength = 0;
-      m_collecting = false;
-      m_linkOpen = true;
-      m_match = 0;
-      m_inTag = false;
-    } else if (ch != '=' && ch != '"' && m_addressLength < kAddressCap) {
-      m_address[m_addressLength++] = ch;  // a control byte that only looked like one of them
-    }
-    return false;
   }
 
   // A second link tag while a link is open: rare, so byte by byte through Step from each
@@ -297,6 +364,30 @@ class Scanner {
     return false;
   }
 
+  // Adds the text [p, end) outside tags to the title while it has room: every byte but
+  // ">", CR and LF as blanks.
+  void AppendTitle(const unsigned char* p, const unsigned char* end) {
+    while (p < end && m_titleLength < kTitleCap) {
+#if defined(__SSE2__)
+      if (end - p >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))) == 0) {
+          __m128i lineEnd = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+          x = _mm_or_si128(_mm_andnot_si128(lineEnd, x), _mm_and_si128(lineEnd, _mm_set1_epi8(' ')));
+          // The title has sixteen bytes of slack; what lands past its room is not counted.
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(m_title + m_titleLength), x);
+          m_titleLength = std::min(m_titleLength + 16, kTitleCap);
+          p += 16;
+          continue;
+        }
+      }
+#endif
+      unsigned char c = *p++;
+      m_title[m_titleLength] = TitleByte(c);
+      m_titleLength += c != '>';
+    }
+  }
+
   static unsigned char TitleByte(unsigned char ch) { return ch == '\r' || ch == '\n' ? ' ' : ch; }
 
   // Inside a tag: the first byte of [p, end) that can change the state, or end; the bytes
@@ -320,7 +411,7 @@ class Scanner {
     m_match = 0;
     std::string_view title = TrimmedView(CutView(std::string_view(m_title, m_titleLength), kTitleRoom, &m_cutTitle));
     m_titleLength = 0;
-    m_status.assign("Adding - ");
+    m_status.assign(kAddingPrefix);
     m_status.append(title);
     SetStatusText(m_status);
     // Ending inside a second link tag, the address is the part of it collected so far.
@@ -348,7 +439,7 @@ class Scanner {
   char m_address[kAddressCap];
   size_t m_addressLength = 0;  // bytes collected into m_address
   size_t m_addressEnd = 0;     // length of the address of the open link
-  char m_title[kTitleCap];
+  char m_title[kTitleCap + 16];
   size_t m_titleLength = 0;
   long m_accepted = 0;
   // Texts of the link being handed on, kept so that their room is reused.
