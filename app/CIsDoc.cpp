@@ -148,6 +148,7 @@ int16_t CIsDoc::ResetProject() {
     platform::ShowMessage("Wait until loading is complete.", "Warning");
     return 0;
   }
+  if (!AllowedWhileRunning()) return 0;
   CloseProject();
   m_strPathName.clear();
   m_strDisplayTitle = "Untitled";
@@ -187,6 +188,12 @@ void CIsDoc::ActivatePane(PaneKind kind) {
     if (kind == PaneKind::kSearches) RefreshResults();
   }
   m_activePane = kind;
+}
+
+bool CIsDoc::AllowedWhileRunning() const {
+  if (m_nRunState == kRunIdle) return true;
+  platform::ShowMessage("Still searching.  Please stop search first.", "Warning");
+  return false;
 }
 
 std::string CIsDoc::CloseRefusal() const {

@@ -94,6 +94,11 @@ class CIsDoc {
   // Removes a subject from m_subjects and destroys it.
   void RemoveSubject(CSubject* subject);
 
+  // A running search walks the subjects and their searches between window messages, so
+  // they may not be closed or deleted under it: false, after telling the user, while a
+  // search runs; true when idle.
+  bool AllowedWhileRunning() const;
+
   // Why the main window may not close now ("" when it may).
   std::string CloseRefusal() const;
 

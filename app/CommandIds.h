@@ -10,6 +10,13 @@ constexpr int kImport = 5001;
 constexpr int kErrorLogging = 4517;
 constexpr int kDetailLogging = 4518;
 constexpr int kKeepSource = 32792;
+
+// Search.
+constexpr int kRunSelectedSubject = 4001;
+constexpr int kRunSelectedSearches = 4007;
+constexpr int kRunAllSubjects = 4006;
+constexpr int kRunAllMonitored = 4008;
+constexpr int kStopSearch = 32790;
 constexpr int kShowStatus = 4004;
 constexpr int kPackResults = 4513;
 

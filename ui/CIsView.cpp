@@ -11,6 +11,9 @@
 #include "app/CommandIds.h"
 #include "platform/Interaction.h"
 #include "platform/qt/ListBoxQtModel.h"
+#include "project/CSearch.h"
+#include "project/CSubject.h"
+#include "search/SearchRun.h"
 #include "ui/PaneListView.h"
 
 CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent), m_doc(doc), m_kind(kind) {
@@ -53,7 +56,14 @@ void CIsView::FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
 
 void CIsView::EditLineRequested(int /*row*/) { emit CommandRequested(cmd::kEdit); }
 
-void CIsView::OpenLineRequested(int /*row*/) {}
+void CIsView::OpenLineRequested(int /*row*/) {
+  // The Searches pane shows the search's kept result page; the Results pane's browser
+  // launch comes with the browser setting.
+  if (m_kind != PaneKind::kSearches) return;
+  CSubject* subject = SelectedSubject(m_doc);
+  if (!subject) return;
+  if (CSearch* search = SelectedSearch(m_doc, *subject)) ViewKeptSource(m_doc, *search);
+}
 
 void CIsView::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);

@@ -25,6 +25,8 @@
 #include "results/Maintenance.h"
 #include "results/Recording.h"
 #include "resources/StringTable.h"
+#include "search/Import.h"
+#include "search/SearchRun.h"
 #include "ui/AboutDialog.h"
 #include "ui/CIsView.h"
 #include "ui/Commands.h"
@@ -164,6 +166,7 @@ void CMainFrame::CreateMenus() {
   connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::RefreshRecentFiles);
 
   CreateEditMenu();
+  CreateSearchMenu();
   CreateActionMenu();
   CreateViewMenu();
 
@@ -190,6 +193,10 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateFileCommands() {
+  QAction* import = AddMenuCommand(m_fileMenu, cmd::kImport, QStringLiteral("&Import...\tCtrl+I"), "Ctrl+I",
+                                   EnableRule::kOpenSubjectSelected, [this] { ImportLinks(m_doc); });
+  // The string of Import's number is a limit message, not a prompt.
+  import->setStatusTip(QString());
   m_fileMenu->addSeparator();
   AddToggle(m_fileMenu, cmd::kErrorLogging, QStringLiteral("Error Logging"));
   AddToggle(m_fileMenu, cmd::kDetailLogging, QStringLiteral("Detail Logging"));
@@ -230,6 +237,20 @@ void CMainFrame::CreateEditMenu() {
         [this, field = item.field, code = item.code] { results::SetSelectedResults(m_doc, field, code); });
   }
   edit->addSeparator();
+}
+
+void CMainFrame::CreateSearchMenu() {
+  QMenu* search = AddSubmenu(nullptr, QStringLiteral("&Search"), QStringLiteral("menuSearch"));
+  AddMenuCommand(search, cmd::kRunSelectedSubject, QStringLiteral("&Selected Subject\tCtrl+S"), "Ctrl+S",
+                 EnableRule::kOpenIdleSubject, [this] { RunSelectedSubject(m_doc); });
+  AddMenuCommand(search, cmd::kRunSelectedSearches, QStringLiteral("Se&lected Searches"), nullptr,
+                 EnableRule::kOpenIdleSearches, [this] { RunSelectedSearches(m_doc); });
+  AddMenuCommand(search, cmd::kRunAllSubjects, QStringLiteral("&All Subjects (Go)\tCtrl+Shift+S"), "Ctrl+Shift+S",
+                 EnableRule::kOpenIdleAnySubject, [this] { RunAllSubjects(m_doc); });
+  AddMenuCommand(search, cmd::kRunAllMonitored, QStringLiteral("All &Monitored"), nullptr, EnableRule::kOpenIdle,
+                 [this] { RunAllMonitored(m_doc); });
+  AddMenuCommand(search, cmd::kStopSearch, QStringLiteral("S&top Search"), "Ctrl+T", EnableRule::kSearching,
+                 [this] { StopSearch(m_doc); });
 }
 
 void CMainFrame::CreateActionMenu() {
@@ -320,6 +341,8 @@ void CMainFrame::UpdateCommandStates() {
   const bool resultsSelected = m_doc.ResultsPane().List().GetSelCount() > 0;
   const bool subjectSelected = m_doc.SubjectsPane().List().GetCurSel() >= 0;
   const bool notSubjectsPane = m_doc.ActivePane() != PaneKind::kSubjects;
+  const bool idle = open && m_doc.m_nRunState == kRunIdle;
+  const bool searchesSelected = m_doc.SearchesPane().List().GetSelCount() > 0;
   for (const auto& [action, rule] : m_enableRules) {
     bool enabled = open;
     switch (rule) {
@@ -334,6 +357,21 @@ void CMainFrame::UpdateCommandStates() {
       case EnableRule::kOpenNotSubjectsPane:
         enabled = open && notSubjectsPane;
         break;
+      case EnableRule::kOpenIdle:
+        enabled = idle;
+        break;
+      case EnableRule::kOpenIdleSubject:
+        enabled = idle && subjectSelected;
+        break;
+      case EnableRule::kOpenIdleSearches:
+        enabled = idle && searchesSelected;
+        break;
+      case EnableRule::kOpenIdleAnySubject:
+        enabled = idle && !m_doc.m_subjects.empty();
+        break;
+      case EnableRule::kSearching:
+        enabled = m_doc.m_nRunState == kRunRunning;
+        break;
     }
     action->setEnabled(enabled);
   }
@@ -347,10 +385,10 @@ void CMainFrame::DeleteInActivePane() {
   CSubject* subject = SelectedSubject(m_doc);
   switch (m_doc.ActivePane()) {
     case PaneKind::kSubjects:
-      if (subject) (void)DeleteSubject(m_doc, subject, true);
+      if (subject && m_doc.AllowedWhileRunning()) (void)DeleteSubject(m_doc, subject, true);
       break;
     case PaneKind::kSearches:
-      if (subject) {
+      if (subject && m_doc.AllowedWhileRunning()) {
         DeleteSelectedSearches(m_doc, *subject);
         m_doc.SubjectSelected();
       }

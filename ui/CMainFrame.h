@@ -67,10 +67,16 @@ class CMainFrame : public QMainWindow {
     kOpenResultsSelected,  // ... and the Results pane has a selected line
     kOpenSubjectSelected,  // ... and the Subjects pane has a selected line
     kOpenNotSubjectsPane,  // ... and the active pane is not Subjects
+    kOpenIdle,             // a project is open and no search runs
+    kOpenIdleSubject,      // ... and the Subjects pane has a selected line
+    kOpenIdleSearches,     // ... and the Searches pane has a selected line
+    kOpenIdleAnySubject,   // ... and the project has at least one subject
+    kSearching,            // a search runs and has not been asked to stop
   };
 
   void CreateMenus();
   void CreateFileCommands();
+  void CreateSearchMenu();
   void CreateEditMenu();
   void CreateActionMenu();
   void CreateViewMenu();

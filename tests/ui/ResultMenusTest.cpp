@@ -128,6 +128,7 @@ struct MenuItemCase {
 };
 
 constexpr MenuItemCase kMenuItems[] = {
+    {5001, "&Import...\tCtrl+I", "Ctrl+I", false, ""},
     {4517, "Error Logging", "", true, "Toggle Error Logging"},
     {4518, "Detail Logging", "", true, "Toggle Detail Logging"},
     {32792, "&Keep Source", "", true, "Keeps source from each search for diagnostics"},
@@ -143,6 +144,11 @@ constexpr MenuItemCase kMenuItems[] = {
     {4524, "&Viewed\tCtrl+G", "Ctrl+G", false, "Set the selected result to 'Viewed'"},
     {4525, "Non-Vie&wed\tShift+Ctrl+G", "Ctrl+Shift+G", false,
      "Sets the selected results to 'Has not been viewed'"},
+    {4001, "&Selected Subject\tCtrl+S", "Ctrl+S", false, "Search only the selected subject"},
+    {4007, "Se&lected Searches", "", false, ""},
+    {4006, "&All Subjects (Go)\tCtrl+Shift+S", "Ctrl+Shift+S", false, "Start the search (All Subjects)"},
+    {4008, "All &Monitored", "", false, "Do not do a new search, just update the Monitored URLs"},
+    {32790, "S&top Search", "Ctrl+T", false, "Stop the search"},
     {4005, "Add &Result (URL)\tCtrl+U", "Ctrl+U", false, "Add a result for tracking or monitoring"},
     {4508, "&Delete\tDelete", "Del", false, "Delete an item from the selected list"},
     {4514, "&Edit\tCtrl+E", "Ctrl+E", false, "Edit an item in the selected list"},
@@ -166,19 +172,20 @@ TEST_F(ResultMenusTest, EveryItemStandsInItsMenuWithItsTextKeyAndPrompt) {
   MakeFrame();
   QStringList bar;
   for (const QAction* action : frame_->menuBar()->actions()) bar << action->text();
-  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Action", "&View", "&Help"}));
+  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Search", "&Action", "&View", "&Help"}));
 
   const struct {
     const char* menu;
     QStringList items;
   } layouts[] = {
       {"menuFile",
-       {"cmd57600", "cmd57601", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616", "cmd57617",
+       {"cmd57600", "cmd57601", "cmd5001", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616", "cmd57617",
         "cmd57618", "cmd57619", "cmd57665"}},
       {"menuUtils", {"cmd4004", "cmd4513"}},
       {"menuEdit", {"Set Selected &Result(s) To"}},
       {"menuSetResults",
        {"cmd4516", "cmd4521", "cmd4522", "cmd4523", "cmd4526", "cmd4515", "cmd4524", "cmd4525"}},
+      {"menuSearch", {"cmd4001", "cmd4007", "cmd4006", "cmd4008", "cmd32790"}},
       {"menuAction", {"cmd4005", "cmd4508", "cmd4514"}},
       {"menuView", {"cmd32791", "cmd32787", "cmd32788", "cmd4519", "&Include", "&Exclude"}},
       {"menuInclude", {"cmd4501", "cmd4502", "cmd4503", "cmd32775"}},
