@@ -41,7 +41,10 @@ long MonitorScan(ResultsTable& table, const std::string& subject) {
       // A command run meanwhile may have moved the record pointer or changed the record.
       if (!table.ReturnTo(tag, recno)) break;
       if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
-        if (CheckMonitoredUrl(table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int())) {
+        const bool newer = CheckMonitoredUrl(table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int());
+        // The fetch lets window messages run while it waits, too.
+        if (!table.ReturnTo(tag, recno)) break;
+        if (newer) {
           // Written at once, so a scan ended here by a Stop request keeps it too.
           if (!table.FieldOf(kStat).Assign("M").ok() || !data->Flush().ok()) break;
           ++modified;
