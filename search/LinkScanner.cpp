@@ -190,9 +190,10 @@ class Scanner {
   }
 
  private:
-  // Each of these takes the bytes of [p, end) in the state its name says, up to and with the
-  // next byte that changes the state (or to end), and moves p past what it took. Each gives
-  // exactly what Step gives byte by byte; true when a link ended.
+  // Each of these takes bytes of [p, end) while the state is the one its name says, up to
+  // and with the byte that leaves it (or to end), and moves p past what it took. Each gives
+  // exactly what Step gives byte by byte, skipping only bytes that Step would leave without
+  // effect; true when a link ended.
 
   // Outside tags: nothing but "<" matters, except that an open link's title takes every
   // byte but ">" until it is full. A "<" only sets the inside-tag flag (the match state is
@@ -326,7 +327,6 @@ class Scanner {
     return Step(*p++);
   }
 
- private:
   // Steps 1 to 9 for one byte. True when a link ended (and was handed on) at it.
   bool Step(unsigned char ch) {
     if (ch == '<') m_inTag = true;

@@ -6,8 +6,9 @@
 // Pages: Page1MB, Page10MB, Page200MB look like a search service's result pages (an HTTP
 // header, markup and text, a link every few hundred bytes among other tags that hold A, H,
 // R, E, F letters and slashes); Links1e6 is 10^6 bare links one after another. After the
-// run a summary gives each page's MB/s (MB = 10^6 bytes) for both passes, their ratio and
-// the links found. --quick (or TRAWL_BENCH_QUICK=1) leaves out Page200MB.
+// run a summary gives each page's MB/s (MB = 10^6 bytes) for the best pass of each kind,
+// their ratio and the links found; each case scans once untimed before it is timed.
+// --quick (or TRAWL_BENCH_QUICK=1) leaves out Page200MB.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,15 +33,20 @@ struct PageCase {
 };
 
 std::vector<PageCase> g_cases = {
-    {"Page1MB", 1000000, 50}, {"Page10MB", 10000000, 10}, {"Page200MB", 200000000, 2}, {"Links1e6", 0, 3}};
+    {"Page1MB", 1000000, 200}, {"Page10MB", 10000000, 20}, {"Page200MB", 200000000, 3}, {"Links1e6", 0, 5}};
 std::map<std::string, std::string> g_pages;
 
+// The best pass of each kind: the machine is shared, and the fastest pass is the one least
+// disturbed by others.
 struct Figures {
-  double scanSeconds = 0, memchrSeconds = 0;
-  int scanRuns = 0, memchrRuns = 0;
+  double scanSeconds = 0, memchrSeconds = 0;  // 0: none yet
   long links = 0;
   size_t bytes = 0;
 };
+
+void KeepBest(double* best, double seconds) {
+  if (*best == 0 || seconds < *best) *best = seconds;
+}
 std::map<std::string, Figures> g_figures;
 
 // The sink: counts links and touches their texts as a recorder would.
@@ -108,6 +114,7 @@ void Scan(benchmark::State& state, const PageCase* c) {
   const std::string& page = PageOf(*c);
   CSearch search(nullptr, 1, "Web");
   Figures& f = g_figures[c->name];
+  benchmark::DoNotOptimize(ScanLinks(page.data(), page.size(), search, Sink));  // warm-up, not timed
   for (auto _ : state) {
     g_sinkLinks = 0;
     auto start = std::chrono::steady_clock::now();
@@ -115,8 +122,7 @@ void Scan(benchmark::State& state, const PageCase* c) {
     double seconds = bench::Seconds(start);
     benchmark::DoNotOptimize(accepted);
     state.SetIterationTime(seconds);
-    f.scanSeconds += seconds;
-    ++f.scanRuns;
+    KeepBest(&f.scanSeconds, seconds);
   }
   f.links = g_sinkLinks;
   f.bytes = page.size();
@@ -139,8 +145,7 @@ void Memchr(benchmark::State& state, const PageCase* c) {
     double seconds = bench::Seconds(start);
     benchmark::DoNotOptimize(tags);
     state.SetIterationTime(seconds);
-    f.memchrSeconds += seconds;
-    ++f.memchrRuns;
+    KeepBest(&f.memchrSeconds, seconds);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
@@ -149,11 +154,11 @@ void PrintSummary() {
   std::printf("\n%-10s %10s %9s %12s %12s %8s\n", "page", "MB", "links", "scan MB/s", "memchr MB/s", "ratio");
   for (const PageCase& c : g_cases) {
     auto it = g_figures.find(c.name);
-    if (it == g_figures.end() || it->second.scanRuns == 0 || it->second.memchrRuns == 0) continue;
+    if (it == g_figures.end() || it->second.scanSeconds == 0 || it->second.memchrSeconds == 0) continue;
     const Figures& f = it->second;
     double mb = static_cast<double>(f.bytes) / 1e6;
-    double scan = mb / (f.scanSeconds / f.scanRuns);
-    double floor = mb / (f.memchrSeconds / f.memchrRuns);
+    double scan = mb / f.scanSeconds;
+    double floor = mb / f.memchrSeconds;
     std::printf("%-10s %10.1f %9ld %12.0f %12.0f %8.2f\n", c.name.c_str(), mb, f.links, scan, floor, scan / floor);
   }
 }
