@@ -67,6 +67,7 @@ bool CIsDoc::CheckMark(int command) const {
 void CIsDoc::SetCheckMark(int command, bool on) { m_checkMarks[command] = on; }
 
 int16_t CIsDoc::OpenProject(const std::string& path) {
+  if (m_bProjectOpen && !AllowedWhileRunning()) return 0;
   if (m_bProjectOpen) {
     ResultsPane().Clear();
     SubjectsPane().Clear();

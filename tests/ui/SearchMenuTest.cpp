@@ -1,6 +1,9 @@
 // The Search menu through the window: which run commands are offered before, during and
 // after a run, Stop Search in the middle of one, and File > Import.
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,11 @@
 #include <QTest>
 
 #include "app/CIsDoc.h"
+#include "results/Recording.h"
+#include "results/ResultRecord.h"
+#include "ui/CIsView.h"
+#include "ui/PaneListView.h"
+#include "support/DemoService.h"
 #include "support/HttpServers.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
@@ -89,6 +97,67 @@ TEST_F(SearchMenuTest, OnlyStopIsOfferedWhileARunIsGoing) {
   doc_->SubjectsPane().List().SetCurSel(-1);
   frame_->TriggerCommand(0);
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, false, false}));
+}
+
+// A running search walks the subjects and searches between window messages: they are not
+// deleted, nor the project closed, under it.
+TEST_F(SearchMenuTest, NothingTheRunWalksIsTakenAwayWhileItRuns) {
+  Open(testsupport::FreeLoopbackPort());
+  doc_->m_nRunState = kRunRunning;
+  const std::string refusal = "[Warning] Still searching.  Please stop search first.";
+  doc_->ActivatePane(PaneKind::kSubjects);
+  ASSERT_TRUE(frame_->TriggerCommand(4508));
+  doc_->ActivatePane(PaneKind::kSearches);
+  ASSERT_TRUE(frame_->TriggerCommand(4508));
+  EXPECT_EQ(doc_->OpenProject(project_), 0);
+  EXPECT_EQ(seam_.MessageLines(), (std::vector<std::string>{refusal, refusal, refusal}));
+  ASSERT_EQ(doc_->m_subjects.size(), 1u);
+  EXPECT_EQ(doc_->m_subjects[0]->m_searches.size(), 2u);
+  EXPECT_EQ(doc_->SubjectsPane().List().GetCount(), 1);
+  EXPECT_EQ(doc_->SearchesPane().List().GetCount(), 2);
+  doc_->m_nRunState = kRunIdle;
+}
+
+// The bundled demo project against the demo search service, as a newcomer would try it:
+// All Subjects (Go) fills the Results pane with the service's hits.
+TEST_F(SearchMenuTest, TheDemoProjectFindsResultsOnTheDemoService) {
+  testsupport::DemoService service;
+  ASSERT_TRUE(service.Running()) << service.Error();
+  const std::string data = dir_ + "/FISHING.DIR";
+  const std::regex server("Server=127\\.0\\.0\\.1:[0-9]+");
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::SourceDir() + "/demo/Demo.DIR")) {
+    const std::string text = testsupport::ReadFile(entry.path().string());
+    testsupport::WriteFile(data + "/" + entry.path().filename().string(),
+                           std::regex_replace(text, server, "Server=127.0.0.1:" + std::to_string(service.Port())));
+  }
+  doc_ = std::make_unique<CIsDoc>();
+  frame_ = std::make_unique<CMainFrame>(*doc_);
+  frame_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  ASSERT_EQ(doc_->OpenProject(project_), 1);
+  QApplication::processEvents();
+  ASSERT_GT(doc_->m_subjects.size(), 1u);
+
+  ASSERT_TRUE(frame_->TriggerCommand(4006));
+  QApplication::processEvents();
+  EXPECT_EQ(seam_.status[platform::StatusPane::kMessage], "Search Completed");
+  // The first subject is selected with all its searches: its hits are listed, the
+  // service's own query links are not (they are Rejected).
+  QAbstractItemModel* results = frame_->View(PaneKind::kResults)->List()->model();
+  ASSERT_GT(results->rowCount(), 5);
+  for (int row = 0; row < results->rowCount(); ++row)
+    EXPECT_EQ(results->index(row, 0).data().toString().contains("WebQuery"), false);
+  // Every subject's searches found new results, and the query links were kept as Rejected.
+  std::map<std::string, int> found;
+  int rejected = 0;
+  results::ResultRecord r;
+  for (uint32_t recno = 1; results::LoadResult(recno, r, *doc_->m_pResults) == 0; ++recno) {
+    if (r.Status() == 'N') ++found[r.m_szSubject];
+    if (r.Status() == 'R') ++rejected;
+  }
+  for (const auto& subject : doc_->m_subjects) EXPECT_GT(found[subject->m_szTitle], 0) << subject->m_szTitle;
+  EXPECT_GT(rejected, 0);
+  EXPECT_TRUE(seam_.messages.empty()) << seam_.MessageLines().front();
 }
 
 }  // namespace
