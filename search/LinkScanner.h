@@ -14,8 +14,9 @@ class CSearch;
 // targets collect them in memory.
 using LinkRecorder = void (*)(CSearch& search, const std::string& title, const std::string& url, bool rejected);
 
-// Reads the whole page file and scans it. Returns the number of accepted links, or -1
-// when the file cannot be opened (nothing is recorded, no message).
+// Reads the whole page file, of any size, and scans it. Returns the number of accepted
+// links, or -1 when the file cannot be opened or read whole (not a regular file, a read
+// error, no memory for it): nothing is recorded then, and no message shown.
 long ParseResultPage(const std::string& pagePath, CSearch& search);
 
 // Scans length bytes of page, recording every link it finds as a result of search, and
