@@ -8,6 +8,8 @@ at build or test time. Three kinds of documents come out of it:
     written out with the package's section, debtags and home page;
   - manual pages (/usr/share/man/man1, man5, man8): the NAME line as the title, the start
     of the DESCRIPTION section as the text.
+Last-modified times: a manual page's file time; for a package, a time between 2018 and
+2025 fixed by a hash of its name (package lists carry no dates of their own).
 
 Output format (read by Corpus.cpp):
   lines starting with '#' before the first document are comments;
