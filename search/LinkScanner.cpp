@@ -425,7 +425,8 @@ class Scanner {
       m_titleText.assign(title);
     }
     bool rejected = IsRejected(m_urlText, m_titleText, m_search);
-    m_urlText.assign(TrimmedView(url));
+    std::string_view trimmedUrl = TrimmedView(url);
+    if (trimmedUrl.size() != m_urlText.size()) m_urlText.assign(trimmedUrl);
     m_recorder(m_search, m_titleText, m_urlText, rejected);
     if (!rejected) ++m_accepted;
   }
