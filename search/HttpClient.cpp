@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "app/SettingsFile.h"
 #include "app/StatusBar.h"
@@ -52,7 +54,10 @@ enum class WaitResult { kReady, kTimedOut, kStopped, kFailed };
 // messages dispatched between them, for at most the time-out. With stopOnRequest a Stop
 // request seen between slices ends the wait. On kFailed errno holds the poll error.
 WaitResult WaitForSocket(int fd, short events, bool stopOnRequest) {
-  const Clock::time_point deadline = Clock::now() + NoProgressLimit();
+  const Clock::time_point start = Clock::now();
+  // Most waits end within their first slice: the settings file is read only for the
+  // others, not once per chunk of a fast page.
+  std::optional<Clock::time_point> deadline;
   for (;;) {
     pollfd p{fd, events, 0};
     int ready = poll(&p, 1, kSliceMs);
@@ -60,7 +65,8 @@ WaitResult WaitForSocket(int fd, short events, bool stopOnRequest) {
     if (ready < 0 && errno != EINTR) return WaitResult::kFailed;
     platform::DispatchPendingMessagesIfDue();
     if (stopOnRequest && IsStopRequested()) return WaitResult::kStopped;
-    if (Clock::now() >= deadline) return WaitResult::kTimedOut;
+    if (!deadline) deadline = start + NoProgressLimit();
+    if (Clock::now() >= *deadline) return WaitResult::kTimedOut;
   }
 }
 
@@ -142,9 +148,46 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-void ClosePageFile(int& pageFile) {
+// Received bytes on their way to the page file. Chunks are small, so they are gathered
+// here and written in larger pieces: one write per kPendingBytes instead of one per chunk.
+// Only one page file is written at a time; the buffer belongs to it until it is closed.
+constexpr size_t kPendingBytes = 64 * 1024;
+struct PendingWrites {
+  int fd = 0;
+  std::vector<char> bytes;
+};
+PendingWrites g_pending;
+
+// The bytes a failed write of the buffer held, for its error line.
+size_t g_unwritten = 0;
+
+bool FlushPending() {
+  bool ok = g_pending.bytes.empty() || WriteAll(g_pending.fd, g_pending.bytes.data(), g_pending.bytes.size());
+  g_unwritten = ok ? 0 : g_pending.bytes.size();
+  g_pending.bytes.clear();
+  return ok;
+}
+
+// Appends to the page file (through the buffer); false when a write failed.
+bool AppendToPage(int fd, const char* data, size_t size) {
+  if (g_pending.fd != fd) {
+    if (!FlushPending()) return false;
+    g_pending.fd = fd;
+    g_pending.bytes.reserve(kPendingBytes);
+  }
+  if (g_pending.bytes.size() + size > kPendingBytes && !FlushPending()) return false;
+  g_pending.bytes.insert(g_pending.bytes.end(), data, data + size);
+  return g_pending.bytes.size() < kPendingBytes || FlushPending();
+}
+
+// Writes what is still gathered for the page file and closes it. False when the last
+// write failed.
+bool ClosePageFile(int& pageFile) {
+  bool ok = g_pending.fd != pageFile || FlushPending();
+  if (g_pending.fd == pageFile) g_pending.fd = 0;
   close(pageFile);
   pageFile = 0;
+  return ok;
 }
 
 }  // namespace
@@ -249,16 +292,17 @@ long ReceiveChunk(int socket, int& pageFile) {
   for (;;) {
     ssize_t n = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
-      if (!WriteAll(pageFile, buffer, static_cast<size_t>(n))) {
+      if (!AppendToPage(pageFile, buffer, static_cast<size_t>(n))) {
         ClosePageFile(pageFile);
-        WriteLog(std::to_string(n) + " Error occurred during recv().", kLogError);
+        WriteLog(std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
         return -1;
       }
       return static_cast<long>(n);
     }
     if (n == 0) {
-      ClosePageFile(pageFile);
-      return 0;
+      if (ClosePageFile(pageFile)) return 0;
+      WriteLog(std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
+      return -1;
     }
     if (errno == EINTR) continue;
     int error = errno;
