@@ -48,6 +48,10 @@ class SearchMenuTest : public ::testing::Test {
                            "[Header]\r\nTitle=Boats\r\n"
                            "[1]\r\nTitle=Lycos boats\r\nServer=" + site + "\r\nType=GET\r\nURL=/a\r\n"
                            "[2]\r\nTitle=Infoseek boats\r\nServer=" + site + "\r\nType=GET\r\nURL=/b\r\n");
+    OpenInFrame();
+  }
+  // A window over the project as the subject files now stand.
+  void OpenInFrame() {
     doc_ = std::make_unique<CIsDoc>();
     frame_ = std::make_unique<CMainFrame>(*doc_);
     frame_->show();
@@ -130,12 +134,8 @@ TEST_F(SearchMenuTest, TheDemoProjectFindsResultsOnTheDemoService) {
     testsupport::WriteFile(data + "/" + entry.path().filename().string(),
                            std::regex_replace(text, server, "Server=127.0.0.1:" + std::to_string(service.Port())));
   }
-  doc_ = std::make_unique<CIsDoc>();
-  frame_ = std::make_unique<CMainFrame>(*doc_);
-  frame_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-  ASSERT_EQ(doc_->OpenProject(project_), 1);
-  QApplication::processEvents();
+  OpenInFrame();
+  if (HasFatalFailure()) return;
   ASSERT_GT(doc_->m_subjects.size(), 1u);
 
   ASSERT_TRUE(frame_->TriggerCommand(4006));
