@@ -122,6 +122,22 @@ TEST_F(SearchMenuTest, NothingTheRunWalksIsTakenAwayWhileItRuns) {
   doc_->m_nRunState = kRunIdle;
 }
 
+// A double click on a search shows its kept page; without one, how to get it.
+TEST_F(SearchMenuTest, ADoubleClickOnASearchShowsItsKeptPage) {
+  Open(testsupport::FreeLoopbackPort());
+  PaneListView* searches = frame_->View(PaneKind::kSearches)->List();
+  const QRect rect = searches->visualRect(searches->model()->index(0, 0));
+  QTest::mouseDClick(searches->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+  ASSERT_EQ(seam_.messages.size(), 1u);
+  EXPECT_EQ(seam_.messages[0].caption, "Note");
+  EXPECT_EQ(seam_.messages[0].text.rfind("The search result file was not found.", 0), 0u);
+  // The Subjects pane opens nothing.
+  PaneListView* subjects = frame_->View(PaneKind::kSubjects)->List();
+  QTest::mouseDClick(subjects->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     subjects->visualRect(subjects->model()->index(0, 0)).center());
+  EXPECT_EQ(seam_.messages.size(), 1u);
+}
+
 // The bundled demo project against the demo search service, as a newcomer would try it:
 // All Subjects (Go) fills the Results pane with the service's hits.
 TEST_F(SearchMenuTest, TheDemoProjectFindsResultsOnTheDemoService) {
