@@ -259,7 +259,9 @@ TEST_F(CheckTest, PortEightyKeepsHostAlone) {
   EXPECT_TRUE(CheckMonitoredUrl("http://www.example.invalid/a/page.html", kNov1994));
   EXPECT_EQ(Message(), "Monitor: Newer");
   ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(server.Requests()[0].substr(0, 58), "GET /a/page.html HTTP/1.0\r\nHost: www.example.invalid\r\nAcce");
+  EXPECT_EQ(server.Requests()[0],
+            "GET /a/page.html HTTP/1.0\r\nHost: www.example.invalid\r\nAccept: */*\r\nUser-Agent: Mozilla 1.22 "
+            "(compatible) Trawl Jr. 16 None\r\n\r\n");
 }
 
 TEST_F(CheckTest, Failures) {
