@@ -18,6 +18,7 @@
 #include "app/CommandIds.h"
 #include "app/SettingsFile.h"
 #include "support/HttpServers.h"
+#include "support/NetFixture.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 
@@ -42,32 +43,11 @@ struct Fetch {
   std::string page;  // the usual page file afterwards
 };
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public testsupport::NetTest {
  protected:
   void SetUp() override {
-    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(doc.OpenProject(testsupport::WriteProject(dir, "NET", "Net")), 1);
-    doc.SetCheckMark(cmd::kErrorLogging, true);
-    logPath = dir + "/NET.DIR/NET.LOG";
+    NetTest::SetUp();
     pagePath = dir + "/page.tmp";
-    std::remove(SettingsFilePath().c_str());
-    ASSERT_EQ(StartSockets(), 0);
-  }
-  void TearDown() override {
-    StopSockets();
-    doc.m_nRunState = kRunIdle;
-  }
-
-  // The messages of the log's lines (from column 26), oldest first; the log is then emptied.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> messages;
-    std::istringstream in(ReadFile(logPath));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      messages.push_back(line.size() > 25 ? line.substr(25) : line);
-    }
-    std::remove(logPath.c_str());
-    return messages;
   }
 
   // One fetch the way a run makes it: connect, send, receive while above 0, close.
@@ -87,9 +67,7 @@ class HttpClientTest : public ::testing::Test {
     return f;
   }
 
-  testsupport::ScriptedInteraction ui;
-  CIsDoc doc;
-  std::string dir, logPath, pagePath;
+  std::string pagePath;
 };
 
 TEST_F(HttpClientTest, RequestBytes) {

@@ -16,6 +16,7 @@
 #include "search/HttpClient.h"
 #include "search/RunState.h"
 #include "support/HttpServers.h"
+#include "support/NetFixture.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 
@@ -183,39 +184,13 @@ TEST_F(HttpDateTest, Forms) {
 }
 
 // Whole checks with the log switched on; every check fetches from a real server.
-class CheckTest : public ::testing::Test {
+class CheckTest : public testsupport::NetTest {
  protected:
-  void SetUp() override {
-    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(doc.OpenProject(testsupport::WriteProject(dir, "MON", "Mon")), 1);
-    doc.SetCheckMark(cmd::kErrorLogging, true);
-    logPath = dir + "/MON.DIR/MON.LOG";
-    std::remove(SettingsFilePath().c_str());
-    ASSERT_EQ(StartSockets(), 0);
-  }
-  void TearDown() override {
-    StopSockets();
-    doc.m_nRunState = kRunIdle;
-  }
-  // The messages of the log's lines (from column 26), oldest first; the log is then emptied.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> messages;
-    std::istringstream in(testsupport::ReadFile(logPath));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      messages.push_back(line.size() > 25 ? line.substr(25) : line);
-    }
-    std::remove(logPath.c_str());
-    return messages;
-  }
   std::string Message() { return ui.status[platform::StatusPane::kMessage]; }
   static std::string Address(uint16_t port, const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(port) + path;
   }
 
-  testsupport::ScriptedInteraction ui;
-  CIsDoc doc;
-  std::string dir, logPath;
 };
 
 TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {

@@ -20,6 +20,7 @@
 #include "search/RunState.h"
 #include "search/SearchRun.h"
 #include "support/HttpServers.h"
+#include "support/NetFixture.h"
 #include "support/ResultsFixture.h"
 
 namespace {
@@ -83,14 +84,7 @@ class SearchRunTest : public testsupport::ResultsProject {
       rows.push_back({r.m_szSubject, r.m_szSearch, r.LinkTitle(), r.Url(), r.Status()});
     return rows;
   }
-  // The messages of the log's lines, without their time and kind.
-  std::vector<std::string> LogMessages() {
-    std::vector<std::string> messages;
-    std::string text = testsupport::ReadFile(*LogFilePath(doc));
-    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-      messages.push_back(text.substr(start + 25, end - start - 25));
-    return messages;
-  }
+  std::vector<std::string> LogMessages() { return testsupport::LogMessages(*LogFilePath(doc)); }
   std::vector<std::string> StatusTexts() const { return statusTexts; }
   void SetUp() override {
     ResultsProject::SetUp();
