@@ -2,7 +2,11 @@
 // is reset before the case and read after it), elapsed seconds, and the --quick flag.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +14,25 @@
 #include <vector>
 
 namespace bench {
+
+// A fresh directory NAME-XXXXXX under TRAWL_BENCH_DIR (default /tmp) with an empty "home"
+// in it, made TRAWL_HOME so the settings file is the benchmark's own. "" (after saying
+// why) when it cannot be made.
+inline std::string MakeBenchDir(const std::string& name) {
+  const char* root = std::getenv("TRAWL_BENCH_DIR");
+  std::string pattern = std::string(root && *root ? root : "/tmp") + "/" + name + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return "";
+  }
+  const std::string home = pattern + "/home";
+  if (mkdir(home.c_str(), 0700) != 0) {
+    std::perror("mkdir");
+    return "";
+  }
+  setenv("TRAWL_HOME", home.c_str(), 1);
+  return pattern;
+}
 
 inline void ResetPeakRss() {
   std::ofstream clear("/proc/self/clear_refs");

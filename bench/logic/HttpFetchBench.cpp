@@ -147,16 +147,9 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   std::vector<char*> args;
   if (bench::TakeQuickFlag(argc, argv, &args)) g_fileBytes = 20LL * 1000 * 1000;
-  const char* root = std::getenv("TRAWL_BENCH_DIR");
-  std::string pattern = std::string(root && *root ? root : "/tmp") + "/trawl-http-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  g_dir = pattern;
-  std::filesystem::create_directory(g_dir + "/home");
+  g_dir = bench::MakeBenchDir("trawl-http-bench");
+  if (g_dir.empty()) return 1;
   std::filesystem::create_directory(g_dir + "/root");
-  setenv("TRAWL_HOME", (g_dir + "/home").c_str(), 1);
   setenv("TRAWL_TEST_TMP", (g_dir + "/servers").c_str(), 1);  // nginx's own directory goes there
 
   int code = 0;

@@ -442,16 +442,8 @@ int main(int argc, char** argv) {
     g_loadSizes = {10000, 100000};
     g_large = 100000;
   }
-  const char* root = std::getenv("TRAWL_BENCH_DIR");
-  std::string pattern = std::string(root && *root ? root : "/tmp") + "/trawl-results-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  g_dir = pattern;
-  const std::string home = g_dir + "/home";
-  std::filesystem::create_directory(home);
-  setenv("TRAWL_HOME", home.c_str(), 1);
+  g_dir = bench::MakeBenchDir("trawl-results-bench");
+  if (g_dir.empty()) return 1;
 
   g_ui = std::make_unique<testsupport::ScriptedInteraction>();
   results::InitEngine();

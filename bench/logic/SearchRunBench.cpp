@@ -143,15 +143,8 @@ std::string ExecutableDir() {
 int main(int argc, char** argv) {
   std::vector<char*> args;
   if (bench::TakeQuickFlag(argc, argv, &args)) g_searches = 40;
-  const char* root = std::getenv("TRAWL_BENCH_DIR");
-  std::string pattern = std::string(root && *root ? root : "/tmp") + "/trawl-run-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  g_dir = pattern;
-  std::filesystem::create_directory(g_dir + "/home");
-  setenv("TRAWL_HOME", (g_dir + "/home").c_str(), 1);
+  g_dir = bench::MakeBenchDir("trawl-run-bench");
+  if (g_dir.empty()) return 1;
   setenv("TRAWL_TEST_TMP", (g_dir + "/scratch").c_str(), 1);
   setenv("TRAWL_BIN_DIR", (ExecutableDir() + "/../bin").c_str(), 0);
   const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
