@@ -14,8 +14,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/SettingsFile.h"
@@ -81,11 +86,9 @@ uint16_t LeadingPort(const std::string& text) {
   return static_cast<uint16_t>(value);
 }
 
-// Resolves host to an IPv4 address (network order). False when it has none.
-bool ResolveHost(const std::string& host, in_addr& address) {
-  // A dotted address is used as it stands: connecting needs no reverse lookup. inet_aton
-  // reads the forms inet_addr reads, and tells 255.255.255.255 from a failure.
-  if (IsDottedAddress(host)) return inet_aton(host.c_str(), &address) != 0;
+// The first IPv4 address of a host name, asked of the system's resolver (which may wait
+// on a name server). False when it has none.
+bool ResolveName(const std::string& host, in_addr& address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -95,6 +98,55 @@ bool ResolveHost(const std::string& host, in_addr& address) {
   address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
   freeaddrinfo(found);
   return true;
+}
+
+// ResolveName on a thread of its own, so that a slow name server cannot freeze the window:
+// the caller waits in slices with window messages dispatched, for at most the time-out. A
+// lookup given up on ends by itself and its answer is dropped.
+bool LookUpName(const std::string& host, in_addr& address) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool found = false;
+    in_addr address{};
+  };
+  auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, host] {
+      in_addr found{};
+      bool ok = ResolveName(host, found);
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      lookup->done = true;
+      lookup->found = ok;
+      lookup->address = found;
+      lookup->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return ResolveName(host, address);  // no thread to be had: look it up here
+  }
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> deadline;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(lookup->mutex);
+      if (lookup->finished.wait_for(lock, std::chrono::milliseconds(kSliceMs), [&] { return lookup->done; })) {
+        address = lookup->address;
+        return lookup->found;
+      }
+    }
+    platform::DispatchPendingMessagesIfDue();
+    if (!deadline) deadline = start + NoProgressLimit();
+    if (Clock::now() >= *deadline) return false;
+  }
+}
+
+// Resolves host to an IPv4 address (network order). False when it has none.
+bool ResolveHost(const std::string& host, in_addr& address) {
+  // A dotted address is used as it stands: connecting needs no reverse lookup. inet_aton
+  // reads the forms inet_addr reads, and tells 255.255.255.255 from a failure.
+  if (IsDottedAddress(host)) return inet_aton(host.c_str(), &address) != 0;
+  return LookUpName(host, address);
 }
 
 // Connects fd without blocking the window. 0, or the error number.
