@@ -106,6 +106,7 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
 }
 
 void CIsDoc::NewProject() {
+  if (m_bProjectOpen && !AllowedWhileRunning()) return;
   platform::FileDialogRequest request;
   request.title = g_bWalkThrough ? "New - Step One" : "New";
   request.filter = "Trawl (*.TRW) |*.TRW||";
@@ -137,6 +138,7 @@ void CIsDoc::OpenProjectCommand() {
     platform::ShowMessage("Wait until loading is complete.", "Warning");
     return;
   }
+  if (m_bProjectOpen && !AllowedWhileRunning()) return;
   platform::FileDialogRequest request;
   request.title = "Open";
   request.filter = "Trawl (*.TRW)|*.TRW||";

@@ -90,7 +90,9 @@ TEST_F(SearchMenuTest, OnlyStopIsOfferedWhileARunIsGoing) {
   // Import works during a run too (it does not look at the run state).
   EXPECT_EQ(during, (std::vector<bool>{false, false, false, false, true, true}));
   EXPECT_EQ(doc_->m_nRunState, kRunIdle);
-  EXPECT_EQ(server.Requests().size(), 1u);  // stopped during the first search
+  // Stopped during the first search: the second never asked.
+  EXPECT_TRUE(server.WaitForConnections(1));
+  for (const std::string& request : server.Requests()) EXPECT_EQ(request.find("GET /b "), std::string::npos);
   EXPECT_EQ(Enabled(), idle);
   EXPECT_EQ(seam_.status[platform::StatusPane::kMessage], "Search Completed");
 
@@ -114,7 +116,11 @@ TEST_F(SearchMenuTest, NothingTheRunWalksIsTakenAwayWhileItRuns) {
   doc_->ActivatePane(PaneKind::kSearches);
   ASSERT_TRUE(frame_->TriggerCommand(4508));
   EXPECT_EQ(doc_->OpenProject(project_), 0);
-  EXPECT_EQ(seam_.MessageLines(), (std::vector<std::string>{refusal, refusal, refusal}));
+  // File New and Open refuse before they ask for a file.
+  ASSERT_TRUE(frame_->TriggerCommand(57600));
+  ASSERT_TRUE(frame_->TriggerCommand(57601));
+  EXPECT_TRUE(seam_.fileDialogs.empty());
+  EXPECT_EQ(seam_.MessageLines(), std::vector<std::string>(5, refusal));
   ASSERT_EQ(doc_->m_subjects.size(), 1u);
   EXPECT_EQ(doc_->m_subjects[0]->m_searches.size(), 2u);
   EXPECT_EQ(doc_->SubjectsPane().List().GetCount(), 1);
