@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -268,7 +269,9 @@ TEST_F(CheckTest, Failures) {
   doc.m_nRunState = kRunStopping;
   EXPECT_FALSE(CheckMonitoredUrl(address, 0));
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
-  EXPECT_EQ(server.Requests().size(), 1u);
+  // The connection was made, but only the first check sent a request on it.
+  const std::vector<std::string> requests = server.Requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return !r.empty(); }), 1);
 }
 
 TEST_F(CheckTest, AgainstNginx) {
