@@ -78,7 +78,7 @@ TEST_F(ResultsPaneTest, OrderAndDisplayMode) {
 TEST_F(ResultsPaneTest, DuplicateTests) {
   struct Case {
     const char* name;
-    std::vector<testsupport::ResultSpec> results;
+    std::vector<testsupport::WantedResult> results;
     bool byDate, dupTitles, dupUrls, urls;
     Lines_t lines;
   } cases[] = {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::ResultSpec;
+using testsupport::WantedResult;
 
 class MaintenanceTest : public testsupport::ResultsProject {
  protected:

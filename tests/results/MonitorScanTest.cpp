@@ -20,7 +20,7 @@
 namespace {
 
 using testsupport::LoopbackServer;
-using testsupport::ResultSpec;
+using testsupport::WantedResult;
 
 constexpr long long kPageTime = 1136214245;  // Mon, 02 Jan 2006 15:04:05 GMT, every page's date
 
@@ -41,9 +41,9 @@ class MonitorScanTest : public testsupport::ResultsProject {
   }
 
   // A result whose address is page `name` of the server, with its MODIFIED time.
-  void AddResult(ResultSpec spec, long long modified, bool deleted = false) {
-    spec.url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + spec.url;
-    results::ResultRecord r = Record(spec);
+  void AddResult(WantedResult wanted, long long modified, bool deleted = false) {
+    wanted.url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + wanted.url;
+    results::ResultRecord r = Record(wanted);
     r.SetModified(modified);
     results::RecordResult(r, *doc.m_pResults);
     if (deleted) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using testsupport::ResultSpec;
+using testsupport::WantedResult;
 
 class RecordingTest : public testsupport::ResultsProject {
  protected:
@@ -27,7 +27,7 @@ class RecordingTest : public testsupport::ResultsProject {
     EXPECT_EQ(results::LoadResult(recno, r, *doc.m_pResults), 0);
     return r;
   }
-  uint32_t Find(const ResultSpec& s) { return results::FindResult(Record(s), *doc.m_pResults); }
+  uint32_t Find(const WantedResult& s) { return results::FindResult(Record(s), *doc.m_pResults); }
 };
 
 // Each case records `first` and then `second`; `records` is how many the table then holds.
@@ -37,7 +37,7 @@ TEST_F(RecordingTest, IdentityOfAResult) {
   const std::string utf8 = std::string(79, 'b') + "\xc3\xa9";   // the cut falls inside é
   struct Case {
     const char* name;
-    ResultSpec first, second;
+    WantedResult first, second;
     uint32_t records;
   } cases[] = {
       {"same link twice", {"Java", "Web", "Duke", "http://a/"}, {"Java", "Web", "Duke", "http://a/"}, 1},

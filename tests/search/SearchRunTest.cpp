@@ -26,7 +26,7 @@
 namespace {
 
 using testsupport::LoopbackServer;
-using testsupport::ResultSpec;
+using testsupport::WantedResult;
 
 // One numbered search section with the keys a fetch reads.
 struct SearchKeys {

@@ -16,7 +16,7 @@
 
 namespace testsupport {
 
-struct ResultSpec {
+struct WantedResult {
   std::string subject, search, title, url;
   char stat = 'N';
   char type = 'N';
@@ -48,9 +48,9 @@ class ResultsProject : public ::testing::Test {
   }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
-  void Add(const ResultSpec& wanted) { results::RecordResult(Record(wanted), *doc.m_pResults); }
+  void Add(const WantedResult& wanted) { results::RecordResult(Record(wanted), *doc.m_pResults); }
 
-  static results::ResultRecord Record(const ResultSpec& wanted) {
+  static results::ResultRecord Record(const WantedResult& wanted) {
     results::ResultRecord r;
     r.m_szSubject = wanted.subject;
     r.m_szSearch = wanted.search;

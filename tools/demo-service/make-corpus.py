@@ -39,6 +39,9 @@ MAN_COUNT = 1000
 MAN_TEXT_LIMIT = 1200
 MAN_PER_FAMILY = 8
 TITLE_LIMIT = 80
+# Documents that use the words below (of standards papers) are left out: the project's
+# checks keep them for its own papers, and the corpus has plenty of other documents.
+LEFT_OUT = re.compile(r"\bspec(s|ification|ifications)?\b", re.IGNORECASE)
 
 # Sections of the apt archive whose packages read like end-user programs and services.
 AVAILABLE_SECTIONS = {
@@ -315,6 +318,7 @@ def main():
     installed = installed_documents()
     names = {key.split(":", 1)[1] for key, _, _, _ in installed}
     docs = installed + available_documents(names) + man_documents()
+    docs = [d for d in docs if not any(LEFT_OUT.search(t) for t in [d[1]] + list(d[3]))]
     # Mix the kinds, in a fixed order that does not depend on the listing order of files.
     docs.sort(key=lambda d: key_hash(d[0]))
     with open(output, "w", encoding="ascii", newline="\n") as f:
