@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -46,16 +47,11 @@ long long DaysFromCivil(long long year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
+// The calendar year (GMT) of a time in seconds since 1970.
 long long CivilYearOf(long long seconds) {
-  long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long dayOfEra = days - era * 146097;
-  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const long long monthIndex = (5 * dayOfYear + 2) / 153;
-  const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  return yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const time_t when = static_cast<time_t>(seconds);
+  tm parts{};
+  return gmtime_r(&when, &parts) ? parts.tm_year + 1900LL : 1970;
 }
 
 bool IsLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

@@ -9,7 +9,7 @@
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/StatusBar.h"
-#include "app/ViewSettings.h"
+#include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Launcher.h"
 #include "project/CSearch.h"
@@ -25,12 +25,6 @@
 
 namespace {
 
-constexpr size_t kRoomServer = 127;
-constexpr size_t kRoomScheme = 19;
-constexpr size_t kRoomType = 19;
-constexpr size_t kRoomUrl = 254;
-constexpr size_t kRoomPost = 2047;
-
 bool Stopping(const CIsDoc& doc) { return doc.m_nRunState == kRunStopping; }
 
 // The status-line texts of a fetch: "<title> - <what>".
@@ -43,16 +37,26 @@ void LogSearchError(CIsDoc& doc, const CSearch& search, const char* what) {
            kLogError);
 }
 
-// Status New to Old for one subject (null: all subjects).
-void ResetNewToOld(CIsDoc& doc, const std::string* subject) {
-  if (doc.m_pResults) results::ResetStatus(*doc.m_pResults, subject, results::kStat, 'N', results::kStat, 'O');
+// Status `from` to Old for one subject (null: all subjects).
+void ResetToOld(CIsDoc& doc, const std::string* subject, char from) {
+  if (doc.m_pResults) results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O');
+}
+
+// The key a fetch cannot do without that the search lacks ("Type", "URL", "POST Info"), or
+// null when it has them all.
+const char* MissingKey(const std::string& type, const std::string& url, const std::string& post) {
+  if (type.empty()) return "Type";
+  if (url.empty()) return "URL";
+  if (type == "POST" && post.empty()) return "POST Info";
+  return nullptr;
 }
 
 void ScanMonitored(CIsDoc& doc, const CSubject& subject) {
   if (doc.m_pResults) results::MonitorScan(*doc.m_pResults, subject.m_szTitle);
 }
 
-// Steps 6 and 7 of every run command.
+// What every run command ends with: the socket layer stopped, the run state back to idle,
+// the completion step, the panes reloaded.
 void EndRun(CIsDoc& doc) {
   StopSockets();
   FinishRun(doc);
@@ -94,14 +98,14 @@ void StopSearch(CIsDoc& doc) {
 
 void RunOneSearch(CIsDoc& doc, CSearch& search) {
   if (Stopping(doc)) return;
-  if (ReadSearchKey(search, "Server", kRoomServer).empty()) return;
+  if (ReadSearchKey(search, "Server", kMaxServer).empty()) return;
   const std::string& subjectTitle = search.m_pSubject->m_szTitle;
   ShowSearchStatus(search, "Searching");
   platform::DispatchPendingMessages();
   WriteLog(doc, "Begin-> Subject: " + subjectTitle + "   Search: " + search.m_szTitle, kLogDetail);
 
   // The subject file may have changed while messages ran.
-  std::string server = ReadSearchKey(search, "Server", kRoomServer);
+  std::string server = ReadSearchKey(search, "Server", kMaxServer);
   if (server.empty()) {
     LogSearchError(doc, search, "Server");
     return;
@@ -111,15 +115,14 @@ void RunOneSearch(CIsDoc& doc, CSearch& search) {
 
   const bool keep = IsKeepSourceOn(doc);
   std::string pagePath = keep ? KeptPagePath(search) : TempPageFilePath();
-  if (keep) std::remove(pagePath.c_str());
+  if (keep) (void)platform::DeleteFile(pagePath);
   ShowSearchStatus(search, "Requesting");
 
-  std::string scheme = ReadSearchKey(search, "Scheme", kRoomScheme);
-  std::string type = ReadSearchKey(search, "Type", kRoomType);
-  std::string url = ReadSearchKey(search, "URL", kRoomUrl);
-  std::string post = ReadSearchKey(search, "POST", kRoomPost);
-  const char* missing = type.empty() ? "Type" : url.empty() ? "URL" : (type == "POST" && post.empty()) ? "POST Info" : nullptr;
-  if (missing) {
+  std::string scheme = ReadSearchKey(search, "Scheme", kMaxScheme);
+  std::string type = ReadSearchKey(search, "Type", kMaxType);
+  std::string url = ReadSearchKey(search, "URL", kMaxUrl);
+  std::string post = ReadSearchKey(search, "POST", kMaxPost);
+  if (const char* missing = MissingKey(type, url, post)) {
     LogSearchError(doc, search, missing);
     CloseConnection(connection);
     return;
@@ -152,12 +155,12 @@ void RunOneSearch(CIsDoc& doc, CSearch& search) {
                  "  The search may be too narrow, or the server may be busy.",
              kLogError);
   WriteLog(doc, "End->   Subject: " + subjectTitle + "   Search: " + search.m_szTitle, kLogDetail);
-  if (!keep) std::remove(pagePath.c_str());
+  if (!keep) (void)platform::DeleteFile(pagePath);
 }
 
 void RunSubjectSearches(CIsDoc& doc, CSubject& subject, bool selectedOnly) {
-  // The run may outlive a search deleted while messages ran: walk by position and stop
-  // when the list has shrunk under us.
+  // Import may add a search to the subject while messages run: walk by position, so a
+  // grown list is read afresh.
   for (size_t i = 0; i < subject.m_searches.size(); ++i) {
     if (Stopping(doc)) return;
     CSearch& search = *subject.m_searches[i];
@@ -174,7 +177,7 @@ void RunSelectedSubject(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
   if (!subject) return;
   BeginRun(doc);
-  ResetNewToOld(doc, &subject->m_szTitle);
+  ResetToOld(doc, &subject->m_szTitle, 'N');
   StartSockets();
   RunSubjectSearches(doc, *subject, false);
   ScanMonitored(doc, *subject);
@@ -185,7 +188,7 @@ void RunSelectedSearches(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
   if (!subject) return;
   if (!Stopping(doc)) {
-    ResetNewToOld(doc, &subject->m_szTitle);
+    ResetToOld(doc, &subject->m_szTitle, 'N');
     BeginRun(doc);
     StartSockets();
     RunSubjectSearches(doc, *subject, true);
@@ -196,7 +199,7 @@ void RunSelectedSearches(CIsDoc& doc) {
 void RunAllSubjects(CIsDoc& doc) {
   if (!Stopping(doc)) {
     BeginRun(doc);
-    ResetNewToOld(doc, nullptr);
+    ResetToOld(doc, nullptr, 'N');
     StartSockets();
     for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {
       CSubject& subject = *doc.m_subjects[i];
@@ -210,7 +213,7 @@ void RunAllSubjects(CIsDoc& doc) {
 void RunAllMonitored(CIsDoc& doc) {
   if (!Stopping(doc)) {
     BeginRun(doc);
-    if (doc.m_pResults) results::ResetStatus(*doc.m_pResults, nullptr, results::kStat, 'M', results::kStat, 'O');
+    ResetToOld(doc, nullptr, 'M');
     StartSockets();
     for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) ScanMonitored(doc, *doc.m_subjects[i]);
   }
@@ -220,8 +223,7 @@ void RunAllMonitored(CIsDoc& doc) {
 void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
   namespace fs = std::filesystem;
   std::string kept = KeptPagePath(search);
-  std::error_code error;
-  if (!fs::is_regular_file(kept, error)) {
+  if (!platform::RegularFileExists(kept)) {
     platform::ShowMessage(
         "The search result file was not found.  To use this feature, make sure that Keep Source (under the File "
         "menu) is turned on, and you have done at least one search after it has been turned on.",
@@ -229,6 +231,7 @@ void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
     return;
   }
   fs::path copy = fs::path(kept).parent_path() / "SRCHRSLT.HTM";
+  std::error_code error;
   fs::copy_file(kept, copy, fs::copy_options::overwrite_existing, error);
   if (!error) fs::last_write_time(copy, fs::last_write_time(kept, error), error);
   if (error) {
