@@ -11,10 +11,10 @@ class CIsDoc;
 
 class CIsApp {
  public:
-  std::string m_szCmdFile;       // project file named on the command line, completed
-  int16_t m_bUnattended = 0;     // /U
-  int16_t m_bExitWhenDone = 0;   // /E
-  bool m_bBatch = false;         // --batch: nobody at the screen
+  std::string m_szCmdFile;      // project file named on the command line, completed
+  int16_t m_bUnattended = 0;    // /U
+  int16_t m_bExitWhenDone = 0;  // /E
+  bool m_bBatch = false;        // --batch: nobody at the screen
 
   // Posts a command to the main window, run once the message loop runs (the frame sets
   // it; unset, posted commands are dropped).

@@ -41,8 +41,7 @@ std::string CompleteProjectName(const std::string& path) {
 
 }  // namespace
 
-CIsDoc::CIsDoc()
-    : m_panes{Pane(PaneKind::kSubjects), Pane(PaneKind::kSearches), Pane(PaneKind::kResults)} {
+CIsDoc::CIsDoc() : m_panes{Pane(PaneKind::kSubjects), Pane(PaneKind::kSearches), Pane(PaneKind::kResults)} {
   g_currentDoc = this;
 }
 
@@ -200,7 +199,8 @@ bool CIsDoc::AllowedWhileRunning() const {
 }
 
 std::string CIsDoc::CloseRefusal() const {
-  if (IsLoadingResults()) return "Still loading Results.  Try closing again when results have finished loading";
+  if (IsLoadingResults())
+    return "Still loading Results.  Try closing again when results have finished loading";
   if (m_nRunState != kRunIdle) return "Still searching.  Please stop search before closing.";
   return "";
 }

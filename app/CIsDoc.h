@@ -34,9 +34,9 @@ class CIsDoc {
   const std::string& GetDisplayTitle() const { return m_strDisplayTitle; }
 
   int16_t m_nRunState = kRunIdle;
-  std::string m_szVersion;   // TRAWL/Version, at most 19 bytes
-  std::string m_szTitle;     // TRAWL/Title, at most 79 bytes
-  std::string m_szDataDir;   // TRAWL/Dir as stored, at most 511 bytes
+  std::string m_szVersion;  // TRAWL/Version, at most 19 bytes
+  std::string m_szTitle;    // TRAWL/Title, at most 79 bytes
+  std::string m_szDataDir;  // TRAWL/Dir as stored, at most 511 bytes
   int16_t m_bProjectOpen = 0;
   std::vector<std::unique_ptr<CSubject>> m_subjects;  // in directory listing order
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 struct CommandLine {
-  std::string projectFile;   // completed as ParseCommandLine does; empty when none named
-  bool unattended = false;   // /U
-  bool exitWhenDone = false; // /E
-  bool batch = false;        // --batch
-  bool help = false;         // --help
-  bool version = false;      // --version
-  std::vector<std::string> ignored;   // further file words
-  std::vector<std::string> unknown;   // "--" options this program does not know
+  std::string projectFile;           // completed as ParseCommandLine does; empty when none named
+  bool unattended = false;           // /U
+  bool exitWhenDone = false;         // /E
+  bool batch = false;                // --batch
+  bool help = false;                 // --help
+  bool version = false;              // --version
+  std::vector<std::string> ignored;  // further file words
+  std::vector<std::string> unknown;  // "--" options this program does not know
 };
 
 // Extracts the project file name from the arguments (argv without the program name) into

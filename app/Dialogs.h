@@ -5,8 +5,8 @@
 
 // First-run dialog: caption "Trawl Jr. 16", the recommendation text, two buttons.
 constexpr const char* kDialogFirstRun = "FIRSTRUN";
-constexpr int kIdWalkMeThrough = 1001;       // "&Walk Me Through"
-constexpr int kIdDontWalkMeThrough = 1002;   // "&Don't Walk Me Through" (also: closed)
+constexpr int kIdWalkMeThrough = 1001;      // "&Walk Me Through"
+constexpr int kIdDontWalkMeThrough = 1002;  // "&Don't Walk Me Through" (also: closed)
 constexpr const char* kFirstRunText =
     "We highly recommend that you use the Walk Through if this is the first time you have used the "
     "program.  The Walk Through will help you create a search for the first time.";

@@ -5,9 +5,12 @@ namespace {
 
 const char* NameOf(PaneKind kind) {
   switch (kind) {
-    case PaneKind::kSubjects: return "Subjects";
-    case PaneKind::kSearches: return "Searches";
-    case PaneKind::kResults: return "Results";
+    case PaneKind::kSubjects:
+      return "Subjects";
+    case PaneKind::kSearches:
+      return "Searches";
+    case PaneKind::kResults:
+      return "Results";
   }
   return "";
 }
@@ -32,7 +35,8 @@ int Pane::AppendLine(const std::string& text, const std::string& number, const s
   return PlaceLine(m_list.InsertString(-1, text), text, number, other);
 }
 
-int Pane::PlaceLine(int position, const std::string& text, const std::string& number, const std::string& other) {
+int Pane::PlaceLine(int position, const std::string& text, const std::string& number,
+                    const std::string& other) {
   if (position < 0) return position;
   if (m_kind != PaneKind::kSubjects) m_numbers.InsertString(position, number);
   if (m_kind == PaneKind::kResults) {
@@ -77,9 +81,13 @@ void Pane::KeepPrefixIndexes(bool visible, bool other) {
   if (!m_bOtherIndexed) m_otherIndex.ResetContent();
 }
 
-bool Pane::AnyVisibleBeginsWith(const std::string& prefix) const { return m_visibleIndex.FindString(-1, prefix) >= 0; }
+bool Pane::AnyVisibleBeginsWith(const std::string& prefix) const {
+  return m_visibleIndex.FindString(-1, prefix) >= 0;
+}
 
-bool Pane::AnyOtherBeginsWith(const std::string& prefix) const { return m_otherIndex.FindString(-1, prefix) >= 0; }
+bool Pane::AnyOtherBeginsWith(const std::string& prefix) const {
+  return m_otherIndex.FindString(-1, prefix) >= 0;
+}
 
 void Pane::FlipSelectAll() {
   m_bSelectAll = !m_bSelectAll;

@@ -2,8 +2,8 @@
 // searches through the View filter, and removing single lines.
 #include <cstdlib>
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -34,8 +34,8 @@ struct TextHash {
 using TitleSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // Lists the records of subjectTitle whose search is one of searchTitles.
-void LoadLines(CIsDoc& doc, const ViewFilter& filter, results::ResultsTable& table, const std::string& subjectTitle,
-               const TitleSet& searchTitles) {
+void LoadLines(CIsDoc& doc, const ViewFilter& filter, results::ResultsTable& table,
+               const std::string& subjectTitle, const TitleSet& searchTitles) {
   xbase::Table* data = table.Data();
   const bool byDate = IsOptionOn(doc, cmd::kSortByDate);
   xbase::Tag* tag = table.TagOf(byDate ? results::kDateTag : results::kTitlTag);
@@ -50,7 +50,8 @@ void LoadLines(CIsDoc& doc, const ViewFilter& filter, results::ResultsTable& tab
   Pane& pane = doc.ResultsPane();
   while (!data->Eof() && g_nPendingLoads <= 1) {
     if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
-    if (!data->Deleted() && searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
+    if (!data->Deleted() &&
+        searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
       const uint32_t recno = data->RecNo();
       platform::DispatchPendingMessages();
       if (g_nPendingLoads > 1) break;

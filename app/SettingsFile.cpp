@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "platform/FileNames.h"
-#include "platform/ProgramPaths.h"
 #include "platform/Profile.h"
+#include "platform/ProgramPaths.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -42,7 +42,8 @@ std::string SettingsFilePath() {
   return platform::JoinPath(config, SettingsFileName());
 }
 
-std::string ReadSettingText(const std::string& section, const std::string& key, const std::string& defaultValue) {
+std::string ReadSettingText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue) {
   return platform::GetProfileString(SettingsFilePath(), section, key, defaultValue, kMaxSettingText);
 }
 

@@ -9,7 +9,8 @@
 std::string SettingsFilePath();
 
 // Reads a text of at most 2047 bytes; defaultValue when the file or key is missing.
-std::string ReadSettingText(const std::string& section, const std::string& key, const std::string& defaultValue);
+std::string ReadSettingText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue);
 // Reads an integer as the profile functions do; defaultValue when missing.
 long ReadSettingInt(const std::string& section, const std::string& key, long defaultValue);
 // Writes a text; a write that fails is not reported.

@@ -3,7 +3,9 @@
 
 #include "platform/Interaction.h"
 
-void SetStatusText(const std::string& text) { platform::SetStatusPaneText(platform::StatusPane::kMessage, text); }
+void SetStatusText(const std::string& text) {
+  platform::SetStatusPaneText(platform::StatusPane::kMessage, text);
+}
 
 void SetIncludeLetters(const std::string& text) {
   platform::SetStatusPaneText(platform::StatusPane::kInclude, text);
@@ -13,4 +15,6 @@ void SetExcludeLetters(const std::string& text) {
   platform::SetStatusPaneText(platform::StatusPane::kExclude, text);
 }
 
-void SetCountText(const std::string& text) { platform::SetStatusPaneText(platform::StatusPane::kCount, text); }
+void SetCountText(const std::string& text) {
+  platform::SetStatusPaneText(platform::StatusPane::kCount, text);
+}

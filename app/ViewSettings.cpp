@@ -25,8 +25,8 @@ struct Toggle {
 
 // The toggles stored in the project file, in the order they are read when a project opens.
 constexpr Toggle kToggles[] = {
-    {cmd::kIncludeNew, "New", true, true},          {cmd::kIncludeModified, "Modified", true, true},
-    {cmd::kIncludeOld, "Old", false, true},         {cmd::kIncludeRejects, "Rejects", false, true},
+    {cmd::kIncludeNew, "New", true, true},           {cmd::kIncludeModified, "Modified", true, true},
+    {cmd::kIncludeOld, "Old", false, true},          {cmd::kIncludeRejects, "Rejects", false, true},
     {cmd::kExDupTitles, "ExDupTitles", false, true}, {cmd::kExDupUrls, "ExDupURLs", true, true},
     {cmd::kExMonitored, "ExMonitored", false, true}, {cmd::kExNonMonitored, "ExNonMonitored", false, true},
     {cmd::kExViewed, "ExViewed", false, true},       {cmd::kExNonViewed, "ExNonViewed", false, true},
@@ -40,10 +40,13 @@ struct Letter {
   int command;
   const char* letter;
 };
-constexpr Letter kIncludeLetters[] = {
-    {cmd::kIncludeNew, "N"}, {cmd::kIncludeModified, "M"}, {cmd::kIncludeOld, "O"}, {cmd::kIncludeRejects, "R"}};
-constexpr Letter kExcludeLetters[] = {{cmd::kExDupTitles, "T"}, {cmd::kExDupUrls, "U"},    {cmd::kExMonitored, "M"},
-                                      {cmd::kExNonMonitored, "N"}, {cmd::kExViewed, "V"}, {cmd::kExNonViewed, "nV"}};
+constexpr Letter kIncludeLetters[] = {{cmd::kIncludeNew, "N"},
+                                      {cmd::kIncludeModified, "M"},
+                                      {cmd::kIncludeOld, "O"},
+                                      {cmd::kIncludeRejects, "R"}};
+constexpr Letter kExcludeLetters[] = {{cmd::kExDupTitles, "T"}, {cmd::kExDupUrls, "U"},
+                                      {cmd::kExMonitored, "M"}, {cmd::kExNonMonitored, "N"},
+                                      {cmd::kExViewed, "V"},    {cmd::kExNonViewed, "nV"}};
 
 template <size_t N>
 std::string LettersOf(const CIsDoc& doc, const Letter (&letters)[N]) {
@@ -119,13 +122,26 @@ void ViewToggleCommand(CIsDoc& doc, int command) {
   ToggleOption(doc, command, toggle->refresh);
   Store(doc, command);
   switch (command) {
-    case cmd::kExMonitored: ExcludePartner(doc, command, cmd::kExNonMonitored); break;
-    case cmd::kExNonMonitored: ExcludePartner(doc, command, cmd::kExMonitored); break;
-    case cmd::kExViewed: ExcludePartner(doc, command, cmd::kExNonViewed); break;
-    case cmd::kExNonViewed: ExcludePartner(doc, command, cmd::kExViewed); break;
-    case cmd::kAlphabetical: KeepOneOf(doc, command, cmd::kSortByDate); break;
-    case cmd::kSortByDate: KeepOneOf(doc, command, cmd::kAlphabetical); break;
-    default: break;
+    case cmd::kExMonitored:
+      ExcludePartner(doc, command, cmd::kExNonMonitored);
+      break;
+    case cmd::kExNonMonitored:
+      ExcludePartner(doc, command, cmd::kExMonitored);
+      break;
+    case cmd::kExViewed:
+      ExcludePartner(doc, command, cmd::kExNonViewed);
+      break;
+    case cmd::kExNonViewed:
+      ExcludePartner(doc, command, cmd::kExViewed);
+      break;
+    case cmd::kAlphabetical:
+      KeepOneOf(doc, command, cmd::kSortByDate);
+      break;
+    case cmd::kSortByDate:
+      KeepOneOf(doc, command, cmd::kAlphabetical);
+      break;
+    default:
+      break;
   }
   doc.NotifyChanged();
 }
@@ -184,7 +200,8 @@ bool ViewFilter::PassesCodes(char status, char type, char viewed) const {
 bool ViewFilter::ComparesVisibleLines() const { return showUrls ? exDupUrls : exDupTitles; }
 bool ViewFilter::ComparesOtherLines() const { return showUrls ? exDupTitles : exDupUrls; }
 
-bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title, const std::string& url) {
+bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title,
+                         const std::string& url) {
   const Pane& pane = doc.ResultsPane();
   const std::string& visible = filter.showUrls ? url : title;
   const std::string& other = filter.showUrls ? title : url;
@@ -199,8 +216,8 @@ bool PassesViewFilter(CIsDoc& doc, results::ResultsTable& table, bool withDuplic
   if (!filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
                           table.FieldOf(results::kViewed).Char()))
     return false;
-  if (withDuplicates &&
-      IsDuplicateOfListed(doc, filter, table.FieldOf(results::kTitle).Text(), table.FieldOf(results::kUrl).Text()))
+  if (withDuplicates && IsDuplicateOfListed(doc, filter, table.FieldOf(results::kTitle).Text(),
+                                            table.FieldOf(results::kUrl).Text()))
     return false;
   return true;
 }

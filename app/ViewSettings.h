@@ -52,4 +52,5 @@ struct ViewFilter {
 // ignoring case, does not.
 bool PassesViewFilter(CIsDoc& doc, results::ResultsTable& table, bool withDuplicates);
 // The duplicate tests alone, for a record's trailing-trimmed title and address.
-bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title, const std::string& url);
+bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title,
+                         const std::string& url);

@@ -1,13 +1,12 @@
 // The trawl program: reads its options, builds the main window over the one document,
 // runs start-up and then the event loop, or, with --batch, runs start-up with nobody at
 // the screen and ends.
+#include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QTimer>
 
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
@@ -89,7 +88,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!line.unknown.empty()) {
-    for (const std::string& option : line.unknown) std::fprintf(stderr, "trawl: unknown option %s\n", option.c_str());
+    for (const std::string& option : line.unknown)
+      std::fprintf(stderr, "trawl: unknown option %s\n", option.c_str());
     std::fputs("Try 'trawl --help'.\n", stderr);
     return 2;
   }

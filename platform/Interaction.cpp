@@ -27,7 +27,9 @@ Answer ShowMessage(const std::string& text, const std::string& caption, Buttons 
   return CurrentInteraction().ShowMessage(request);
 }
 
-void SetStatusPaneText(StatusPane pane, const std::string& text) { CurrentInteraction().SetStatusText(pane, text); }
+void SetStatusPaneText(StatusPane pane, const std::string& text) {
+  CurrentInteraction().SetStatusText(pane, text);
+}
 
 namespace {
 std::chrono::steady_clock::time_point g_lastDispatch;

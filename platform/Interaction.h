@@ -42,7 +42,7 @@ struct FileDialogRequest {
   std::string filter;            // "Trawl (*.TRW)|*.TRW||", as the original platform spelled it
   std::string defaultExtension;  // without the dot; appended when the name has none
   std::string initialPath;
-  bool confirmOverwrite = false; // save dialogs: ask before an existing file is replaced
+  bool confirmOverwrite = false;  // save dialogs: ask before an existing file is replaced
 };
 
 // The four status-bar panes, left to right.

@@ -60,12 +60,17 @@ int CodeForErrno(int error, const std::string& file) {
       std::string dir = DirectoryPart(file);
       return (dir.empty() || DirectoryExists(dir)) ? kLaunchFileNotFound : kLaunchPathNotFound;
     }
-    case ENOTDIR: return kLaunchPathNotFound;
+    case ENOTDIR:
+      return kLaunchPathNotFound;
     case EACCES:
-    case EPERM: return kLaunchAccessDenied;
-    case ENOMEM: return kLaunchOutOfMemory;
-    case ENOEXEC: return kLaunchBadFormat;
-    default: return kLaunchOtherError;
+    case EPERM:
+      return kLaunchAccessDenied;
+    case ENOMEM:
+      return kLaunchOutOfMemory;
+    case ENOEXEC:
+      return kLaunchBadFormat;
+    default:
+      return kLaunchOtherError;
   }
 }
 

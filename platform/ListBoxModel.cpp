@@ -21,8 +21,8 @@ struct ListBoxModel::Impl {
     std::string text;
     uint32_t priority = 0;
     int left = kNil, right = kNil, parent = kNil;
-    int size = 1;         // lines in this subtree
-    int selected = 0;     // selected lines in this subtree
+    int size = 1;      // lines in this subtree
+    int selected = 0;  // selected lines in this subtree
     bool isSelected = false;
   };
 
@@ -30,8 +30,8 @@ struct ListBoxModel::Impl {
   SelectionMode mode;
   int capacity;
   ListBoxObserver* observer = nullptr;
-  int caret = -1;  // kLbErr, or the caret line
-  std::vector<Node> nodes;   // node storage; freed slots are reused
+  int caret = -1;           // kLbErr, or the caret line
+  std::vector<Node> nodes;  // node storage; freed slots are reused
   std::vector<int> freeSlots;
   int root = kNil;
   uint64_t seed = 0x9E3779B97F4A7C15ull;
@@ -456,7 +456,9 @@ int ListBoxModel::GetCurSel() const {
   return m_impl->FirstSelected();
 }
 
-void ListBoxModel::SetCaretIndex(int index) { m_impl->caret = index >= 0 && index < GetCount() ? index : kLbErr; }
+void ListBoxModel::SetCaretIndex(int index) {
+  m_impl->caret = index >= 0 && index < GetCount() ? index : kLbErr;
+}
 
 int ListBoxModel::GetCaretIndex() const { return m_impl->caret; }
 

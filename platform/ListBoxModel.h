@@ -22,10 +22,10 @@ constexpr int kLbErrSpace = -2;  // the list has no room left for another line
 class ListBoxObserver {
  public:
   virtual ~ListBoxObserver() = default;
-  virtual void OnReset() = 0;                 // all lines removed (or many changed at once)
-  virtual void OnInserted(int index) = 0;     // a line now stands at index
-  virtual void OnRemoved(int index) = 0;      // the line that stood at index is gone
-  virtual void OnSelectionChanged() = 0;      // any selection flag changed
+  virtual void OnReset() = 0;              // all lines removed (or many changed at once)
+  virtual void OnInserted(int index) = 0;  // a line now stands at index
+  virtual void OnRemoved(int index) = 0;   // the line that stood at index is gone
+  virtual void OnSelectionChanged() = 0;   // any selection flag changed
 };
 
 class ListBoxModel {

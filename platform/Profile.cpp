@@ -162,7 +162,9 @@ int ReadWholeFile(const std::string& path, std::string* content) {
 }
 
 // A name or value that would break the line structure of the file cannot be written.
-bool Writable(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool Writable(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 bool ValidSection(std::string_view section) {
   return Writable(section) && section.find(']') == std::string_view::npos;
@@ -170,8 +172,8 @@ bool ValidSection(std::string_view section) {
 
 bool ValidKey(std::string_view key) {
   std::string_view trimmed = Trim(key);
-  return Writable(key) && !trimmed.empty() && key.find('=') == std::string_view::npos && trimmed.front() != '[' &&
-         trimmed.front() != ';';
+  return Writable(key) && !trimmed.empty() && key.find('=') == std::string_view::npos &&
+         trimmed.front() != '[' && trimmed.front() != ';';
 }
 
 // Gives the line before a new one a line end, so the new line does not join it.
@@ -180,7 +182,8 @@ void EndLine(Line& line) {
 }
 
 // Edits applied in memory. Each returns true when the lines changed.
-bool ApplyWrite(std::vector<Line>& lines, std::string_view section, std::string_view key, std::string_view value) {
+bool ApplyWrite(std::vector<Line>& lines, std::string_view section, std::string_view key,
+                std::string_view value) {
   std::string_view wantSection = Trim(section);
   std::string_view wantKey = Trim(key);
   size_t header = lines.size();
@@ -195,7 +198,8 @@ bool ApplyWrite(std::vector<Line>& lines, std::string_view section, std::string_
     // A new section goes at the end, set off from the lines before it by a blank line.
     if (!lines.empty()) {
       EndLine(lines.back());
-      if (!Trim(LineTextForParse(lines, lines.size() - 1)).empty()) lines.push_back(Line{"", std::string(kNewLineEnd)});
+      if (!Trim(LineTextForParse(lines, lines.size() - 1)).empty())
+        lines.push_back(Line{"", std::string(kNewLineEnd)});
     }
     lines.push_back(Line{"[" + std::string(wantSection) + "]", std::string(kNewLineEnd)});
     lines.push_back(Line{std::string(wantKey) + "=" + std::string(value), std::string(kNewLineEnd)});
@@ -352,9 +356,15 @@ bool ModifyProfile(const std::string& path, Edit edit, std::string_view section,
   std::vector<Line> lines = SplitLines(content);
   bool changed = false;
   switch (edit) {
-    case Edit::kWrite: changed = ApplyWrite(lines, section, key, value); break;
-    case Edit::kRemoveKey: changed = ApplyRemoveKey(lines, section, key); break;
-    case Edit::kRemoveSection: changed = ApplyRemoveSection(lines, section); break;
+    case Edit::kWrite:
+      changed = ApplyWrite(lines, section, key, value);
+      break;
+    case Edit::kRemoveKey:
+      changed = ApplyRemoveKey(lines, section, key);
+      break;
+    case Edit::kRemoveSection:
+      changed = ApplyRemoveSection(lines, section);
+      break;
   }
   if (!changed && exists) return true;
 
@@ -416,8 +426,8 @@ const std::string* ProfileSnapshot::Find(std::string_view section, std::string_v
   return k == s->second.end() ? nullptr : &k->second;
 }
 
-std::string ProfileSnapshot::Get(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                 size_t maxLength) const {
+std::string ProfileSnapshot::Get(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue, size_t maxLength) const {
   const std::string* value = Find(section, key);
   return CutUtf8(value ? std::string_view(*value) : defaultValue, maxLength);
 }
@@ -427,7 +437,8 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
   return ProfileSnapshot(path).Get(section, key, defaultValue, maxLength);
 }
 
-long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue) {
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                   long defaultValue) {
   ProfileSnapshot file(path);
   const std::string* value = file.Find(section, key);
   if (!value) return defaultValue;

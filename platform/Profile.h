@@ -31,7 +31,8 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 // The value read as a decimal integer the way the platform did: optional blanks, an
 // optional sign, then digits up to the first non-digit ("8080 " is 8080, "12ab" is 12);
 // a value with no leading digits reads as 0; a missing key reads as defaultValue.
-long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue);
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key,
+                   long defaultValue);
 
 // Writes key=value into section, replacing the first existing line of that key (the key's
 // spelling in the file is kept) or appending one at the end of the section, and creating

@@ -17,8 +17,8 @@ namespace platform {
 namespace {
 
 std::mutex g_tempMutex;
-std::string g_tempDir;   // made on first use; empty until then or when it failed
-pid_t g_tempOwner = 0;   // the process that made it: forked children must not remove it
+std::string g_tempDir;  // made on first use; empty until then or when it failed
+pid_t g_tempOwner = 0;  // the process that made it: forked children must not remove it
 bool g_tempTried = false;
 bool g_exitHookSet = false;
 

@@ -14,13 +14,13 @@ class CSearch {
   CSearch(CSubject* subject, int16_t number, std::string title);
   virtual ~CSearch();
 
-  CSubject* m_pSubject;          // the owning subject (not owned): the file to read keys from
-  std::string m_szTitle;         // Title of its section, at most 79 bytes
-  int16_t m_nNumber;             // its section number
-  int16_t m_nPaneIndex = -1;     // position of its line in the Searches pane; -1 until shown
+  CSubject* m_pSubject;                // the owning subject (not owned): the file to read keys from
+  std::string m_szTitle;               // Title of its section, at most 79 bytes
+  int16_t m_nNumber;                   // its section number
+  int16_t m_nPaneIndex = -1;           // position of its line in the Searches pane; -1 until shown
   std::vector<std::string> m_rejects;  // reject entries, loaded for one run of the search
   int16_t m_nRejects = 0;              // their count
-  void* m_pRecorder = nullptr;   // used by a search run while it records one link
+  void* m_pRecorder = nullptr;         // used by a search run while it records one link
 };
 
 // Section of a search in its subject file: the number as decimal text.

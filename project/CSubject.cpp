@@ -23,7 +23,9 @@ constexpr const char kSuffixes[] = "12345678ABCDEFGHIJKLMNOPQRSTUVWXY";  // 33: 
 // Characters a subject title gives up when it becomes a file name: those the original
 // platform could not hold, and '/' (and NUL), which here would lead the name into another
 // directory.
-bool DroppedFromFileName(char c) { return c == ' ' || c == '<' || c == '*' || c == '?' || c == '/' || c == '\0'; }
+bool DroppedFromFileName(char c) {
+  return c == ' ' || c == '<' || c == '*' || c == '?' || c == '/' || c == '\0';
+}
 
 // Length in bytes of the UTF-8 sequence that starts with lead (1 for anything else).
 size_t SequenceLength(unsigned char lead) {
@@ -43,8 +45,10 @@ int FindSearchLine(CIsDoc& doc, const CSearch& search) {
   return platform::kLbErr;
 }
 
-std::unique_ptr<CSearch> MakeSearch(CSubject& subject, int16_t number, const platform::ProfileSnapshot& file) {
-  return std::make_unique<CSearch>(&subject, number, file.Get(SectionName(number), "Title", "None", kMaxTitle));
+std::unique_ptr<CSearch> MakeSearch(CSubject& subject, int16_t number,
+                                    const platform::ProfileSnapshot& file) {
+  return std::make_unique<CSearch>(&subject, number,
+                                   file.Get(SectionName(number), "Title", "None", kMaxTitle));
 }
 
 std::unique_ptr<CSearch> MakeSearch(CSubject& subject, int16_t number) {
@@ -212,8 +216,8 @@ CSearch* SelectedSearch(CIsDoc& doc, CSubject& subject) {
 
 platform::Answer DeleteSearch(CIsDoc& doc, CSearch& search, bool ask) {
   if (ask) {
-    platform::Answer answer = platform::ShowMessage("Are you sure you want to delete " + search.m_szTitle + "?",
-                                                    "Warning", platform::Buttons::kYesNo);
+    platform::Answer answer = platform::ShowMessage(
+        "Are you sure you want to delete " + search.m_szTitle + "?", "Warning", platform::Buttons::kYesNo);
     if (answer != platform::kAnswerYes) return answer;
   }
   CSubject* subject = search.m_pSubject;
@@ -232,10 +236,9 @@ void DeleteSelectedSearches(CIsDoc& doc, CSubject& subject) {
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     std::string title = pane.List().GetText(*it);
     int number = std::atoi(pane.Numbers().GetText(*it).c_str());
-    auto found = std::find_if(subject.m_searches.begin(), subject.m_searches.end(),
-                              [&](const std::unique_ptr<CSearch>& s) {
-                                return s->m_szTitle == title && s->m_nNumber == number;
-                              });
+    auto found = std::find_if(
+        subject.m_searches.begin(), subject.m_searches.end(),
+        [&](const std::unique_ptr<CSearch>& s) { return s->m_szTitle == title && s->m_nNumber == number; });
     if (found == subject.m_searches.end()) continue;
     if (DeleteSearch(doc, **found, true) == platform::kAnswerYes) subject.m_searches.erase(found);
   }

@@ -21,10 +21,10 @@ class CSubject {
   CSubject();
   virtual ~CSubject();
 
-  std::string m_szTitle;      // Header/Title, at most 79 bytes
-  std::string m_szFilePath;   // full path of the subject file
-  int16_t m_nSectionCounter = 1;  // highest search number in use or reserved
-  long m_lLastSearch = 0;     // Header/LastSearch; kept, not used
+  std::string m_szTitle;                             // Header/Title, at most 79 bytes
+  std::string m_szFilePath;                          // full path of the subject file
+  int16_t m_nSectionCounter = 1;                     // highest search number in use or reserved
+  long m_lLastSearch = 0;                            // Header/LastSearch; kept, not used
   std::vector<std::unique_ptr<CSearch>> m_searches;  // file order, new ones appended
 
   // The next free search number for a new search: the counter plus one, or, once that

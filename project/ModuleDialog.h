@@ -6,4 +6,5 @@
 
 class CIsDoc;
 
-void RunModuleDialog(CIsDoc& doc, const std::string& modulePath, const std::string& subjectFile, int sectionNumber);
+void RunModuleDialog(CIsDoc& doc, const std::string& modulePath, const std::string& subjectFile,
+                     int sectionNumber);

@@ -14,14 +14,14 @@ std::optional<std::string> LoadResourceString(int id);
 std::string ResourceString(int id);
 
 // Numbers the program refers to by name.
-constexpr int kIdsDocTemplate = 2;       // "Trawl\nTrawl\n..." document template fields
+constexpr int kIdsDocTemplate = 2;  // "Trawl\nTrawl\n..." document template fields
 constexpr int kIdsOleInitFailed = 100;
 constexpr int kIdsTooManySubjects = 5001;
 constexpr int kIdsTooManySearches = 5002;
-constexpr int kIdsIncludeWidth = 2001;   // widths of the status-bar indicator panes
+constexpr int kIdsIncludeWidth = 2001;  // widths of the status-bar indicator panes
 constexpr int kIdsCountWidth = 2002;
 constexpr int kIdsExcludeWidth = 2003;
-constexpr int kIdsFirstTip = 7001;       // 7001 to 7030: tips of the day
+constexpr int kIdsFirstTip = 7001;  // 7001 to 7030: tips of the day
 constexpr int kTipCount = 30;
 
 // Product texts.

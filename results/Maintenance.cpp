@@ -90,7 +90,8 @@ int EditResultDialog(ResultRecord& record) {
 long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std::string* search,
                    const std::string* title) {
   if (!subject) {
-    platform::ShowMessage("Can't delete NULL SubjectTitle", "Error", platform::Buttons::kOk, platform::Owner::kNone);
+    platform::ShowMessage("Can't delete NULL SubjectTitle", "Error", platform::Buttons::kOk,
+                          platform::Owner::kNone);
     return 0;
   }
   if (!doc.m_pResults || !doc.m_pResults->Data()) return 0;
@@ -99,7 +100,8 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
   if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
   // The subject padded to its width: the key prefix of exactly this subject's records.
   xbase::SeekResult found;
-  if (!data->Seek(PaddedText(*subject, table.Width(kSubject)), &found).ok() || found != xbase::SeekResult::kFound)
+  if (!data->Seek(PaddedText(*subject, table.Width(kSubject)), &found).ok() ||
+      found != xbase::SeekResult::kFound)
     return 0;
   long count = 0;
   while (!data->Eof() && table.FieldOf(kSubject).Text() == *subject) {
@@ -145,7 +147,8 @@ long DeleteSelectedResults(CIsDoc& doc) {
   const std::vector<int> selectedSearches = searches.List().GetSelItems();
   for (auto s = selectedSearches.rbegin(); s != selectedSearches.rend(); ++s) {
     const std::string searchTitle = searches.List().GetText(*s);
-    for (const std::string& title : titles) count += DeleteResults(doc, true, &subjectTitle, &searchTitle, &title);
+    for (const std::string& title : titles)
+      count += DeleteResults(doc, true, &subjectTitle, &searchTitle, &title);
   }
   return count;
 }
@@ -155,12 +158,19 @@ void PackResults(CIsDoc& doc) {
   xbase::Status status = doc.m_pResults->Data()->Pack();
   const int code = status.ok() ? 0 : status.code();
   switch (code) {
-    case 0: platform::ShowMessage("Database pack successfully completed.", "Notice"); break;
-    case xbase::kErrDuplicate:
-      platform::ShowMessage("Re-indexing would result in non-unique key index - Index out of date.", "Notice");
+    case 0:
+      platform::ShowMessage("Database pack successfully completed.", "Notice");
       break;
-    case xbase::kErrLocked: platform::ShowMessage("Database could not be locked for pack.", "Notice"); break;
-    default: platform::ShowMessage("Error " + std::to_string(code) + " during pack", "Error"); break;
+    case xbase::kErrDuplicate:
+      platform::ShowMessage("Re-indexing would result in non-unique key index - Index out of date.",
+                            "Notice");
+      break;
+    case xbase::kErrLocked:
+      platform::ShowMessage("Database could not be locked for pack.", "Notice");
+      break;
+    default:
+      platform::ShowMessage("Error " + std::to_string(code) + " during pack", "Error");
+      break;
   }
   doc.RefreshResults();
 }

@@ -27,7 +27,8 @@ long MonitorScan(ResultsTable& table, const std::string& subject) {
   if (!data->SelectTag(tag).ok()) return 0;
   // The subject padded to its width: the key prefix of exactly this subject's records.
   xbase::SeekResult found;
-  if (!data->Seek(PaddedText(subject, table.Width(kSubject)), &found).ok() || found != xbase::SeekResult::kFound)
+  if (!data->Seek(PaddedText(subject, table.Width(kSubject)), &found).ok() ||
+      found != xbase::SeekResult::kFound)
     return 0;
 
   long modified = 0;

@@ -31,15 +31,15 @@ constexpr int kHelpContextEditResult = 89;
 // Database Status: caption "Database Status", one "Close" button (id 1). Values: the
 // counts as decimal text under their right-aligned text controls.
 constexpr const char* kDialogDatabaseStatus = "DBSTATUS";
-constexpr const char* kIdTotalRecords = "101";   // "Total Records"
-constexpr const char* kIdCountNew = "112";       // "New"
-constexpr const char* kIdCountModified = "111";  // "Modified"
-constexpr const char* kIdCountOld = "110";       // "Old"
-constexpr const char* kIdCountRejects = "104";   // "Rejects"
-constexpr const char* kIdCountValid = "105";     // "Valid"
-constexpr const char* kIdCountMonitored = "106"; // "Monitored"
+constexpr const char* kIdTotalRecords = "101";       // "Total Records"
+constexpr const char* kIdCountNew = "112";           // "New"
+constexpr const char* kIdCountModified = "111";      // "Modified"
+constexpr const char* kIdCountOld = "110";           // "Old"
+constexpr const char* kIdCountRejects = "104";       // "Rejects"
+constexpr const char* kIdCountValid = "105";         // "Valid"
+constexpr const char* kIdCountMonitored = "106";     // "Monitored"
 constexpr const char* kIdCountNonMonitored = "109";  // "Non-Monitored"
-constexpr const char* kIdCountViewed = "107";    // "Viewed"
-constexpr const char* kIdCountNonViewed = "108"; // "Non-Viewed"
+constexpr const char* kIdCountViewed = "107";        // "Viewed"
+constexpr const char* kIdCountNonViewed = "108";     // "Non-Viewed"
 
 }  // namespace results

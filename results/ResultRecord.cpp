@@ -7,7 +7,8 @@
 
 namespace results {
 
-ResultRecord::ResultRecord() : m_tFirstFound(platform::Now()), m_tModified(m_tFirstFound), m_tTagged(m_tFirstFound) {}
+ResultRecord::ResultRecord()
+    : m_tFirstFound(platform::Now()), m_tModified(m_tFirstFound), m_tTagged(m_tFirstFound) {}
 
 ResultRecord::~ResultRecord() = default;
 

@@ -15,10 +15,18 @@ constexpr int kTitleWidth = 80;
 constexpr int kUrlWidth = 240;
 
 inline std::vector<xbase::FieldDef> ResultsFields() {
-  return {{"DATETIME", 'N', 10, 0}, {"MODIFIED", 'N', 10, 0}, {"TAGGED", 'N', 10, 0},
-          {"SUBJECT", 'C', kSubjectWidth, 0}, {"SEARCH", 'C', kSearchWidth, 0}, {"TITLE", 'C', kTitleWidth, 0},
-          {"URL", 'C', kUrlWidth, 0}, {"TYPE", 'C', 1, 0}, {"GATHER", 'C', 1, 0}, {"STAT", 'C', 1, 0},
-          {"VIEWED", 'C', 1, 0}, {"CRC", 'C', 10, 0}};
+  return {{"DATETIME", 'N', 10, 0},
+          {"MODIFIED", 'N', 10, 0},
+          {"TAGGED", 'N', 10, 0},
+          {"SUBJECT", 'C', kSubjectWidth, 0},
+          {"SEARCH", 'C', kSearchWidth, 0},
+          {"TITLE", 'C', kTitleWidth, 0},
+          {"URL", 'C', kUrlWidth, 0},
+          {"TYPE", 'C', 1, 0},
+          {"GATHER", 'C', 1, 0},
+          {"STAT", 'C', 1, 0},
+          {"VIEWED", 'C', 1, 0},
+          {"CRC", 'C', 10, 0}};
 }
 
 // In the order the table object keeps their handles.

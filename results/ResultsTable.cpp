@@ -160,7 +160,8 @@ bool ResultsTable::ReturnTo(xbase::Tag* tag, uint32_t recno) {
   if (!m_pData) return false;
   if (m_pData->RecNo() == recno && m_pData->SelectedTag() == tag) return true;
   // A pack run meanwhile may have renumbered the table: then there is nothing to go back to.
-  return recno >= 1 && recno <= m_pData->RecCount() && m_pData->SelectTag(tag).ok() && m_pData->Go(recno).ok();
+  return recno >= 1 && recno <= m_pData->RecCount() && m_pData->SelectTag(tag).ok() &&
+         m_pData->Go(recno).ok();
 }
 
 void ResultsTable::Close() {

@@ -24,7 +24,21 @@ void InitEngine();
 std::string ResultsTablePath(const std::string& dataDir, const std::string& projectPath);
 
 // Field and tag numbers, in schema and tag-table order.
-enum ResultField { kDatetime, kModified, kTagged, kSubject, kSearch, kTitle, kUrl, kType, kGather, kStat, kViewed, kCrc, kFieldCount };
+enum ResultField {
+  kDatetime,
+  kModified,
+  kTagged,
+  kSubject,
+  kSearch,
+  kTitle,
+  kUrl,
+  kType,
+  kGather,
+  kStat,
+  kViewed,
+  kCrc,
+  kFieldCount
+};
 enum ResultTag { kAllTag, kTitlTag, kUrlTag, kDateTag, kTypeTag, kStatTag, kVwdTag, kTagCount };
 
 class ResultsTable {
@@ -57,8 +71,8 @@ class ResultsTable {
   // program's own tables; a table written by another program may differ).
   int Width(ResultField field) const { return m_fields[field].def().length; }
 
-  std::string m_szPath;       // DATADIR/SHORT, without extension
-  int16_t m_bLoading = 0;     // set while the Results pane loads (CIsDoc::RefreshResults)
+  std::string m_szPath;    // DATADIR/SHORT, without extension
+  int16_t m_bLoading = 0;  // set while the Results pane loads (CIsDoc::RefreshResults)
 
  private:
   void OpenExisting(const std::string& base);

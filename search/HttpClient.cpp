@@ -130,7 +130,8 @@ bool LookUpName(const std::string& host, in_addr& address) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(lookup->mutex);
-      if (lookup->finished.wait_for(lock, std::chrono::milliseconds(kSliceMs), [&] { return lookup->done; })) {
+      if (lookup->finished.wait_for(lock, std::chrono::milliseconds(kSliceMs),
+                                    [&] { return lookup->done; })) {
         address = lookup->address;
         return lookup->found;
       }

@@ -48,7 +48,9 @@ constexpr int kSlashState = 10;
 // The byte that advances match state w (0 to 5), in upper case.
 constexpr unsigned char kChain[] = {'A', 'H', 'R', 'E', 'F', '='};
 
-inline unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+inline unsigned char Upper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
 
 // Inside a tag, the bytes that can change the scanner's state depend on the match state,
 // on whether a link is open and on whether the address is being collected with room left
@@ -106,7 +108,8 @@ const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* en
   if (p < end && member[*p]) return p;
 #if defined(__SSE2__)
   const __m128i* lanes = reinterpret_cast<const __m128i*>(kTables.lanes[index]);
-  const __m128i b0 = _mm_load_si128(lanes + 0), b1 = _mm_load_si128(lanes + 1), b2 = _mm_load_si128(lanes + 2);
+  const __m128i b0 = _mm_load_si128(lanes + 0), b1 = _mm_load_si128(lanes + 1),
+                b2 = _mm_load_si128(lanes + 2);
   const __m128i b3 = _mm_load_si128(lanes + 3), b4 = _mm_load_si128(lanes + 4);
   const __m128i fold = _mm_set1_epi8(static_cast<char>(kFold));
   while (end - p >= 16) {
@@ -164,7 +167,8 @@ class Scanner {
     const unsigned char* p = page;
     const unsigned char* end = page + length;
     while (p < end) {
-      const unsigned char* chunkEnd = end - p > static_cast<ptrdiff_t>(kDispatchStride) ? p + kDispatchStride : end;
+      const unsigned char* chunkEnd =
+          end - p > static_cast<ptrdiff_t>(kDispatchStride) ? p + kDispatchStride : end;
       while (p < chunkEnd) {
         bool ended;
         if (!m_inTag) {
@@ -258,8 +262,8 @@ class Scanner {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       unsigned tagStart = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
       unsigned tagEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
-      unsigned letterA = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(kFold))), _mm_set1_epi8('a'))));
+      unsigned letterA = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(kFold))), _mm_set1_epi8('a'))));
       unsigned from = 0;  // the bytes before from are taken; p + from is inside a tag
       for (;;) {
         unsigned stops = (tagEnd | letterA) & (~0u << from);
@@ -287,7 +291,9 @@ class Scanner {
   }
 
   // Whether ch advances match state w (0 to 5).
-  static bool ChainByte(unsigned char ch, int w) { return w < 5 ? (ch | kFold) == (kChain[w] | kFold) : ch == '='; }
+  static bool ChainByte(unsigned char ch, int w) {
+    return w < 5 ? (ch | kFold) == (kChain[w] | kFold) : ch == '=';
+  }
 
   // Collecting an address with no link open: every byte up to the ">" of the tag but "="
   // and double quotes, while there is room. The match state has no effect here (it only
@@ -353,8 +359,10 @@ class Scanner {
       m_collecting = false;
       m_addressLength = 0;
     }
-    if (m_collecting && ch != '=' && ch != '"' && m_addressLength < kAddressCap) m_address[m_addressLength++] = ch;
-    if (!m_inTag && m_linkOpen && ch != '>' && m_titleLength < kTitleCap) m_title[m_titleLength++] = TitleByte(ch);
+    if (m_collecting && ch != '=' && ch != '"' && m_addressLength < kAddressCap)
+      m_address[m_addressLength++] = ch;
+    if (!m_inTag && m_linkOpen && ch != '>' && m_titleLength < kTitleCap)
+      m_title[m_titleLength++] = TitleByte(ch);
     if (m_linkOpen && m_inTag && ch == '/') w = kSlashState;
     m_match = w;
     if (m_linkOpen && w == kSlashState && m_inTag && upper == 'A') {
@@ -372,7 +380,8 @@ class Scanner {
       if (end - p >= 16) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))) == 0) {
-          __m128i lineEnd = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+          __m128i lineEnd =
+              _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
           x = _mm_or_si128(_mm_andnot_si128(lineEnd, x), _mm_and_si128(lineEnd, _mm_set1_epi8(' ')));
           // The title has sixteen bytes of slack; what lands past its room is not counted.
           _mm_storeu_si128(reinterpret_cast<__m128i*>(m_title + m_titleLength), x);
@@ -409,7 +418,8 @@ class Scanner {
   void EndLink() {
     m_linkOpen = false;
     m_match = 0;
-    std::string_view title = TrimmedView(CutView(std::string_view(m_title, m_titleLength), kTitleRoom, &m_cutTitle));
+    std::string_view title =
+        TrimmedView(CutView(std::string_view(m_title, m_titleLength), kTitleRoom, &m_cutTitle));
     m_titleLength = 0;
     m_status.assign(kAddingPrefix);
     m_status.append(title);
@@ -490,7 +500,9 @@ bool ReadPage(const std::string& path, char** content, size_t* length) {
   return true;
 }
 
-bool Contains(const std::string& text, std::string_view pattern) { return text.find(pattern) != std::string::npos; }
+bool Contains(const std::string& text, std::string_view pattern) {
+  return text.find(pattern) != std::string::npos;
+}
 
 }  // namespace
 

@@ -12,7 +12,8 @@ class CSearch;
 // Where ScanLinks hands each link it finds: its title, its address and whether it is
 // rejected. The program records them with results::RecordFoundLink; benchmarks and fuzz
 // targets collect them in memory.
-using LinkRecorder = void (*)(CSearch& search, const std::string& title, const std::string& url, bool rejected);
+using LinkRecorder = void (*)(CSearch& search, const std::string& title, const std::string& url,
+                              bool rejected);
 
 // Reads the whole page file, of any size, and scans it. Returns the number of accepted
 // links, or -1 when the file cannot be opened or read whole (not a regular file, a read

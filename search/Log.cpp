@@ -32,7 +32,8 @@ std::optional<std::string> LogFilePath(const CIsDoc& doc) {
 }
 
 std::string FormatLogLine(const std::string& message, int kind, long long when) {
-  return platform::FormatLocalDateTime(when) + (kind == kLogError ? " ERROR  " : " DETAIL ") + message + "\r\n";
+  return platform::FormatLocalDateTime(when) + (kind == kLogError ? " ERROR  " : " DETAIL ") + message +
+         "\r\n";
 }
 
 int WriteLog(const std::string& message, int kind) {
@@ -65,8 +66,8 @@ bool OfferErrorLog(CIsDoc& doc) {
   if (!g_errorWritten) return false;
   std::optional<std::string> path = LogFilePath(doc);
   std::string shown = path.value_or("");
-  if (platform::ShowMessage("Error(s) written to\n" + shown + "\nView?", "Warning", platform::Buttons::kYesNo) ==
-          platform::kAnswerYes &&
+  if (platform::ShowMessage("Error(s) written to\n" + shown + "\nView?", "Warning",
+                            platform::Buttons::kYesNo) == platform::kAnswerYes &&
       path) {
     ReportLaunchResult(platform::OpenWithDesktop(*path), "xdg-open " + *path);
   }

@@ -84,7 +84,7 @@ int MonthOf(std::string_view word) {
 }
 
 bool IsWeekday(std::string_view word) {
-  static constexpr std::string_view kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
+  static constexpr std::string_view kDays[] = {"MONDAY", "TUESDAY",  "WEDNESDAY", "THURSDAY",
                                                "FRIDAY", "SATURDAY", "SUNDAY"};
   for (std::string_view day : kDays)
     if (word == day || word == day.substr(0, 3)) return true;
@@ -262,7 +262,8 @@ bool CheckMonitoredUrl(const std::string& url, long long storedModified) {
   }
   // Another port than HTTP's own travels with the host, so the Host line (and the gateway
   // form) name the server that was really asked.
-  const std::string server = parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
+  const std::string server =
+      parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
   const std::string pagePath = TempPageFilePath();
   int page = SendRequest("http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
   if (page <= 0) {

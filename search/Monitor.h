@@ -9,8 +9,8 @@
 
 // The parts of an address that a check needs.
 struct UrlParts {
-  std::string scheme;     // the text before "//", colon included (at most 10 bytes)
-  std::string host;       // empty when no "/" follows the host
+  std::string scheme;  // the text before "//", colon included (at most 10 bytes)
+  std::string host;    // empty when no "/" follows the host
   uint16_t port = 80;
   std::string directory;  // begins with "/" when present
   std::string file;       // "index.html" when the address names none

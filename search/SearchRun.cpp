@@ -28,18 +28,24 @@ namespace {
 bool Stopping(const CIsDoc& doc) { return doc.m_nRunState == kRunStopping; }
 
 // The status-line texts of a fetch: "<title> - <what>".
-void ShowSearchStatus(const CSearch& search, const std::string& what) { SetStatusText(search.m_szTitle + " - " + what); }
+void ShowSearchStatus(const CSearch& search, const std::string& what) {
+  SetStatusText(search.m_szTitle + " - " + what);
+}
 
-void ShowBytes(const CSearch& search, long total) { ShowSearchStatus(search, "Bytes: " + std::to_string(total)); }
+void ShowBytes(const CSearch& search, long total) {
+  ShowSearchStatus(search, "Bytes: " + std::to_string(total));
+}
 
 void LogSearchError(CIsDoc& doc, const CSearch& search, const char* what) {
-  WriteLog(doc, "Subject:" + search.m_pSubject->m_szTitle + "  Search:" + search.m_szTitle + " has (NULL) " + what,
+  WriteLog(doc,
+           "Subject:" + search.m_pSubject->m_szTitle + "  Search:" + search.m_szTitle + " has (NULL) " + what,
            kLogError);
 }
 
 // Status `from` to Old for one subject (null: all subjects).
 void ResetToOld(CIsDoc& doc, const std::string* subject, char from) {
-  if (doc.m_pResults) results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O');
+  if (doc.m_pResults)
+    results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O');
 }
 
 // The key a fetch cannot do without that the search lacks ("Type", "URL", "POST Info"), or
@@ -128,7 +134,8 @@ void RunOneSearch(CIsDoc& doc, CSearch& search) {
     return;
   }
 
-  int pageFile = SendRequest(scheme, server, connection, type, url, type == "POST" ? &post : nullptr, pagePath);
+  int pageFile =
+      SendRequest(scheme, server, connection, type, url, type == "POST" ? &post : nullptr, pagePath);
   if (pageFile != -1) {
     long total = 0;
     ShowBytes(search, total);
@@ -215,7 +222,8 @@ void RunAllMonitored(CIsDoc& doc) {
     BeginRun(doc);
     ResetToOld(doc, nullptr, 'M');
     StartSockets();
-    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) ScanMonitored(doc, *doc.m_subjects[i]);
+    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i)
+      ScanMonitored(doc, *doc.m_subjects[i]);
   }
   EndRun(doc);
 }
@@ -225,7 +233,8 @@ void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
   std::string kept = KeptPagePath(search);
   if (!platform::RegularFileExists(kept)) {
     platform::ShowMessage(
-        "The search result file was not found.  To use this feature, make sure that Keep Source (under the File "
+        "The search result file was not found.  To use this feature, make sure that Keep Source (under the "
+        "File "
         "menu) is turned on, and you have done at least one search after it has been turned on.",
         "Note");
     return;
@@ -235,8 +244,8 @@ void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
   fs::copy_file(kept, copy, fs::copy_options::overwrite_existing, error);
   if (!error) fs::last_write_time(copy, fs::last_write_time(kept, error), error);
   if (error) {
-    platform::ShowMessage("The search result file could not be copied to " + copy.string() + ": " + error.message(),
-                          "Note");
+    platform::ShowMessage(
+        "The search result file could not be copied to " + copy.string() + ": " + error.message(), "Note");
     return;
   }
   std::string target = copy.string();

@@ -1,14 +1,13 @@
 // The About box.
 #include "ui/AboutDialog.h"
 
-#include <string>
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
 
 #include "app/Dialogs.h"
 #include "resources/StringTable.h"
@@ -38,8 +37,8 @@ AboutDialog::AboutDialog(const platform::DialogRequest& request, QWidget* parent
 
   auto* product = new QLabel(ValueOr(request, kValueProduct, resources::kProductName), this);
   product->setObjectName(QStringLiteral("id100"));
-  auto* version = new QLabel(
-      ValueOr(request, kValueVersion, std::string("Version ") + resources::kProductVersion), this);
+  auto* version =
+      new QLabel(ValueOr(request, kValueVersion, std::string("Version ") + resources::kProductVersion), this);
   version->setObjectName(QStringLiteral("id101"));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);

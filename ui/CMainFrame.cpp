@@ -1,9 +1,6 @@
 // The main window.
 #include "ui/CMainFrame.h"
 
-#include <string>
-#include <vector>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -14,6 +11,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
@@ -22,9 +21,9 @@
 #include "app/ViewSettings.h"
 #include "project/CSearch.h"
 #include "project/CSubject.h"
+#include "resources/StringTable.h"
 #include "results/Maintenance.h"
 #include "results/Recording.h"
-#include "resources/StringTable.h"
 #include "search/Import.h"
 #include "search/SearchRun.h"
 #include "ui/AboutDialog.h"
@@ -245,10 +244,10 @@ void CMainFrame::CreateSearchMenu() {
                  EnableRule::kOpenIdleSubject, [this] { RunSelectedSubject(m_doc); });
   AddMenuCommand(search, cmd::kRunSelectedSearches, QStringLiteral("Se&lected Searches"), nullptr,
                  EnableRule::kOpenIdleSearches, [this] { RunSelectedSearches(m_doc); });
-  AddMenuCommand(search, cmd::kRunAllSubjects, QStringLiteral("&All Subjects (Go)\tCtrl+Shift+S"), "Ctrl+Shift+S",
-                 EnableRule::kOpenIdleAnySubject, [this] { RunAllSubjects(m_doc); });
-  AddMenuCommand(search, cmd::kRunAllMonitored, QStringLiteral("All &Monitored"), nullptr, EnableRule::kOpenIdle,
-                 [this] { RunAllMonitored(m_doc); });
+  AddMenuCommand(search, cmd::kRunAllSubjects, QStringLiteral("&All Subjects (Go)\tCtrl+Shift+S"),
+                 "Ctrl+Shift+S", EnableRule::kOpenIdleAnySubject, [this] { RunAllSubjects(m_doc); });
+  AddMenuCommand(search, cmd::kRunAllMonitored, QStringLiteral("All &Monitored"), nullptr,
+                 EnableRule::kOpenIdle, [this] { RunAllMonitored(m_doc); });
   AddMenuCommand(search, cmd::kStopSearch, QStringLiteral("S&top Search"), "Ctrl+T", EnableRule::kSearching,
                  [this] { StopSearch(m_doc); });
 }
@@ -288,7 +287,8 @@ void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar"));
   const char* names[4] = {"statusMessage", "statusInclude", "statusExclude", "statusCount"};
-  const int widthIds[4] = {0, resources::kIdsIncludeWidth, resources::kIdsExcludeWidth, resources::kIdsCountWidth};
+  const int widthIds[4] = {0, resources::kIdsIncludeWidth, resources::kIdsExcludeWidth,
+                           resources::kIdsCountWidth};
   for (int i = 0; i < 4; ++i) {
     auto* label = new QLabel(bar);
     label->setObjectName(QString::fromLatin1(names[i]));

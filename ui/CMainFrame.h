@@ -4,13 +4,12 @@
 // runs.
 #pragma once
 
+#include <QMainWindow>
+#include <QString>
 #include <array>
 #include <functional>
 #include <utility>
 #include <vector>
-
-#include <QMainWindow>
-#include <QString>
 
 #include "app/Pane.h"
 #include "platform/Interaction.h"

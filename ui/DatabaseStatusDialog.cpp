@@ -20,16 +20,11 @@ struct CountRow {
 };
 
 constexpr CountRow kCountRows[] = {
-    {"Total Records", results::kIdTotalRecords},
-    {"New", results::kIdCountNew},
-    {"Modified", results::kIdCountModified},
-    {"Old", results::kIdCountOld},
-    {"Rejects", results::kIdCountRejects},
-    {"Valid", results::kIdCountValid},
-    {"Monitored", results::kIdCountMonitored},
-    {"Non-Monitored", results::kIdCountNonMonitored},
-    {"Viewed", results::kIdCountViewed},
-    {"Non-Viewed", results::kIdCountNonViewed},
+    {"Total Records", results::kIdTotalRecords}, {"New", results::kIdCountNew},
+    {"Modified", results::kIdCountModified},     {"Old", results::kIdCountOld},
+    {"Rejects", results::kIdCountRejects},       {"Valid", results::kIdCountValid},
+    {"Monitored", results::kIdCountMonitored},   {"Non-Monitored", results::kIdCountNonMonitored},
+    {"Viewed", results::kIdCountViewed},         {"Non-Viewed", results::kIdCountNonViewed},
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The Add/Edit URL dialog.
 #include "ui/ResultEditDialog.h"
 
-#include <string>
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <string>
 
 #include "results/ResultDialogs.h"
 #include "ui/DialogColours.h"

@@ -2,9 +2,8 @@
 // again at the next start.
 #pragma once
 
-#include <string>
-
 #include <QDialog>
+#include <string>
 
 #include "platform/Interaction.h"
 

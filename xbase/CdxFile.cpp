@@ -1,15 +1,16 @@
 // The compound index file: opening, building, page allocation and change tracking.
 #include "xbase/CdxFile.h"
 
-#include "xbase/KeySorter.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
 #include <set>
-#include <unistd.h>
+
+#include "xbase/KeySorter.h"
 
 namespace xbase {
 
@@ -19,8 +20,8 @@ constexpr size_t kCachePages = 32768;  // 16 MiB of index pages per open index f
 constexpr int kDirectoryKeyLength = 10;
 
 uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void Put32(uint8_t* p, uint32_t v) {
@@ -121,7 +122,8 @@ class ChildList {
     m_memory.clear();
     m_count = m_read = 0;
     m_at = m_held = 0;
-    if (m_file && (std::fflush(m_file) != 0 || ::ftruncate(fileno(m_file), 0) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0))
+    if (m_file && (std::fflush(m_file) != 0 || ::ftruncate(fileno(m_file), 0) != 0 ||
+                   std::fseek(m_file, 0, SEEK_SET) != 0))
       return Failed("write");
     return Status::Ok();
   }
@@ -134,16 +136,19 @@ class ChildList {
     if (!m_file) {
       m_file = std::tmpfile();
       if (!m_file)
-        return Status::IoError(kErrWrite, std::string("cannot make a temporary file for an index build: ") + std::strerror(errno));
+        return Status::IoError(kErrWrite, std::string("cannot make a temporary file for an index build: ") +
+                                              std::strerror(errno));
     }
-    if (std::fseek(m_file, 0, SEEK_END) != 0 || std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size())
+    if (std::fseek(m_file, 0, SEEK_END) != 0 ||
+        std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size())
       return Failed("write");
     m_memory.clear();
     return Status::Ok();
   }
   Status Failed(const char* what) const {
-    return Status::IoError(kErrWrite, std::string("cannot ") + what + " the temporary file of an index build: " +
-                                          std::strerror(errno ? errno : EIO));
+    return Status::IoError(
+        kErrWrite, std::string("cannot ") + what +
+                       " the temporary file of an index build: " + std::strerror(errno ? errno : EIO));
   }
 
   size_t m_keyLength;
@@ -160,7 +165,8 @@ class ChildList {
 
 CdxFile::CdxFile(const std::vector<FieldDef>& fields) : m_fields(fields), m_cache(&m_file, kCachePages) {}
 
-Status CdxFile::Open(const std::string& path, const std::vector<FieldDef>& fields, std::unique_ptr<CdxFile>* out) {
+Status CdxFile::Open(const std::string& path, const std::vector<FieldDef>& fields,
+                     std::unique_ptr<CdxFile>* out) {
   out->reset();
   std::unique_ptr<CdxFile> f(new CdxFile(fields));
   f->m_path = path;
@@ -180,7 +186,8 @@ Status CdxFile::CheckDefinitions(const std::vector<TagDef>& tags, const std::vec
     bool ok = !name.empty() && name.size() <= 10;
     for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
     if (!ok) return Status::InvalidArgument(kErrUsage, path + ": bad tag name \"" + t.name + "\"");
-    if (!names.insert(name).second) return Status::InvalidArgument(kErrUsage, path + ": tag " + name + " named twice");
+    if (!names.insert(name).second)
+      return Status::InvalidArgument(kErrUsage, path + ": tag " + name + " named twice");
     if (t.expression.size() + t.filter.size() + 2 > kPageSize)
       return Status::InvalidArgument(kErrExpression, path + ": tag " + name + ": expressions are too long");
     CdxTag probe(nullptr);
@@ -190,8 +197,8 @@ Status CdxFile::CheckDefinitions(const std::vector<TagDef>& tags, const std::vec
   return Status::Ok();
 }
 
-Status CdxFile::Create(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<TagDef>& tags,
-                       RecordSource* source, std::unique_ptr<CdxFile>* out) {
+Status CdxFile::Create(const std::string& path, const std::vector<FieldDef>& fields,
+                       const std::vector<TagDef>& tags, RecordSource* source, std::unique_ptr<CdxFile>* out) {
   out->reset();
   Status s = CheckDefinitions(tags, fields, path);
   if (!s.ok()) return s;
@@ -222,9 +229,11 @@ Status CdxFile::Load() {
   m_counter = Get32(header + 8);
   int keyLength = Get16(header + 12);
   if (keyLength < 1 || keyLength > kMaxKeyLength)
-    return Status::Corruption(m_path + ": tag directory key length " + std::to_string(keyLength) + " does not fit");
+    return Status::Corruption(m_path + ": tag directory key length " + std::to_string(keyLength) +
+                              " does not fit");
   if (!ValidNode(m_directoryRoot))
-    return Status::Corruption(m_path + ": tag directory root " + std::to_string(m_directoryRoot) + " is outside the file");
+    return Status::Corruption(m_path + ": tag directory root " + std::to_string(m_directoryRoot) +
+                              " is outside the file");
   if (!m_directory) m_directory = std::make_unique<CdxTag>(this);
   m_directory->DefineDirectory(m_directoryRoot, keyLength);
   std::vector<std::pair<std::string, uint32_t>> entries;
@@ -337,7 +346,8 @@ Status CdxFile::EndChange() {
 Status CdxFile::ReadPage(uint32_t offset, uint8_t* out) { return m_cache.Read(offset, out); }
 
 Status CdxFile::WritePage(uint32_t offset, const uint8_t* in) {
-  if (m_file.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  if (m_file.ReadOnly())
+    return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
   return m_cache.Write(offset, in);
 }
 
@@ -351,7 +361,8 @@ Status CdxFile::AllocatePage(uint32_t* offset) {
     m_freeHead = (next != m_freeHead && ValidNode(next)) ? next : 0;
     return Status::Ok();
   }
-  if (m_fileEnd + kPageSize > 0xFFFFFE00ull) return Status::IoError(kErrWrite, m_path + ": index file is full");
+  if (m_fileEnd + kPageSize > 0xFFFFFE00ull)
+    return Status::IoError(kErrWrite, m_path + ": index file is full");
   *offset = static_cast<uint32_t>(m_fileEnd);
   m_fileEnd += kPageSize;
   uint8_t zero[kPageSize] = {};
@@ -385,7 +396,8 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     leaf.left = leafCount == 0 ? kNoNode : offset - static_cast<uint32_t>(kPageSize);
     leaf.right = last ? kNoNode : offset + static_cast<uint32_t>(kPageSize);
     if (last && leafCount == 0) leaf.attributes = 3;
-    if (!EncodeNode(leaf, keyLength, fill, page)) return Status::Corruption(m_path + ": leaf does not fit while building");
+    if (!EncodeNode(leaf, keyLength, fill, page))
+      return Status::Corruption(m_path + ": leaf does not fit while building");
     Status st = out.Add(page);
     if (!st.ok()) return st;
     if (!leaf.entries.empty()) {
@@ -405,8 +417,8 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     if (!s.ok()) return s;
     if (done) break;
     int trailing = 0;
-    int stored = StoredKeyBytes(leaf.entries.empty() ? nullptr : leaf.entries.back().key.data(), previousTrailing,
-                                key.data(), keyLength, fill, &trailing);
+    int stored = StoredKeyBytes(leaf.entries.empty() ? nullptr : leaf.entries.back().key.data(),
+                                previousTrailing, key.data(), keyLength, fill, &trailing);
     if (!leaf.entries.empty() && used + layout.width + stored > kLeafSpace) {
       s = emit(false);
       if (!s.ok()) return s;
@@ -448,7 +460,8 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
         if (!s.ok()) return s;
         e.key.assign(key.data(), key.size());
       }
-      if (!EncodeNode(node, keyLength, fill, page)) return Status::Corruption(m_path + ": node does not fit while building");
+      if (!EncodeNode(node, keyLength, fill, page))
+        return Status::Corruption(m_path + ": node does not fit while building");
       s = out.Add(page);
       if (!s.ok()) return s;
       const NodeEntry& last = node.entries.back();
@@ -466,7 +479,8 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
 Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   Status s = CheckDefinitions(defs, m_fields, m_path);
   if (!s.ok()) return s;
-  if (m_file.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  if (m_file.ReadOnly())
+    return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
   uint64_t size = 0;
   s = m_file.Size(&size);
   if (!s.ok()) return s;
@@ -551,7 +565,8 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   // The directory: names in order, each with its header's offset.
   std::vector<size_t> byName(built.size());
   for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
-  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return built[a]->Name() < built[b]->Name(); });
+  std::sort(byName.begin(), byName.end(),
+            [&](size_t a, size_t b) { return built[a]->Name() < built[b]->Name(); });
   KeySorter names(kDirectoryKeyLength, false);
   for (size_t i : byName) {
     std::string name = built[i]->Name();

@@ -37,10 +37,11 @@ class RecordSource {
 class CdxFile {
  public:
   // Opens path, reads its directory and every tag header. On failure *out is empty.
-  static Status Open(const std::string& path, const std::vector<FieldDef>& fields, std::unique_ptr<CdxFile>* out);
+  static Status Open(const std::string& path, const std::vector<FieldDef>& fields,
+                     std::unique_ptr<CdxFile>* out);
   // Creates path (must not exist) with the tags, built from the records of source.
-  static Status Create(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<TagDef>& tags,
-                       RecordSource* source, std::unique_ptr<CdxFile>* out);
+  static Status Create(const std::string& path, const std::vector<FieldDef>& fields,
+                       const std::vector<TagDef>& tags, RecordSource* source, std::unique_ptr<CdxFile>* out);
   // Checks a tag list before anything is written: names, expressions, key lengths.
   static Status CheckDefinitions(const std::vector<TagDef>& tags, const std::vector<FieldDef>& fields,
                                  const std::string& path);
@@ -73,7 +74,8 @@ class CdxFile {
   Status FreePage(uint32_t offset);
   // Whether offset can be a node of this file.
   bool ValidNode(uint32_t offset) const {
-    return offset % kPageSize == 0 && offset >= kPageSize && static_cast<uint64_t>(offset) + kPageSize <= m_fileEnd;
+    return offset % kPageSize == 0 && offset >= kPageSize &&
+           static_cast<uint64_t>(offset) + kPageSize <= m_fileEnd;
   }
   uint32_t PageCount() const { return static_cast<uint32_t>(m_fileEnd / kPageSize); }
 
@@ -94,8 +96,8 @@ class CdxFile {
   uint32_t m_directoryRoot = 0;
   uint32_t m_freeHead = 0;
   uint32_t m_counter = 0;
-  std::unique_ptr<CdxTag> m_directory;  // the directory as a tree (key length 10)
-  std::vector<std::unique_ptr<CdxTag>> m_tags;  // directory order
+  std::unique_ptr<CdxTag> m_directory;             // the directory as a tree (key length 10)
+  std::vector<std::unique_ptr<CdxTag>> m_tags;     // directory order
   std::vector<std::unique_ptr<CdxTag>> m_retired;  // tags another rebuild removed
 };
 

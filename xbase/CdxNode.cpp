@@ -12,12 +12,12 @@ namespace {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 uint32_t Get32Be(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) |
-         static_cast<uint32_t>(p[3]);
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -41,13 +41,14 @@ LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord) {
   return l;
 }
 
-int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength, char fill,
-                   int* trailing) {
-  return StoredKeyBytes(previous.empty() ? nullptr : previous.data(), previousTrailing, key.data(), keyLength, fill,
-                        trailing);
+int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength,
+                   char fill, int* trailing) {
+  return StoredKeyBytes(previous.empty() ? nullptr : previous.data(), previousTrailing, key.data(), keyLength,
+                        fill, trailing);
 }
 
-int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill, int* trailing) {
+int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill,
+                   int* trailing) {
   // Eight bytes at a time: long keys share long prefixes and end in long fills.
   uint64_t fill8 = 0x0101010101010101ull * static_cast<unsigned char>(fill);
   int trail = 0;
@@ -87,7 +88,8 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
   node->right = Get32(page + 8);
   // Bit 2 is set by some writers on nodes of their own kinds of tags; it changes nothing here.
   if (node->attributes > 7) return bad("bad node attributes " + std::to_string(node->attributes));
-  if (keyLength < 1 || keyLength > kMaxKeyLength) return bad("key length " + std::to_string(keyLength) + " does not fit");
+  if (keyLength < 1 || keyLength > kMaxKeyLength)
+    return bad("key length " + std::to_string(keyLength) + " does not fit");
   if (!node->IsLeaf()) {
     if (count * (keyLength + 8) > kInteriorSpace) return bad("interior node holds too many keys");
     node->entries.resize(static_cast<size_t>(count));
@@ -106,8 +108,8 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
     node->entries.clear();
     return Status::Ok();
   }
-  if (width < 1 || width > 8 || recBits + dupBits + trailBits != 8 * width || recBits < 1 ||
-      dupBits > 16 || trailBits > 16)
+  if (width < 1 || width > 8 || recBits + dupBits + trailBits != 8 * width || recBits < 1 || dupBits > 16 ||
+      trailBits > 16)
     return bad("bad leaf layout");
   if (count * width > kLeafSpace) return bad("leaf holds too many keys");
   uint64_t recMask = recBits >= 64 ? ~uint64_t{0} : ((uint64_t{1} << recBits) - 1);
@@ -140,8 +142,8 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
   return Status::Ok();
 }
 
-bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous, const std::string& key,
-                     uint32_t record, uint8_t* out) {
+bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous,
+                     const std::string& key, uint32_t record, uint8_t* out) {
   int count = Get16(page + 2);
   if (!(Get16(page) & 2) || count < 1 || keyLength < 1 || keyLength > kMaxKeyLength ||
       static_cast<int>(previous.size()) != keyLength || static_cast<int>(key.size()) != keyLength)
@@ -205,7 +207,8 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
   for (int i = 0; i < count; ++i) {
     const NodeEntry& e = node.entries[static_cast<size_t>(i)];
     int trail = 0;
-    int stored = StoredKeyBytes(previous ? previous->data() : nullptr, previousTrailing, e.key.data(), keyLength, fill, &trail);
+    int stored = StoredKeyBytes(previous ? previous->data() : nullptr, previousTrailing, e.key.data(),
+                                keyLength, fill, &trail);
     int dup = keyLength - stored - trail;
     if (keyEnd - stored < entriesEnd) return false;
     keyEnd -= stored;

@@ -31,9 +31,9 @@ constexpr int kInteriorSpace = kPageSize - 12;  // interior entries
 constexpr int kMaxKeyLength = 240;
 
 struct NodeEntry {
-  std::string key;       // whole key, key length bytes
-  uint32_t record = 0;   // record number (tag directory: offset of the tag header)
-  uint32_t child = 0;    // interior nodes only: the child node's offset
+  std::string key;      // whole key, key length bytes
+  uint32_t record = 0;  // record number (tag directory: offset of the tag header)
+  uint32_t child = 0;   // interior nodes only: the child node's offset
 };
 
 struct Node {
@@ -57,8 +57,8 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page);
 // its last entry, previous: that entry's key. The result is the page EncodeNode would give
 // for the longer node; false (out untouched) when the entry does not fit or needs another
 // layout, and the caller encodes the whole node.
-bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous, const std::string& key,
-                     uint32_t record, uint8_t* out);
+bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous,
+                     const std::string& key, uint32_t record, uint8_t* out);
 
 // Interior capacity in entries for a key length.
 inline int InteriorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }
@@ -73,8 +73,9 @@ struct LeafLayout {
 LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord);
 
 // Stored bytes of one key after the previous one in a leaf, as the encoder counts them.
-int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength, char fill,
+int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength,
+                   char fill, int* trailing);
+int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill,
                    int* trailing);
-int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill, int* trailing);
 
 }  // namespace xbase

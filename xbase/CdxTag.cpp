@@ -16,8 +16,8 @@ constexpr int kMaxDepth = 100;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -73,7 +73,8 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   m_name = UpperName(name);
   std::string where = m_file->Path() + ": tag " + m_name;
   if (!m_file->ValidNode(headerOffset) || !m_file->ValidNode(headerOffset + kPageSize))
-    return Status::Corruption(where + ": header offset " + std::to_string(headerOffset) + " is outside the file");
+    return Status::Corruption(where + ": header offset " + std::to_string(headerOffset) +
+                              " is outside the file");
   uint8_t h[kPageSize], pool[kPageSize];
   Status s = m_file->ReadPage(headerOffset, h);
   if (!s.ok()) return s;
@@ -87,8 +88,10 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
     return Status::Corruption(where + ": key length " + std::to_string(m_keyLength) + " does not fit");
   if (!m_file->ValidNode(m_root))
-    return Status::Corruption(where + ": root node pointer " + std::to_string(m_root) + " is outside the file");
-  int forOffset = Get16(h + 504), forLength = Get16(h + 506), keyOffset = Get16(h + 508), keyLength = Get16(h + 510);
+    return Status::Corruption(where + ": root node pointer " + std::to_string(m_root) +
+                              " is outside the file");
+  int forOffset = Get16(h + 504), forLength = Get16(h + 506), keyOffset = Get16(h + 508),
+      keyLength = Get16(h + 510);
   auto text = [&](int offset, int length, std::string* out) {
     if (offset < 0 || length < 0 || offset + length > kPageSize) return false;
     const char* p = reinterpret_cast<const char*>(pool + offset);
@@ -183,8 +186,9 @@ Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
   m_fill = KeyFill(type);
   m_keyLength = type == ValueType::kChar ? m_keyExpr->Width() : (type == ValueType::kLogical ? 1 : 8);
   if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
-    return Status::InvalidArgument(kErrExpression, "tag " + m_name + ": key length " + std::to_string(m_keyLength) +
-                                                       " does not fit (1 to 240 bytes)");
+    return Status::InvalidArgument(
+        kErrExpression,
+        "tag " + m_name + ": key length " + std::to_string(m_keyLength) + " does not fit (1 to 240 bytes)");
   m_evaluable = true;
   m_whyNot.clear();
   ++m_generation;
@@ -217,7 +221,8 @@ std::string CdxTag::KeyOf(std::string_view record, uint32_t recno) const {
 }
 
 Status CdxTag::LoadNode(uint32_t offset, Node* node) {
-  if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": node pointer is outside the file");
+  if (!m_file->ValidNode(offset))
+    return Status::Corruption(Where(offset) + ": node pointer is outside the file");
   uint8_t page[kPageSize];
   Status s = m_file->ReadPage(offset, page);
   if (!s.ok()) return s;
@@ -232,7 +237,8 @@ Status CdxTag::StoreNode(uint32_t offset, const Node& node) {
 }
 
 Status CdxTag::PatchSibling(uint32_t offset, bool leftPointer, uint32_t value) {
-  if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": sibling pointer is outside the file");
+  if (!m_file->ValidNode(offset))
+    return Status::Corruption(Where(offset) + ": sibling pointer is outside the file");
   uint8_t page[kPageSize];
   Status s = m_file->ReadPage(offset, page);
   if (!s.ok()) return s;
@@ -260,7 +266,8 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     for (const PathItem& item : *path)
       if (item.offset == offset) return Status::Corruption(Where(offset) + ": loop between nodes");
-    if (!m_file->ValidNode(offset)) return Status::Corruption(Where(offset) + ": node pointer is outside the file");
+    if (!m_file->ValidNode(offset))
+      return Status::Corruption(Where(offset) + ": node pointer is outside the file");
     PathItem item{offset, Node(), 0, true};
     const uint8_t* page = nullptr;
     Status s = m_file->PeekPage(offset, &page);
@@ -325,13 +332,15 @@ Status CdxTag::SplitNode(const Node& node, std::vector<Node>* pieces) const {
   auto fits = [&](size_t from, size_t to) {
     Node n;
     n.attributes = node.attributes;
-    n.entries.assign(node.entries.begin() + static_cast<long>(from), node.entries.begin() + static_cast<long>(to));
+    n.entries.assign(node.entries.begin() + static_cast<long>(from),
+                     node.entries.begin() + static_cast<long>(to));
     return EncodeNode(n, m_keyLength, m_fill, scratch);
   };
   auto piece = [&](size_t from, size_t to) {
     Node n;
     n.attributes = node.attributes;
-    n.entries.assign(node.entries.begin() + static_cast<long>(from), node.entries.begin() + static_cast<long>(to));
+    n.entries.assign(node.entries.begin() + static_cast<long>(from),
+                     node.entries.begin() + static_cast<long>(to));
     pieces->push_back(std::move(n));
   };
   size_t count = node.entries.size();
@@ -417,7 +426,8 @@ Status CdxTag::ShiftToSiblings(std::vector<PathItem>* path, size_t level, bool* 
       if (moved) {
         s = StoreNode(leftOffset, left);
         if (!s.ok()) return s;
-        parent.node.entries[at - 1] = NodeEntry{left.entries.back().key, left.entries.back().record, leftOffset};
+        parent.node.entries[at - 1] =
+            NodeEntry{left.entries.back().key, left.entries.back().record, leftOffset};
         *changed = true;
       }
     }
@@ -486,7 +496,8 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level, const uint8_t* 
       uint8_t page[kPageSize];
       Node& node = (*path)[level].node;
       uint32_t offset = (*path)[level].offset;
-      bool fits = encoded ? (std::memcpy(page, encoded, kPageSize), true) : EncodeNode(node, m_keyLength, m_fill, page);
+      bool fits = encoded ? (std::memcpy(page, encoded, kPageSize), true)
+                          : EncodeNode(node, m_keyLength, m_fill, page);
       if (fits) {
         Status s = m_file->WritePage(offset, page);
         if (!s.ok()) return s;
@@ -551,7 +562,8 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level, const uint8_t* 
       PathItem root{0, Node(), 0, true};
       root.node.attributes = 1;
       for (size_t i = 0; i < pieces.size(); ++i)
-        root.node.entries.push_back({pieces[i].entries.back().key, pieces[i].entries.back().record, offsets[i]});
+        root.node.entries.push_back(
+            {pieces[i].entries.back().key, pieces[i].entries.back().record, offsets[i]});
       s = m_file->AllocatePage(&root.offset);
       if (!s.ok()) return s;
       s = SetRoot(root.offset);
@@ -590,7 +602,8 @@ Status CdxTag::ParentEntryIs(PathItem* parent, const NodeEntry& last, bool* same
   const size_t kl = static_cast<size_t>(m_keyLength);
   size_t count = static_cast<size_t>(page[2] | (page[3] << 8));
   size_t at = static_cast<size_t>(parent->index);
-  if (at >= count || 12 + (at + 1) * (kl + 8) > static_cast<size_t>(kPageSize) || last.key.size() != kl) return s;
+  if (at >= count || 12 + (at + 1) * (kl + 8) > static_cast<size_t>(kPageSize) || last.key.size() != kl)
+    return s;
   const uint8_t* e = page + 12 + at * (kl + 8);
   uint32_t r = (static_cast<uint32_t>(e[kl]) << 24) | (static_cast<uint32_t>(e[kl + 1]) << 16) |
                (static_cast<uint32_t>(e[kl + 2]) << 8) | e[kl + 3];
@@ -636,13 +649,15 @@ Status CdxTag::Insert(const std::string& key, uint32_t recno) {
   if (!s.ok()) return s;
   PathItem& leaf = path.back();
   size_t pos = static_cast<size_t>(leaf.index);
-  if (pos < leaf.node.entries.size() && leaf.node.entries[pos].key == key && leaf.node.entries[pos].record == recno)
+  if (pos < leaf.node.entries.size() && leaf.node.entries[pos].key == key &&
+      leaf.node.entries[pos].record == recno)
     return Status::Ok();
   // Appending after the last entry of a leaf this tag encoded itself (keys that arrive in
   // order) changes the page only at the ends: patch it instead of encoding it again.
   uint8_t appended[kPageSize];
-  bool patched = leaf.canonical && pos > 0 && pos == leaf.node.entries.size() &&
-                 AppendLeafEntry(m_memo.page, m_keyLength, m_fill, leaf.node.entries.back().key, key, recno, appended);
+  bool patched =
+      leaf.canonical && pos > 0 && pos == leaf.node.entries.size() &&
+      AppendLeafEntry(m_memo.page, m_keyLength, m_fill, leaf.node.entries.back().key, key, recno, appended);
   leaf.node.entries.insert(leaf.node.entries.begin() + static_cast<long>(pos), NodeEntry{key, recno, 0});
   ++m_generation;
   s = Settle(&path, path.size() - 1, patched ? appended : nullptr);
@@ -657,7 +672,8 @@ Status CdxTag::Remove(const std::string& key, uint32_t recno, bool* missing) {
   if (!s.ok()) return s;
   PathItem& leaf = path.back();
   size_t pos = static_cast<size_t>(leaf.index);
-  if (pos >= leaf.node.entries.size() || leaf.node.entries[pos].key != key || leaf.node.entries[pos].record != recno) {
+  if (pos >= leaf.node.entries.size() || leaf.node.entries[pos].key != key ||
+      leaf.node.entries[pos].record != recno) {
     *missing = true;
     return Status::Ok();
   }
@@ -711,7 +727,8 @@ Status CdxTag::Next(TagCursor* c) {
     Status s = LoadNode(right, &n);
     if (!s.ok()) return s;
     if (!n.IsLeaf() || n.left != current)
-      return Status::Corruption(Where(right) + ": broken sibling link (from node " + std::to_string(current) + ")");
+      return Status::Corruption(Where(right) + ": broken sibling link (from node " + std::to_string(current) +
+                                ")");
     if (!n.entries.empty()) {
       if (!c->node.entries.empty()) {
         const NodeEntry& a = c->node.entries.back();
@@ -746,7 +763,8 @@ Status CdxTag::Prev(TagCursor* c) {
     Status s = LoadNode(left, &n);
     if (!s.ok()) return s;
     if (!n.IsLeaf() || n.right != current)
-      return Status::Corruption(Where(left) + ": broken sibling link (from node " + std::to_string(current) + ")");
+      return Status::Corruption(Where(left) + ": broken sibling link (from node " + std::to_string(current) +
+                                ")");
     if (!n.entries.empty()) {
       if (!c->node.entries.empty()) {
         const NodeEntry& a = n.entries.back();
@@ -806,7 +824,8 @@ Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& vis
       if (!s.ok()) return s;
       if (i == 0) leaves = node.IsLeaf();
       if (node.IsLeaf() != leaves) return Status::Corruption(Where(offset) + ": leaves at different depths");
-      if (depth == 0 && !node.IsRoot()) return Status::Corruption(Where(offset) + ": root node lacks the root mark");
+      if (depth == 0 && !node.IsRoot())
+        return Status::Corruption(Where(offset) + ": root node lacks the root mark");
       uint32_t wantLeft = i == 0 ? kNoNode : level[i - 1].offset;
       uint32_t wantRight = i + 1 < level.size() ? level[i + 1].offset : kNoNode;
       if (node.left != wantLeft || node.right != wantRight)
@@ -832,7 +851,8 @@ Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& vis
         }
       } else {
         for (NodeEntry& e : node.entries) next.push_back({e.child, true, std::move(e.key), e.record});
-        if (next.size() > m_file->PageCount()) return Status::Corruption(Where(m_root) + ": more nodes than pages");
+        if (next.size() > m_file->PageCount())
+          return Status::Corruption(Where(m_root) + ": more nodes than pages");
       }
     }
     if (leaves) return Status::Ok();

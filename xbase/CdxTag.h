@@ -121,8 +121,8 @@ class CdxTag : public Tag {
  private:
   struct PathItem {
     uint32_t offset;
-    Node node;       // decoded entries (interior nodes: only once they are to change)
-    int index;       // entry followed (interior) or position (leaf)
+    Node node;  // decoded entries (interior nodes: only once they are to change)
+    int index;  // entry followed (interior) or position (leaf)
     bool decoded = true;
     bool canonical = false;  // leaf: its page is exactly this tag's encoding of node
   };

@@ -10,8 +10,8 @@ namespace xbase {
 namespace {
 
 uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void Put32(std::string* s, size_t at, uint32_t v) {
@@ -24,8 +24,21 @@ void Put16(std::string* s, size_t at, uint32_t v) {
 
 bool KnownVersion(uint8_t v) {
   switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
-    case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
+    case 0xF5:
+    case 0xFB:
       return true;
     default:
       return false;
@@ -85,9 +98,10 @@ Status ReadDbfHeader(PosixFile& file, DbfHeader* h) {
   if (!terminated) return Status::Corruption(path + ": field descriptors lack their terminator");
   if (h->fields.empty()) return Status::Corruption(path + ": table has no fields");
   if (offset != h->recordLength)
-    return Status::Corruption(path + ": wrong record length " + std::to_string(h->recordLength) + " (fields need " +
-                              std::to_string(offset) + ")");
-  uint64_t need = static_cast<uint64_t>(h->headerLength) + static_cast<uint64_t>(h->recordCount) * h->recordLength;
+    return Status::Corruption(path + ": wrong record length " + std::to_string(h->recordLength) +
+                              " (fields need " + std::to_string(offset) + ")");
+  uint64_t need =
+      static_cast<uint64_t>(h->headerLength) + static_cast<uint64_t>(h->recordCount) * h->recordLength;
   if (need > size)
     return Status::Corruption(path + ": table is truncated (header says " + std::to_string(h->recordCount) +
                               " records, the file holds " +
@@ -107,15 +121,31 @@ Status CheckFields(const std::vector<FieldDef>& in, std::vector<FieldDef>* out, 
     bool ok = !g.name.empty() && g.name.size() <= 10 && std::isalpha(static_cast<unsigned char>(g.name[0]));
     for (char c : g.name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
     if (!ok) return Status::InvalidArgument(kErrUsage, path + ": bad field name \"" + f.name + "\"");
-    if (!names.insert(g.name).second) return Status::InvalidArgument(kErrUsage, path + ": field " + g.name + " named twice");
+    if (!names.insert(g.name).second)
+      return Status::InvalidArgument(kErrUsage, path + ": field " + g.name + " named twice");
     switch (g.type) {
-      case 'C': ok = g.length >= 1 && g.length <= 254; g.decimals = 0; break;
-      case 'N': case 'F': ok = g.length >= 1 && g.length <= 20 && g.decimals >= 0 && (g.decimals == 0 || g.decimals <= g.length - 2); break;
-      case 'D': g.length = 8; g.decimals = 0; break;
-      case 'L': g.length = 1; g.decimals = 0; break;
-      default: ok = false;
+      case 'C':
+        ok = g.length >= 1 && g.length <= 254;
+        g.decimals = 0;
+        break;
+      case 'N':
+      case 'F':
+        ok = g.length >= 1 && g.length <= 20 && g.decimals >= 0 &&
+             (g.decimals == 0 || g.decimals <= g.length - 2);
+        break;
+      case 'D':
+        g.length = 8;
+        g.decimals = 0;
+        break;
+      case 'L':
+        g.length = 1;
+        g.decimals = 0;
+        break;
+      default:
+        ok = false;
     }
-    if (!ok) return Status::InvalidArgument(kErrUsage, path + ": field " + g.name + " has a bad type or width");
+    if (!ok)
+      return Status::InvalidArgument(kErrUsage, path + ": field " + g.name + " has a bad type or width");
     length += static_cast<uint32_t>(g.length);
     out->push_back(g);
   }

@@ -2,13 +2,14 @@
 // keeping every open index of the table in step with each change.
 #include "xbase/DbfTable.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "xbase/ErrorReport.h"
 #include "xbase/KeyEncoding.h"
@@ -43,7 +44,8 @@ std::string FindFile(const std::string& base, const std::string& ext) {
   std::string found;
   while (struct dirent* e = ::readdir(d)) {
     if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      std::string candidate = (slash == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/")) + e->d_name;
+      std::string candidate =
+          (slash == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/")) + e->d_name;
       if (IsRegularFile(candidate)) {
         found = candidate;
         break;
@@ -114,8 +116,8 @@ Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   if (withIndex && (m_header.flags & kFlagProductionIndex)) {
     std::string cdx = FindFile(m_basePath, "CDX");
     if (cdx.empty())
-      return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the production index of " + m_dbfPath +
-                                           " is missing");
+      return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the production index of " +
+                                           m_dbfPath + " is missing");
     s = CdxFile::Open(cdx, m_header.fields, &m_cdx);
     if (!s.ok()) return s;
     m_cdxPath = cdx;
@@ -190,9 +192,9 @@ Status DbfTable::CheckMaintainable() {
   for (CdxFile* index : Indexes())
     for (CdxTag* tag : index->Tags())
       if (!tag->Evaluable())
-        return Status::InvalidArgument(kErrExpression, index->Path() + ": tag " + tag->Name() +
-                                                           " cannot be kept up to date (" + tag->WhyNotEvaluable() +
-                                                           "); the table is read-only here");
+        return Status::InvalidArgument(
+            kErrExpression, index->Path() + ": tag " + tag->Name() + " cannot be kept up to date (" +
+                                tag->WhyNotEvaluable() + "); the table is read-only here");
   return Status::Ok();
 }
 
@@ -200,14 +202,15 @@ Status DbfTable::ReadCount(uint32_t* count) {
   uint8_t b[4];
   Status s = m_dbf.ReadAt(4, b, 4);
   if (!s.ok()) return s;
-  uint32_t n = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-               (static_cast<uint32_t>(b[3]) << 24);
+  uint32_t n = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
   if (n != m_header.recordCount) {
     uint64_t size = 0;
     s = m_dbf.Size(&size);
     if (!s.ok()) return s;
     if (m_header.headerLength + static_cast<uint64_t>(n) * m_header.recordLength > size)
-      return Status::Corruption(m_dbfPath + ": table is truncated (header says " + std::to_string(n) + " records)");
+      return Status::Corruption(m_dbfPath + ": table is truncated (header says " + std::to_string(n) +
+                                " records)");
   }
   m_header.recordCount = n;
   *count = n;
@@ -223,8 +226,8 @@ Status DbfTable::WriteCount(uint32_t count) {
 
 Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
   out->resize(m_header.recordLength);
-  return m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength, out->data(),
-                      out->size());
+  return m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength,
+                      out->data(), out->size());
 }
 
 Status DbfTable::LoadRecord(uint32_t recno) {
@@ -254,7 +257,8 @@ Status DbfTable::Scan(const std::function<Status(uint32_t recno, std::string_vie
   for (uint32_t first = 1; first <= count; first += perChunk) {
     uint32_t n = std::min(perChunk, count - first + 1);
     chunk.resize(static_cast<size_t>(n) * length);
-    Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(first - 1) * length, chunk.data(), chunk.size());
+    Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(first - 1) * length, chunk.data(),
+                            chunk.size());
     if (!s.ok()) return s;
     for (uint32_t i = 0; i < n; ++i) {
       s = visit(first + i, std::string_view(chunk).substr(static_cast<size_t>(i) * length, length));
@@ -266,7 +270,8 @@ Status DbfTable::Scan(const std::function<Status(uint32_t recno, std::string_vie
 }
 
 Status DbfTable::Writable() const {
-  if (m_dbf.ReadOnly()) return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
+  if (m_dbf.ReadOnly())
+    return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
   return Status::Ok();
 }
 
@@ -344,7 +349,8 @@ Status DbfTable::RefillUnique(CdxTag* tag, const std::string& key, uint32_t with
   // Another record with the same key now takes the place of the one that left.
   uint32_t found = 0;
   Status s = Scan([&](uint32_t recno, std::string_view record) {
-    if (found == 0 && recno != without && tag->Passes(record, recno) && tag->KeyOf(record, recno) == key) found = recno;
+    if (found == 0 && recno != without && tag->Passes(record, recno) && tag->KeyOf(record, recno) == key)
+      found = recno;
     return Status::Ok();
   });
   if (!s.ok() || found == 0) return s;
@@ -357,8 +363,8 @@ Status DbfTable::WriteChanged() {
   if (!s.ok()) return s;
   s = BeginWrite();
   if (!s.ok()) return s;
-  s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(m_recno - 1) * m_header.recordLength, m_record.data(),
-                    m_record.size());
+  s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(m_recno - 1) * m_header.recordLength,
+                    m_record.data(), m_record.size());
   bool disagree = false;
   std::string where;
   for (CdxFile* index : Indexes()) {
@@ -381,9 +387,11 @@ Status DbfTable::WriteChanged() {
 }
 
 std::string_view DbfTable::FieldBytes(int index) const {
-  if (index < 0 || index >= FieldCount() || m_record.size() != m_header.recordLength) return std::string_view();
-  return std::string_view(m_record).substr(m_header.offsets[static_cast<size_t>(index)],
-                                           static_cast<size_t>(m_header.fields[static_cast<size_t>(index)].length));
+  if (index < 0 || index >= FieldCount() || m_record.size() != m_header.recordLength)
+    return std::string_view();
+  return std::string_view(m_record).substr(
+      m_header.offsets[static_cast<size_t>(index)],
+      static_cast<size_t>(m_header.fields[static_cast<size_t>(index)].length));
 }
 
 Status DbfTable::SetFieldBytes(int index, std::string_view bytes) {
@@ -644,7 +652,9 @@ Status DbfTable::SeekKey(const std::string& keyIn, SeekResult* result) {
   s = BeginRead();
   if (!s.ok()) return s;
   s = [&]() -> Status {
-    auto matches = [&](const TagCursor& c) { return c.Valid() && c.Entry().key.compare(0, key.size(), key) == 0; };
+    auto matches = [&](const TagCursor& c) {
+      return c.Valid() && c.Entry().key.compare(0, key.size(), key) == 0;
+    };
     Status st = tag->SeekGe(key, 0, false, &m_cursor);
     if (!st.ok()) return st;
     if (!tag->IsDescending()) {
@@ -682,7 +692,9 @@ Status DbfTable::SeekKey(const std::string& keyIn, SeekResult* result) {
   return s;
 }
 
-Status DbfTable::Seek(std::string_view key, SeekResult* result) { return Reported(SeekKey(std::string(key), result)); }
+Status DbfTable::Seek(std::string_view key, SeekResult* result) {
+  return Reported(SeekKey(std::string(key), result));
+}
 
 Status DbfTable::SeekNumber(double value, SeekResult* result) {
   CdxTag* tag = Selected();
@@ -739,8 +751,8 @@ Status DbfTable::Append() {
     // The record goes over the end-of-file mark, a new mark after it, then the count.
     std::string bytes = m_record;
     bytes.push_back(kEndOfFile);
-    s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength, bytes.data(),
-                      bytes.size());
+    s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength,
+                      bytes.data(), bytes.size());
     if (s.ok()) s = WriteCount(recno);
     for (CdxFile* index : Indexes()) {
       for (CdxTag* tag : index->Tags()) {
@@ -947,8 +959,8 @@ Status DbfTable::CheckTag(CdxTag* tag) {
   uint64_t i = 0;
   Status s = tag->CheckStructure([&](const NodeEntry& e) -> Status {
     if (e.record < 1 || e.record > m_header.recordCount)
-      return Status::Corruption(where + " names record " + std::to_string(e.record) + ", beyond the table's " +
-                                std::to_string(m_header.recordCount));
+      return Status::Corruption(where + " names record " + std::to_string(e.record) +
+                                ", beyond the table's " + std::to_string(m_header.recordCount));
     if (!tag->Evaluable()) return Status::Ok();
     std::string_view key;
     uint32_t want = 0;
@@ -956,11 +968,12 @@ Status DbfTable::CheckTag(CdxTag* tag) {
     Status st = expected.Next(&key, &want, &done);
     if (!st.ok()) return st;
     if (done)
-      return Status::Corruption(where + " holds record " + std::to_string(e.record) + " that the table does not give it");
+      return Status::Corruption(where + " holds record " + std::to_string(e.record) +
+                                " that the table does not give it");
     if (want != e.record || e.key.size() != kl || key != e.key) {
       uint32_t r = std::min(want, e.record);
-      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) + " (entry " +
-                                std::to_string(i + 1) + ")");
+      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
+                                " (entry " + std::to_string(i + 1) + ")");
     }
     ++i;
     return Status::Ok();
@@ -969,8 +982,8 @@ Status DbfTable::CheckTag(CdxTag* tag) {
   // A tag whose keys cannot be computed had only its structure checked: saying it agrees
   // with the table would claim more than was verified.
   if (!tag->Evaluable())
-    return Status::InvalidArgument(kErrExpression,
-                                   where + " could not be checked against the table: " + tag->WhyNotEvaluable());
+    return Status::InvalidArgument(
+        kErrExpression, where + " could not be checked against the table: " + tag->WhyNotEvaluable());
   if (tag->Evaluable()) {
     std::string_view key;
     uint32_t want = 0;
@@ -978,8 +991,8 @@ Status DbfTable::CheckTag(CdxTag* tag) {
     s = expected.Next(&key, &want, &done);
     if (!s.ok()) return s;
     if (!done)
-      return Status::Corruption(where + " lacks record " + std::to_string(want) + " (it holds " + std::to_string(i) +
-                                " keys)");
+      return Status::Corruption(where + " lacks record " + std::to_string(want) + " (it holds " +
+                                std::to_string(i) + " keys)");
   }
   return Status::Ok();
 }

@@ -55,7 +55,7 @@ class DbfTable : public Table, public RecordSource {
   Status Append() override;
   Status Delete() override;
   Status Recall() override;
-    Status Pack() override;
+  Status Pack() override;
   Status Reindex() override;
   Status Check() override;
 
@@ -94,7 +94,8 @@ class DbfTable : public Table, public RecordSource {
   Status LoadRecord(uint32_t recno);
   void SetEof();
   Status WriteChanged();
-  Status UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno, bool* disagree);
+  Status UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
+                    bool* disagree);
   Status RefillUnique(CdxTag* tag, const std::string& key, uint32_t without);
   Status BeginWrite();
   Status EndWrite(Status status);

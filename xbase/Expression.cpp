@@ -16,9 +16,38 @@ namespace xbase {
 namespace {
 
 enum class Op {
-  kField, kConst, kAdd, kSub, kMul, kDiv, kNeg, kEq, kExactEq, kNe, kLt, kLe, kGt, kGe, kContains,
-  kAnd, kOr, kNot, kSubstr, kStr, kDeleted, kTrim, kLtrim, kAlltrim, kUpper, kLower, kLeft, kRight,
-  kDtos, kVal, kIif, kRecno,
+  kField,
+  kConst,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kNeg,
+  kEq,
+  kExactEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kContains,
+  kAnd,
+  kOr,
+  kNot,
+  kSubstr,
+  kStr,
+  kDeleted,
+  kTrim,
+  kLtrim,
+  kAlltrim,
+  kUpper,
+  kLower,
+  kLeft,
+  kRight,
+  kDtos,
+  kVal,
+  kIif,
+  kRecno,
 };
 
 std::string Upper(std::string_view s) {
@@ -100,7 +129,8 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
   switch (op) {
     case Op::kField: {
       std::string_view raw;
-      if (static_cast<size_t>(offset + length) <= rec.size()) raw = rec.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+      if (static_cast<size_t>(offset + length) <= rec.size())
+        raw = rec.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
       switch (fieldType) {
         case 'N':
         case 'F':
@@ -124,7 +154,8 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
           break;
         }
         default:
-          v.text = raw.size() == static_cast<size_t>(length) ? std::string(raw) : std::string(static_cast<size_t>(length), ' ');
+          v.text = raw.size() == static_cast<size_t>(length) ? std::string(raw)
+                                                             : std::string(static_cast<size_t>(length), ' ');
       }
       return v;
     }
@@ -188,12 +219,24 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
       }
       switch (op) {
         case Op::kEq:
-        case Op::kExactEq: v.logical = cmp == 0; break;
-        case Op::kNe: v.logical = cmp != 0; break;
-        case Op::kLt: v.logical = cmp < 0; break;
-        case Op::kLe: v.logical = cmp <= 0; break;
-        case Op::kGt: v.logical = cmp > 0; break;
-        default: v.logical = cmp >= 0; break;
+        case Op::kExactEq:
+          v.logical = cmp == 0;
+          break;
+        case Op::kNe:
+          v.logical = cmp != 0;
+          break;
+        case Op::kLt:
+          v.logical = cmp < 0;
+          break;
+        case Op::kLe:
+          v.logical = cmp <= 0;
+          break;
+        case Op::kGt:
+          v.logical = cmp > 0;
+          break;
+        default:
+          v.logical = cmp >= 0;
+          break;
       }
       return v;
     }
@@ -214,10 +257,12 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
     case Op::kSubstr: {
       Value s = args[0]->Eval(rec, recno);
       long start = ClampedLength(args[1]->Eval(rec, recno).number);
-      long len = args.size() > 2 ? ClampedLength(args[2]->Eval(rec, recno).number) : static_cast<long>(s.text.size());
+      long len = args.size() > 2 ? ClampedLength(args[2]->Eval(rec, recno).number)
+                                 : static_cast<long>(s.text.size());
       if (start < 1) start = 1;
       if (len < 0) len = 0;
-      if (static_cast<size_t>(start) <= s.text.size()) v.text = s.text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(len));
+      if (static_cast<size_t>(start) <= s.text.size())
+        v.text = s.text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(len));
       return v;
     }
     case Op::kStr: {
@@ -266,7 +311,8 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
       return v;
     case Op::kIif: {
       Value r = args[0]->Eval(rec, recno).logical ? args[1]->Eval(rec, recno) : args[2]->Eval(rec, recno);
-      if (r.type == ValueType::kChar && static_cast<int>(r.text.size()) < width) r.text.resize(static_cast<size_t>(width), ' ');
+      if (r.type == ValueType::kChar && static_cast<int>(r.text.size()) < width)
+        r.text.resize(static_cast<size_t>(width), ' ');
       return r;
     }
     case Op::kRecno:
@@ -345,7 +391,8 @@ class Parser {
     switch (op) {
       case Op::kAnd:
       case Op::kOr:
-        if (a->type != ValueType::kLogical || b->type != ValueType::kLogical) return Fail("operands of .AND./.OR. must be logical");
+        if (a->type != ValueType::kLogical || b->type != ValueType::kLogical)
+          return Fail("operands of .AND./.OR. must be logical");
         n = Make(op, ValueType::kLogical, 1);
         break;
       case Op::kAdd:
@@ -364,11 +411,13 @@ class Parser {
         break;
       case Op::kMul:
       case Op::kDiv:
-        if (a->type != ValueType::kNumber || b->type != ValueType::kNumber) return Fail("operands of * and / must be numeric");
+        if (a->type != ValueType::kNumber || b->type != ValueType::kNumber)
+          return Fail("operands of * and / must be numeric");
         n = Make(op, ValueType::kNumber, 8);
         break;
       case Op::kContains:
-        if (a->type != ValueType::kChar || b->type != ValueType::kChar) return Fail("operands of $ must be character");
+        if (a->type != ValueType::kChar || b->type != ValueType::kChar)
+          return Fail("operands of $ must be character");
         n = Make(op, ValueType::kLogical, 1);
         break;
       default:  // comparisons
@@ -434,10 +483,13 @@ class Parser {
     NodePtr left;
     Status s = ParseSum(&left);
     if (!s.ok()) return s;
-    struct OpText { const char* text; Op op; };
-    static constexpr OpText kOps[] = {{"==", Op::kExactEq}, {"<>", Op::kNe}, {"!=", Op::kNe}, {"<=", Op::kLe},
-                                      {">=", Op::kGe},      {"=", Op::kEq},  {"#", Op::kNe},  {"<", Op::kLt},
-                                      {">", Op::kGt},       {"$", Op::kContains}};
+    struct OpText {
+      const char* text;
+      Op op;
+    };
+    static constexpr OpText kOps[] = {
+        {"==", Op::kExactEq}, {"<>", Op::kNe}, {"!=", Op::kNe}, {"<=", Op::kLe}, {">=", Op::kGe},
+        {"=", Op::kEq},       {"#", Op::kNe},  {"<", Op::kLt},  {">", Op::kGt},  {"$", Op::kContains}};
     for (const OpText& o : kOps) {
       if (Accept(o.text)) {
         NodePtr right;
@@ -540,9 +592,12 @@ class Parser {
       return Status::Ok();
     }
     if (std::isdigit(static_cast<unsigned char>(c)) ||
-        (c == '.' && m_pos + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
+        (c == '.' && m_pos + 1 < m_text.size() &&
+         std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
       size_t start = m_pos;
-      while (m_pos < m_text.size() && (std::isdigit(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '.')) ++m_pos;
+      while (m_pos < m_text.size() &&
+             (std::isdigit(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '.'))
+        ++m_pos;
       NodePtr n = Make(Op::kConst, ValueType::kNumber, 8);
       n->constant.type = ValueType::kNumber;
       n->constant.number = ParseNumber(m_text.substr(start, m_pos - start));
@@ -558,14 +613,18 @@ class Parser {
     }
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       size_t start = m_pos;
-      while (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_')) ++m_pos;
+      while (m_pos < m_text.size() &&
+             (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+        ++m_pos;
       std::string name = Upper(m_text.substr(start, m_pos - start));
       if (Peek("(")) return ParseCall(name, out);
       // "ALIAS->FIELD" names a field of this table.
       if (Accept("->")) {
         SkipBlanks();
         start = m_pos;
-        while (m_pos < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_')) ++m_pos;
+        while (m_pos < m_text.size() &&
+               (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+          ++m_pos;
         name = Upper(m_text.substr(start, m_pos - start));
       }
       for (const FieldInfo& f : m_fields) {
@@ -573,10 +632,22 @@ class Parser {
           ValueType t = ValueType::kChar;
           int width = f.length;
           switch (f.type) {
-            case 'N': case 'F': case 'I': t = ValueType::kNumber; width = 8; break;
-            case 'D': t = ValueType::kDate; width = 8; break;
-            case 'L': t = ValueType::kLogical; width = 1; break;
-            default: break;
+            case 'N':
+            case 'F':
+            case 'I':
+              t = ValueType::kNumber;
+              width = 8;
+              break;
+            case 'D':
+              t = ValueType::kDate;
+              width = 8;
+              break;
+            case 'L':
+              t = ValueType::kLogical;
+              width = 1;
+              break;
+            default:
+              break;
           }
           NodePtr n = Make(Op::kField, t, width);
           n->offset = f.offset;
@@ -613,8 +684,8 @@ class Parser {
       return args[i]->op == Op::kConst ? ClampedLength(args[i]->constant.number) : fallback;
     };
     NodePtr n;
-    if ((name == "SUBSTR" || name == "SUBS") && want(2, 3) && is(0, ValueType::kChar) && is(1, ValueType::kNumber) &&
-        (args.size() < 3 || is(2, ValueType::kNumber))) {
+    if ((name == "SUBSTR" || name == "SUBS") && want(2, 3) && is(0, ValueType::kChar) &&
+        is(1, ValueType::kNumber) && (args.size() < 3 || is(2, ValueType::kNumber))) {
       int w = args[0]->width;
       if (args.size() == 3) {
         w = std::max(0, constInt(2, w));
@@ -622,7 +693,8 @@ class Parser {
         w = std::max(0, w - constInt(1, 1) + 1);
       }
       n = Make(Op::kSubstr, ValueType::kChar, w);
-    } else if (name == "STR" && want(1, 3) && is(0, ValueType::kNumber) && (args.size() < 2 || is(1, ValueType::kNumber)) &&
+    } else if (name == "STR" && want(1, 3) && is(0, ValueType::kNumber) &&
+               (args.size() < 2 || is(1, ValueType::kNumber)) &&
                (args.size() < 3 || is(2, ValueType::kNumber))) {
       n = Make(Op::kStr, ValueType::kChar, args.size() > 1 ? std::max(0, constInt(1, 10)) : 10);
     } else if ((name == "DELETED" || name == "DELE") && want(0, 0)) {
@@ -639,8 +711,10 @@ class Parser {
       n = Make(Op::kUpper, ValueType::kChar, args[0]->width);
     } else if (name == "LOWER" && want(1, 1) && is(0, ValueType::kChar)) {
       n = Make(Op::kLower, ValueType::kChar, args[0]->width);
-    } else if ((name == "LEFT" || name == "RIGHT") && want(2, 2) && is(0, ValueType::kChar) && is(1, ValueType::kNumber)) {
-      n = Make(name == "LEFT" ? Op::kLeft : Op::kRight, ValueType::kChar, std::max(0, constInt(1, args[0]->width)));
+    } else if ((name == "LEFT" || name == "RIGHT") && want(2, 2) && is(0, ValueType::kChar) &&
+               is(1, ValueType::kNumber)) {
+      n = Make(name == "LEFT" ? Op::kLeft : Op::kRight, ValueType::kChar,
+               std::max(0, constInt(1, args[0]->width)));
     } else if (name == "DTOS" && want(1, 1) && is(0, ValueType::kDate)) {
       n = Make(Op::kDtos, ValueType::kChar, 8);
     } else if (name == "VAL" && want(1, 1) && is(0, ValueType::kChar)) {
@@ -666,8 +740,8 @@ class Parser {
 
 Expression::~Expression() = default;
 
-Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fields, std::unique_ptr<Expression>* out,
-                         bool* tooWide) {
+Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fields,
+                         std::unique_ptr<Expression>* out, bool* tooWide) {
   out->reset();
   if (tooWide) *tooWide = false;
   // Some writers pad stored expressions with blanks.
@@ -688,7 +762,8 @@ Status Expression::Parse(std::string_view text, const std::vector<FieldDef>& fie
   };
   if (!narrow(*root)) {
     if (tooWide) *tooWide = true;
-    return Status::InvalidArgument(kErrExpression, "expression \"" + std::string(text) + "\" builds a value longer than " +
+    return Status::InvalidArgument(kErrExpression, "expression \"" + std::string(text) +
+                                                       "\" builds a value longer than " +
                                                        std::to_string(kMaxValueWidth) + " bytes");
   }
   std::unique_ptr<Expression> e(new Expression());

@@ -25,8 +25,8 @@ enum class ValueType { kChar, kNumber, kDate, kLogical };
 
 struct Value {
   ValueType type = ValueType::kChar;
-  std::string text;    // kChar: the text; kDate: "YYYYMMDD" or blanks
-  double number = 0;   // kNumber: the value; kDate: the Julian day (0 when empty)
+  std::string text;   // kChar: the text; kDate: "YYYYMMDD" or blanks
+  double number = 0;  // kNumber: the value; kDate: the Julian day (0 when empty)
   bool logical = false;
 };
 
@@ -41,8 +41,8 @@ class Expression {
   // and the message names the expression and what is wrong with it.
   // *tooWide (when given) tells a failure because some value would be longer than
   // kMaxValueWidth bytes: no table's record needs one, only a damaged file holds it.
-  static Status Parse(std::string_view text, const std::vector<FieldDef>& fields, std::unique_ptr<Expression>* out,
-                      bool* tooWide = nullptr);
+  static Status Parse(std::string_view text, const std::vector<FieldDef>& fields,
+                      std::unique_ptr<Expression>* out, bool* tooWide = nullptr);
   ~Expression();
 
   const std::string& Text() const { return m_text; }

@@ -1,10 +1,11 @@
 // The bounded-memory sort behind bulk index builds.
 #include "xbase/KeySorter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace xbase {
 
@@ -60,7 +61,9 @@ Status KeySorter::Spill() {
   if (m_records.empty()) return Status::Ok();
   if (!m_spill) {
     m_spill = std::tmpfile();
-    if (!m_spill) return Status::IoError(kErrWrite, std::string("cannot make a temporary sort file: ") + std::strerror(errno));
+    if (!m_spill)
+      return Status::IoError(kErrWrite,
+                             std::string("cannot make a temporary sort file: ") + std::strerror(errno));
   }
   SortBatch();
   Run run;
@@ -71,7 +74,8 @@ Status KeySorter::Spill() {
   int fd = fileno(m_spill);
   uint64_t at = m_spillEnd;
   for (size_t i = 0; i < m_order.size(); ++i) {
-    out.insert(out.end(), m_keys.data() + m_order[i] * m_keyLength, m_keys.data() + (m_order[i] + 1) * m_keyLength);
+    out.insert(out.end(), m_keys.data() + m_order[i] * m_keyLength,
+               m_keys.data() + (m_order[i] + 1) * m_keyLength);
     uint32_t rec = m_records[m_order[i]];
     const char* rp = reinterpret_cast<const char*>(&rec);
     out.insert(out.end(), rp, rp + 4);
@@ -80,7 +84,9 @@ Status KeySorter::Spill() {
       while (done < out.size()) {
         ssize_t n = ::pwrite(fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Status::IoError(kErrWrite, std::string("cannot write the temporary sort file: ") + std::strerror(errno));
+        if (n <= 0)
+          return Status::IoError(
+              kErrWrite, std::string("cannot write the temporary sort file: ") + std::strerror(errno));
         done += static_cast<size_t>(n);
       }
       at += out.size();
@@ -105,7 +111,8 @@ Status KeySorter::Refill(Run* run) {
   uint64_t offset = run->start + run->taken * m_pairSize;
   size_t done = 0;
   while (done < run->buffer.size()) {
-    ssize_t n = ::pread(fileno(m_spill), run->buffer.data() + done, run->buffer.size() - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(fileno(m_spill), run->buffer.data() + done, run->buffer.size() - done,
+                        static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Status::IoError(kErrRead, "cannot read the temporary sort file");
     done += static_cast<size_t>(n);

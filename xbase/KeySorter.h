@@ -40,8 +40,8 @@ class KeySorter {
     uint64_t count = 0;  // pairs in the run
     uint64_t taken = 0;  // pairs read so far
     std::vector<char> buffer;
-    size_t at = 0;       // next pair in buffer
-    size_t held = 0;     // pairs in buffer
+    size_t at = 0;    // next pair in buffer
+    size_t held = 0;  // pairs in buffer
   };
   void SortBatch();
   Status Spill();

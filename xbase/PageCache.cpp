@@ -35,7 +35,8 @@ void PageCache::HashInsert(uint32_t offset, int32_t slot) {
 
 void PageCache::HashErase(uint32_t offset) {
   size_t i = Home(offset);
-  while (m_table[i] != kNone && m_slots[static_cast<size_t>(m_table[i])].offset != offset) i = (i + 1) & m_mask;
+  while (m_table[i] != kNone && m_slots[static_cast<size_t>(m_table[i])].offset != offset)
+    i = (i + 1) & m_mask;
   if (m_table[i] == kNone) return;
   // Linear probing: move later entries of the run back over the hole so every entry
   // stays reachable from its home position.

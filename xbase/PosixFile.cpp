@@ -1,12 +1,13 @@
 // Positioned file I/O and locks over POSIX calls.
 #include "xbase/PosixFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace xbase {
 
@@ -83,8 +84,8 @@ Status PosixFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
   Status s = ReadSome(offset, buffer, size, &got);
   if (!s.ok()) return s;
   if (got != size)
-    return Status::Corruption(m_path + ": file is truncated (wanted " + std::to_string(size) + " bytes at offset " +
-                              std::to_string(offset) + ")");
+    return Status::Corruption(m_path + ": file is truncated (wanted " + std::to_string(size) +
+                              " bytes at offset " + std::to_string(offset) + ")");
   return Status::Ok();
 }
 

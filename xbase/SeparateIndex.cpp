@@ -8,7 +8,8 @@
 
 namespace xbase {
 
-Status SeparateIndex::Build(DbfTable* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out) {
+Status SeparateIndex::Build(DbfTable* table, const std::string& path, const TagDef& tag,
+                            std::unique_ptr<IndexFile>* out) {
   out->reset();
   std::unique_ptr<SeparateIndex> index(new SeparateIndex());
   index->m_path = path;
@@ -23,7 +24,8 @@ Status SeparateIndex::Build(DbfTable* table, const std::string& path, const TagD
   return Status::Ok();
 }
 
-Status SeparateIndex::OpenExisting(DbfTable* table, const std::string& path, std::unique_ptr<IndexFile>* out) {
+Status SeparateIndex::OpenExisting(DbfTable* table, const std::string& path,
+                                   std::unique_ptr<IndexFile>* out) {
   out->reset();
   std::unique_ptr<SeparateIndex> index(new SeparateIndex());
   index->m_path = path;

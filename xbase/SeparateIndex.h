@@ -14,7 +14,8 @@ class DbfTable;
 
 class SeparateIndex : public IndexFile {
  public:
-  static Status Build(DbfTable* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out);
+  static Status Build(DbfTable* table, const std::string& path, const TagDef& tag,
+                      std::unique_ptr<IndexFile>* out);
   static Status OpenExisting(DbfTable* table, const std::string& path, std::unique_ptr<IndexFile>* out);
   ~SeparateIndex() override;
   Tag* GetTag() override;

@@ -8,13 +8,13 @@
 namespace xbase {
 
 // Error codes the program relies on; the others are the engine's own.
-constexpr int kErrOpen = -60;       // a file could not be opened or created
-constexpr int kErrRead = -70;       // a file could not be read, or what was read is damaged
-constexpr int kErrWrite = -80;      // a file could not be written
-constexpr int kErrExpression = -90; // an expression could not be parsed or evaluated
-constexpr int kErrUsage = -100;     // a call that the current state does not allow
-constexpr int kErrDuplicate = 20;   // a duplicate key in a unique tag
-constexpr int kErrLocked = 50;      // the table is locked by another process
+constexpr int kErrOpen = -60;        // a file could not be opened or created
+constexpr int kErrRead = -70;        // a file could not be read, or what was read is damaged
+constexpr int kErrWrite = -80;       // a file could not be written
+constexpr int kErrExpression = -90;  // an expression could not be parsed or evaluated
+constexpr int kErrUsage = -100;      // a call that the current state does not allow
+constexpr int kErrDuplicate = 20;    // a duplicate key in a unique tag
+constexpr int kErrLocked = 50;       // the table is locked by another process
 
 class [[nodiscard]] Status {
  public:
@@ -22,14 +22,22 @@ class [[nodiscard]] Status {
 
   Status() = default;
   static Status Ok() { return Status(); }
-  static Status NotFound(std::string message) { return Status(Kind::kNotFound, kErrOpen, std::move(message)); }
-  static Status Corruption(std::string message) { return Status(Kind::kCorruption, kErrRead, std::move(message)); }
-  static Status IoError(int code, std::string message) { return Status(Kind::kIoError, code, std::move(message)); }
+  static Status NotFound(std::string message) {
+    return Status(Kind::kNotFound, kErrOpen, std::move(message));
+  }
+  static Status Corruption(std::string message) {
+    return Status(Kind::kCorruption, kErrRead, std::move(message));
+  }
+  static Status IoError(int code, std::string message) {
+    return Status(Kind::kIoError, code, std::move(message));
+  }
   static Status InvalidArgument(int code, std::string message) {
     return Status(Kind::kInvalidArgument, code, std::move(message));
   }
   static Status Locked(std::string message) { return Status(Kind::kLocked, kErrLocked, std::move(message)); }
-  static Status Duplicate(std::string message) { return Status(Kind::kDuplicate, kErrDuplicate, std::move(message)); }
+  static Status Duplicate(std::string message) {
+    return Status(Kind::kDuplicate, kErrDuplicate, std::move(message));
+  }
 
   bool ok() const { return m_kind == Kind::kOk; }
   Kind kind() const { return m_kind; }
@@ -37,7 +45,8 @@ class [[nodiscard]] Status {
   const std::string& message() const { return m_message; }
 
  private:
-  Status(Kind kind, int code, std::string message) : m_kind(kind), m_code(code), m_message(std::move(message)) {}
+  Status(Kind kind, int code, std::string message)
+      : m_kind(kind), m_code(code), m_message(std::move(message)) {}
   Kind m_kind = Kind::kOk;
   int m_code = 0;
   std::string m_message;

@@ -42,8 +42,8 @@ Status Table::OpenWithoutIndex(const std::string& basePath, std::unique_ptr<Tabl
   return DbfTable::OpenTable(basePath, false, out);
 }
 
-Status Table::Create(const std::string& basePath, const std::vector<FieldDef>& fields, const std::vector<TagDef>& tags,
-                     std::unique_ptr<Table>* out) {
+Status Table::Create(const std::string& basePath, const std::vector<FieldDef>& fields,
+                     const std::vector<TagDef>& tags, std::unique_ptr<Table>* out) {
   return DbfTable::CreateTable(basePath, fields, tags, out);
 }
 
@@ -55,7 +55,8 @@ Field Table::GetField(std::string_view name) {
     if (n.size() != name.size()) continue;
     bool same = true;
     for (size_t k = 0; k < n.size() && same; ++k)
-      same = std::toupper(static_cast<unsigned char>(n[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+      same =
+          std::toupper(static_cast<unsigned char>(n[k])) == std::toupper(static_cast<unsigned char>(name[k]));
     if (same) return Field(this, i);
   }
   return Field();
@@ -90,7 +91,8 @@ char Field::Char() const {
 }
 
 Status Field::Assign(std::string_view text) {
-  if (!valid()) return Reported(Status::InvalidArgument(kErrUsage, "assignment to a field that does not exist"));
+  if (!valid())
+    return Reported(Status::InvalidArgument(kErrUsage, "assignment to a field that does not exist"));
   const FieldDef& f = def();
   size_t width = static_cast<size_t>(f.length);
   if (f.type == 'N' || f.type == 'F') {
@@ -98,7 +100,8 @@ Status Field::Assign(std::string_view text) {
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
     if (t.size() > width)
-      return Reported(Status::InvalidArgument(kErrUsage, "value \"" + std::string(t) + "\" does not fit field " + f.name +
+      return Reported(Status::InvalidArgument(kErrUsage, "value \"" + std::string(t) +
+                                                             "\" does not fit field " + f.name +
                                                              " of width " + std::to_string(width)));
     std::string value(width - t.size(), ' ');
     value.append(t);
@@ -108,19 +111,21 @@ Status Field::Assign(std::string_view text) {
 }
 
 Status Field::AssignInt(long value) {
-  if (!valid()) return Reported(Status::InvalidArgument(kErrUsage, "assignment to a field that does not exist"));
+  if (!valid())
+    return Reported(Status::InvalidArgument(kErrUsage, "assignment to a field that does not exist"));
   const FieldDef& f = def();
   char buf[32];
   int n = std::snprintf(buf, sizeof buf, "%ld", value);
   if (n < 0 || static_cast<size_t>(n) > static_cast<size_t>(f.length))
-    return Reported(Status::InvalidArgument(kErrUsage, "value " + std::string(buf) + " does not fit field " + f.name +
-                                                           " of width " + std::to_string(f.length)));
+    return Reported(Status::InvalidArgument(kErrUsage, "value " + std::string(buf) + " does not fit field " +
+                                                           f.name + " of width " + std::to_string(f.length)));
   std::string text(static_cast<size_t>(f.length) - static_cast<size_t>(n), ' ');
   text.append(buf, static_cast<size_t>(n));
   return m_table->SetFieldBytes(m_index, text);
 }
 
-Status IndexFile::Create(Table* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out) {
+Status IndexFile::Create(Table* table, const std::string& path, const TagDef& tag,
+                         std::unique_ptr<IndexFile>* out) {
   out->reset();
   auto* dbf = dynamic_cast<DbfTable*>(table);
   if (!dbf) return Reported(Status::InvalidArgument(kErrUsage, "an index file needs an open table"));

@@ -85,10 +85,10 @@ class Field {
   int index() const { return m_index; }
   const FieldDef& def() const;
 
-  std::string Text() const;         // the value with trailing blanks removed
-  std::string_view Raw() const;     // the bytes as stored, full width
-  long Int() const;                 // numeric text as an integer (blanks or garbage: 0)
-  char Char() const;                // the first byte (a blank for an empty field)
+  std::string Text() const;              // the value with trailing blanks removed
+  std::string_view Raw() const;          // the bytes as stored, full width
+  long Int() const;                      // numeric text as an integer (blanks or garbage: 0)
+  char Char() const;                     // the first byte (a blank for an empty field)
   Status Assign(std::string_view text);  // cut at the width; numeric fields right-aligned
   Status AssignInt(long value);          // right-aligned decimal in the field width
 
@@ -201,7 +201,8 @@ class Table {
 class IndexFile {
  public:
   // Creates path (the file must not exist) with one tag built over every record of table.
-  static Status Create(Table* table, const std::string& path, const TagDef& tag, std::unique_ptr<IndexFile>* out);
+  static Status Create(Table* table, const std::string& path, const TagDef& tag,
+                       std::unique_ptr<IndexFile>* out);
   // Opens an existing compound index file over table (not its production index); its
   // tags can be selected and follow the table's changes while both are open.
   static Status Open(Table* table, const std::string& path, std::unique_ptr<IndexFile>* out);

@@ -8,6 +8,7 @@
 // bytes of page file, headers included) and the ratio of ours to curl's.
 // The file is 200 MB; --quick (or TRAWL_BENCH_QUICK=1) makes it 20 MB. Files go to a fresh
 // directory under TRAWL_BENCH_DIR (default /tmp), removed at the end.
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -24,10 +25,7 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "bench/BenchSupport.h"
-
 #include "platform/Interaction.h"
 #include "search/HttpClient.h"
 #include "support/HttpServers.h"
@@ -111,8 +109,8 @@ void FetchCurl(benchmark::State& state) {
     args.push_back(nullptr);
     pid_t pid = -1;
     int status = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("curl failed (is it installed?)");
       return;
     }

@@ -9,6 +9,8 @@
 // run a summary gives each page's MB/s (MB = 10^6 bytes) for the best pass of each kind,
 // their ratio and the links found; each case scans once untimed before it is timed.
 // --quick (or TRAWL_BENCH_QUICK=1) leaves out Page200MB.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +19,7 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "bench/BenchSupport.h"
-
 #include "project/CSearch.h"
 #include "search/LinkScanner.h"
 
@@ -28,7 +27,7 @@ namespace {
 
 struct PageCase {
   std::string name;
-  size_t bytes;      // size of a realistic page; 0 for the bare-links page
+  size_t bytes;  // size of a realistic page; 0 for the bare-links page
   int iterations;
 };
 
@@ -57,9 +56,9 @@ void Sink(CSearch&, const std::string& title, const std::string& url, bool rejec
   g_sinkBytes += title.size() + url.size() + (rejected ? 1 : 0);
 }
 
-const char* const kWords[] = {"search", "results", "java",   "coffee",  "river", "engine", "the",    "of",
-                              "and",    "web",     "archive", "library", "free",  "news",   "report", "page",
-                              "about",  "home",    "tools",   "resources"};
+const char* const kWords[] = {"search", "results", "java",  "coffee",  "river",   "engine",   "the",
+                              "of",     "and",     "web",   "archive", "library", "free",     "news",
+                              "report", "page",    "about", "home",    "tools",   "resources"};
 
 std::string Words(std::mt19937& rng, int count) {
   std::string text;
@@ -77,21 +76,24 @@ std::string RealisticPage(size_t bytes) {
   std::string page =
       "HTTP/1.0 200 OK\r\nServer: Search/1.0\r\nContent-Type: text/html\r\n\r\n"
       "<HTML><HEAD><TITLE>Search results</TITLE></HEAD>\n<BODY BGCOLOR=\"#FFFFFF\">\n"
-      "<TABLE WIDTH=\"100%\"><TR><TD ALIGN=left><FONT SIZE=+1><B>Results</B></FONT></TD></TR></TABLE>\n<DL>\n";
+      "<TABLE WIDTH=\"100%\"><TR><TD ALIGN=left><FONT "
+      "SIZE=+1><B>Results</B></FONT></TD></TR></TABLE>\n<DL>\n";
   page.reserve(bytes + 1024);
   long n = 0;
   while (page.size() < bytes) {
     ++n;
     std::string host = "www." + Words(rng, 1) + std::to_string(n % 997) + ".com";
     std::string path = "/" + Words(rng, 1) + "/" + std::to_string(n) + ".html";
-    page += "<DT><A HREF=\"http://" + host + path + "\">" + Words(rng, 3 + static_cast<int>(rng() % 6)) + "</A>\n";
-    page += "<DD><FONT SIZE=-1>" + Words(rng, 25 + static_cast<int>(rng() % 35)) + "...<BR>\n<I>http://" + host +
-            path + "</I> - " + std::to_string(rng() % 90 + 10) + "K";
+    page += "<DT><A HREF=\"http://" + host + path + "\">" + Words(rng, 3 + static_cast<int>(rng() % 6)) +
+            "</A>\n";
+    page += "<DD><FONT SIZE=-1>" + Words(rng, 25 + static_cast<int>(rng() % 35)) + "...<BR>\n<I>http://" +
+            host + path + "</I> - " + std::to_string(rng() % 90 + 10) + "K";
     if (n % 3 == 0) page += " - <A HREF=\"/cgi-bin/similar?id=" + std::to_string(n) + "\">Similar pages</A>";
     page += "</FONT>\n";
     if (n % 7 == 0) page += "<P><IMG SRC=\"/images/bar.gif\" ALT=\"\" WIDTH=400 HEIGHT=2><BR CLEAR=all>\n";
     if (n % 10 == 0)
-      page += "<TABLE BORDER=0><TR><TD><FONT COLOR=\"#808080\">" + Words(rng, 12) + "</FONT></TD></TR></TABLE>\n";
+      page +=
+          "<TABLE BORDER=0><TR><TD><FONT COLOR=\"#808080\">" + Words(rng, 12) + "</FONT></TD></TR></TABLE>\n";
   }
   page += "</DL>\n</BODY></HTML>\n";
   return page;
@@ -100,7 +102,8 @@ std::string RealisticPage(size_t bytes) {
 std::string BareLinks(long count) {
   std::string page;
   page.reserve(static_cast<size_t>(count) * 40);
-  for (long i = 0; i < count; ++i) page += "<a href=\"http://h/" + std::to_string(i) + "\">L" + std::to_string(i) + "</a>\n";
+  for (long i = 0; i < count; ++i)
+    page += "<a href=\"http://h/" + std::to_string(i) + "\">L" + std::to_string(i) + "</a>\n";
   return page;
 }
 
@@ -159,7 +162,8 @@ void PrintSummary() {
     double mb = static_cast<double>(f.bytes) / 1e6;
     double scan = mb / f.scanSeconds;
     double floor = mb / f.memchrSeconds;
-    std::printf("%-10s %10.1f %9ld %12.0f %12.0f %8.2f\n", c.name.c_str(), mb, f.links, scan, floor, scan / floor);
+    std::printf("%-10s %10.1f %9ld %12.0f %12.0f %8.2f\n", c.name.c_str(), mb, f.links, scan, floor,
+                scan / floor);
   }
 }
 
@@ -167,7 +171,8 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
   std::vector<char*> args;
-  if (bench::TakeQuickFlag(argc, argv, &args)) std::erase_if(g_cases, [](const PageCase& c) { return c.name == "Page200MB"; });
+  if (bench::TakeQuickFlag(argc, argv, &args))
+    std::erase_if(g_cases, [](const PageCase& c) { return c.name == "Page200MB"; });
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   for (const PageCase& c : g_cases) {

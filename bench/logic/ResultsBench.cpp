@@ -20,6 +20,7 @@
 // --quick (or TRAWL_BENCH_QUICK=1) runs the 10^6 cases at 10^5. Files go to a fresh
 // directory under TRAWL_BENCH_DIR (default /tmp), which also serves as the program
 // directory (TRAWL_HOME) so the settings file written on opening a project stays there.
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -35,12 +36,9 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
-#include "bench/BenchSupport.h"
-
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "bench/BenchSupport.h"
 #include "project/CSubject.h"
 #include "results/Maintenance.h"
 #include "results/Recording.h"
@@ -66,7 +64,6 @@ constexpr const char* kSearches[] = {"Web", "News", "Blogs"};
 using bench::PeakRssMb;
 using bench::ResetPeakRss;
 using bench::Seconds;
-
 
 struct Load {
   double seconds = 0;  // mean seconds per load
@@ -104,8 +101,8 @@ const char* const kHosts[] = {"river", "cloud", "engine", "garden", "orbit", "si
 
 std::string UrlOf(long u) {
   const uint32_t h = static_cast<uint32_t>(u) * 2654435761u;
-  return "http://www." + std::string(kHosts[(h >> 9) % 8]) + ".example.com/" + std::to_string(h % 1000) + "/page-" +
-         std::to_string(u) + ".html";
+  return "http://www." + std::string(kHosts[(h >> 9) % 8]) + ".example.com/" + std::to_string(h % 1000) +
+         "/page-" + std::to_string(u) + ".html";
 }
 
 // Result i of a generated table. Titles are unique; i and i + 1 (i even) form a pair in
@@ -215,7 +212,8 @@ CIsDoc* DocFor(benchmark::State& state, long n) {
   const std::string message = FirstMessage();
   if (opened != 1 || !message.empty() || !g_doc->m_pResults || !g_doc->m_pResults->Data() ||
       g_doc->m_pResults->Data()->RecCount() != static_cast<uint32_t>(n) || g_doc->m_subjects.size() != 1) {
-    state.SkipWithError(("the project did not open as built" + (message.empty() ? "" : ": " + message)).c_str());
+    state.SkipWithError(
+        ("the project did not open as built" + (message.empty() ? "" : ": " + message)).c_str());
     g_doc.reset();
     return nullptr;
   }
@@ -272,7 +270,8 @@ void RefreshCase(benchmark::State& state, bool dupTitles) {
 void Refresh(benchmark::State& state) { RefreshCase(state, false); }
 void RefreshDupTitles(benchmark::State& state) { RefreshCase(state, true); }
 
-void Record(benchmark::State& state, const std::string& name, long items, const std::string& unit, double seconds) {
+void Record(benchmark::State& state, const std::string& name, long items, const std::string& unit,
+            double seconds) {
   state.SetIterationTime(seconds);
   const double peak = PeakRssMb();
   state.counters["per_second"] = seconds > 0 ? items / seconds : 0;
@@ -290,8 +289,9 @@ void ResetCase(benchmark::State& state, bool wholeTable) {
     const uint32_t records = table.Data()->RecCount();
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
-    const long counted = wholeTable ? results::ResetStatus(table, nullptr, results::kStat, 'N', results::kStat, 'O')
-                                    : results::ResetStatus(table, &subject, results::kStat, 'O', results::kStat, 'N');
+    const long counted =
+        wholeTable ? results::ResetStatus(table, nullptr, results::kStat, 'N', results::kStat, 'O')
+                   : results::ResetStatus(table, &subject, results::kStat, 'O', results::kStat, 'N');
     (void)table.Data()->Flush();
     const double seconds = Seconds(start);
     if (Failed(state)) return;
@@ -299,7 +299,8 @@ void ResetCase(benchmark::State& state, bool wholeTable) {
       state.SkipWithError("the reset did not count every record");
       return;
     }
-    Record(state, wholeTable ? "ResetStatus, whole table" : "ResetStatus, one subject", counted, "records", seconds);
+    Record(state, wholeTable ? "ResetStatus, whole table" : "ResetStatus, one subject", counted, "records",
+           seconds);
   }
 }
 
@@ -321,13 +322,14 @@ void CountCase(benchmark::State& state, bool titleOrder) {
     const results::DatabaseCounts counts = results::CountResults(table);
     const double seconds = Seconds(start);
     if (Failed(state)) return;
-    const long walked = static_cast<long>(counts.statNew) + counts.statOld + counts.statModified + counts.statRejected;
+    const long walked =
+        static_cast<long>(counts.statNew) + counts.statOld + counts.statModified + counts.statRejected;
     if (walked != counts.total || counts.total != static_cast<long>(table.Data()->RecCount())) {
       state.SkipWithError("the walk did not count every record");
       return;
     }
-    Record(state, titleOrder ? "CountResults, TITL_TAG order" : "CountResults, record order", walked, "records",
-           seconds);
+    Record(state, titleOrder ? "CountResults, TITL_TAG order" : "CountResults, record order", walked,
+           "records", seconds);
   }
 }
 
@@ -364,7 +366,8 @@ void RecordLinks(benchmark::State& state) {
     const uint32_t before = doc->m_pResults->Data()->RecCount();
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
-    for (const Link& link : links) results::RecordFoundLink(*link.search, link.row.title, link.row.url, false);
+    for (const Link& link : links)
+      results::RecordFoundLink(*link.search, link.row.title, link.row.url, false);
     (void)doc->m_pResults->Data()->Flush();
     const double seconds = Seconds(start);
     if (Failed(state)) return;
@@ -391,8 +394,8 @@ std::string Count(long n) {
 
 void PrintSummary() {
   std::printf("\nResults pane loads (CIsDoc::RefreshResults), one subject, all searches selected\n");
-  std::printf("%-16s %8s %10s %9s %12s %10s %9s\n", "filter", "N", "s/load", "lines", "t(N)/t(N/10)",
-              "nlogn", "peak MB");
+  std::printf("%-16s %8s %10s %9s %12s %10s %9s\n", "filter", "N", "s/load", "lines", "t(N)/t(N/10)", "nlogn",
+              "peak MB");
   for (const auto& [filter, bySize] : g_loads) {
     const Load* previous = nullptr;
     long previousN = 0;
@@ -411,8 +414,8 @@ void PrintSummary() {
   }
   std::printf("\n%-32s %8s %-8s %10s %14s %9s\n", "case", "items", "", "seconds", "per second", "peak MB");
   for (const Walk& w : g_walks)
-    std::printf("%-32s %8s %-8s %10.3f %14.0f %9.1f\n", w.name.c_str(), Count(w.items).c_str(), w.unit.c_str(),
-                w.seconds, w.seconds > 0 ? w.items / w.seconds : 0.0, w.peakMb);
+    std::printf("%-32s %8s %-8s %10.3f %14.0f %9.1f\n", w.name.c_str(), Count(w.items).c_str(),
+                w.unit.c_str(), w.seconds, w.seconds > 0 ? w.items / w.seconds : 0.0, w.peakMb);
   std::printf("\n%-10s %12s %22s\n", "table", "build s", "OpenProject s (1 load)");
   for (const auto& [n, setup] : g_setups)
     std::printf("%-10s %12.3f %22.3f\n", Count(n).c_str(), setup.buildSeconds, setup.openSeconds);

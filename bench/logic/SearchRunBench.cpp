@@ -6,6 +6,7 @@
 // The service is the built trawl-demo-service (TRAWL_BIN_DIR, default the build's bin/)
 // over the bundled corpus (TRAWL_SOURCE_DIR, default this checkout). --quick runs 40
 // searches. Files go to a fresh directory under TRAWL_BENCH_DIR (default /tmp).
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "app/CIsDoc.h"
 #include "bench/BenchSupport.h"
@@ -63,9 +62,10 @@ class TimedDispatch : public platform::BatchInteraction {
   std::chrono::steady_clock::duration m_longest{};
 };
 
-const char* const kKeywords[] = {"audio", "library", "compression", "server", "image", "font", "python",
-                                 "network", "editor", "data", "file", "tool", "video", "text", "system",
-                                 "documentation", "perl", "development", "player", "archive"};
+const char* const kKeywords[] = {"audio",         "library", "compression", "server", "image",
+                                 "font",          "python",  "network",     "editor", "data",
+                                 "file",          "tool",    "video",       "text",   "system",
+                                 "documentation", "perl",    "development", "player", "archive"};
 
 // Four subjects of searches that ask the service at port.
 std::string WriteProject(uint16_t port) {
@@ -129,8 +129,9 @@ void AllSubjects(benchmark::State& state) {
   state.counters["links"] = static_cast<double>(links);
   state.counters["dispatches"] = static_cast<double>(dispatches);
   state.counters["longest_gap_ms"] = longest;
-  std::printf("run of %d searches: %.3f s, %.1f searches/s, %ld links, longest gap between dispatches %.1f ms\n",
-              g_searches, seconds, seconds > 0 ? g_searches / seconds : 0, links, longest);
+  std::printf(
+      "run of %d searches: %.3f s, %.1f searches/s, %ld links, longest gap between dispatches %.1f ms\n",
+      g_searches, seconds, seconds > 0 ? g_searches / seconds : 0, links, longest);
 }
 
 std::string ExecutableDir() {
@@ -147,13 +148,16 @@ int main(int argc, char** argv) {
   if (g_dir.empty()) return 1;
   setenv("TRAWL_TEST_TMP", (g_dir + "/scratch").c_str(), 1);
   setenv("TRAWL_BIN_DIR", (ExecutableDir() + "/../bin").c_str(), 0);
-  const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+  const std::string source =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
   setenv("TRAWL_SOURCE_DIR", source.c_str(), 0);
 
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  benchmark::RegisterBenchmark("SearchRun/AllSubjects", AllSubjects)->UseManualTime()->Iterations(3)->Unit(
-      benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SearchRun/AllSubjects", AllSubjects)
+      ->UseManualTime()
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;

@@ -12,6 +12,8 @@
 // resident memory. Sizes are 10^5 and 10^6 records; --quick (or TRAWL_BENCH_QUICK=1) runs
 // 10^4 and 10^5. Files go to TRAWL_BENCH_DIR (default: a fresh directory under /tmp),
 // removed at the end.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,11 +28,7 @@
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "bench/BenchSupport.h"
-#include <sqlite3.h>
-
 #include "tools/trawl-db/ResultsSchema.h"
 #include "xbase/Table.h"
 
@@ -58,15 +56,16 @@ struct Result {
 };
 
 Result MakeResult(int i) {
-  static const char* const kWords[] = {"river", "cloud", "engine", "garden", "orbit", "signal", "valley", "harbour"};
+  static const char* const kWords[] = {"river", "cloud",  "engine", "garden",
+                                       "orbit", "signal", "valley", "harbour"};
   Result r;
   r.subject = "Subject " + std::to_string(i % 50);
   r.search = "Search engine " + std::to_string((i / 50) % 20);
   uint32_t h = static_cast<uint32_t>(i) * 2654435761u;
   r.title = std::string(kWords[h % 8]) + " " + kWords[(h >> 3) % 8] + " " + std::to_string(h) + " " +
             std::to_string(i) + " about " + kWords[(h >> 6) % 8];
-  r.url = "http://www." + std::string(kWords[(h >> 9) % 8]) + ".example.com/pages/" + std::to_string(h % 100000) +
-          "/item-" + std::to_string(i) + ".html";
+  r.url = "http://www." + std::string(kWords[(h >> 9) % 8]) + ".example.com/pages/" +
+          std::to_string(h % 100000) + "/item-" + std::to_string(i) + ".html";
   r.tagged = 1700000000L + static_cast<long>(h % 10000000);
   r.stat = "NMOR"[i % 4];
   r.type = (i % 3) ? 'N' : 'D';
@@ -80,26 +79,28 @@ std::string Padded(const std::string& text, size_t width) {
   return out;
 }
 
-std::string IdentityKey(const Result& r) { return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80); }
+std::string IdentityKey(const Result& r) {
+  return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80);
+}
 
 std::string EnginePath(int n) { return g_dir + "/E" + std::to_string(n); }
 std::string SqlitePath(int n) { return g_dir + "/S" + std::to_string(n) + ".db"; }
 
-
-void Finish(benchmark::State& state, std::map<std::string, Measured>* into, const std::string& name, double seconds) {
+void Finish(benchmark::State& state, std::map<std::string, Measured>* into, const std::string& name,
+            double seconds) {
   state.SetIterationTime(seconds);
   double peak = PeakRssMb();
   state.counters["peak_rss_MB"] = peak;
   (*into)[name] = {seconds, peak};
 }
 
-#define ENGINE_OK(expr)                                               \
-  do {                                                                \
-    xbase::Status s_ = (expr);                                        \
-    if (!s_.ok()) {                                                   \
-      state.SkipWithError(("engine: " + s_.message()).c_str());       \
-      return;                                                         \
-    }                                                                 \
+#define ENGINE_OK(expr)                                         \
+  do {                                                          \
+    xbase::Status s_ = (expr);                                  \
+    if (!s_.ok()) {                                             \
+      state.SkipWithError(("engine: " + s_.message()).c_str()); \
+      return;                                                   \
+    }                                                           \
   } while (0)
 
 // ---- the engine ----
@@ -108,11 +109,11 @@ void Finish(benchmark::State& state, std::map<std::string, Measured>* into, cons
 xbase::Status AssignResult(std::vector<xbase::Field>& f, const Result& r) {
   xbase::Status s;
   if (!(s = f[0].AssignInt(r.tagged)).ok() || !(s = f[1].AssignInt(r.tagged)).ok() ||
-      !(s = f[2].AssignInt(r.tagged)).ok() || !(s = f[3].Assign(r.subject)).ok() || !(s = f[4].Assign(r.search)).ok() ||
-      !(s = f[5].Assign(r.title)).ok() || !(s = f[6].Assign(r.url)).ok() ||
-      !(s = f[7].Assign(std::string(1, r.type))).ok() || !(s = f[8].Assign("N")).ok() ||
-      !(s = f[9].Assign(std::string(1, r.stat))).ok() || !(s = f[10].Assign(std::string(1, r.viewed))).ok() ||
-      !(s = f[11].AssignInt(0)).ok())
+      !(s = f[2].AssignInt(r.tagged)).ok() || !(s = f[3].Assign(r.subject)).ok() ||
+      !(s = f[4].Assign(r.search)).ok() || !(s = f[5].Assign(r.title)).ok() ||
+      !(s = f[6].Assign(r.url)).ok() || !(s = f[7].Assign(std::string(1, r.type))).ok() ||
+      !(s = f[8].Assign("N")).ok() || !(s = f[9].Assign(std::string(1, r.stat))).ok() ||
+      !(s = f[10].Assign(std::string(1, r.viewed))).ok() || !(s = f[11].AssignInt(0)).ok())
     return s;
   return s;
 }
@@ -205,7 +206,8 @@ void EngineFilteredIndex(benchmark::State& state) {
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<xbase::IndexFile> index;
-    ENGINE_OK(xbase::IndexFile::Create(table.get(), path, {"NOT_R", "SUBJECT+TITLE", "STAT # 'R'", false, false}, &index));
+    ENGINE_OK(xbase::IndexFile::Create(table.get(), path,
+                                       {"NOT_R", "SUBJECT+TITLE", "STAT # 'R'", false, false}, &index));
     double seconds = Seconds(start);
     Finish(state, &g_engine, "FilteredIndex", seconds);
   }
@@ -262,12 +264,12 @@ class Db {
   std::string m_error;
 };
 
-#define SQL_OK(db, cond)                                              \
-  do {                                                                \
-    if (!(cond) || !(db).ok()) {                                      \
-      state.SkipWithError(("sqlite: " + (db).error()).c_str());       \
-      return;                                                         \
-    }                                                                 \
+#define SQL_OK(db, cond)                                        \
+  do {                                                          \
+    if (!(cond) || !(db).ok()) {                                \
+      state.SkipWithError(("sqlite: " + (db).error()).c_str()); \
+      return;                                                   \
+    }                                                           \
   } while (0)
 
 constexpr const char kSchema[] =
@@ -295,8 +297,10 @@ void SqliteRecord(benchmark::State& state) {
       Db db(SqlitePath(n));
       SQL_OK(db, db.Exec(kSchema));
       SQL_OK(db, db.Exec("BEGIN"));
-      sqlite3_stmt* find = db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");
-      sqlite3_stmt* insert = db.Prepare("INSERT INTO results VALUES (?1, ?1, ?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, '0')");
+      sqlite3_stmt* find =
+          db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");
+      sqlite3_stmt* insert =
+          db.Prepare("INSERT INTO results VALUES (?1, ?1, ?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, '0')");
       SQL_OK(db, find && insert);
       for (int i = 0; i < n; ++i) {
         Result r = MakeResult(i);
@@ -332,7 +336,8 @@ void SqliteSeek(benchmark::State& state) {
   const int n = g_small;
   for (auto _ : state) {
     Db db(SqlitePath(n));
-    sqlite3_stmt* find = db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");
+    sqlite3_stmt* find =
+        db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");
     SQL_OK(db, find);
     std::mt19937 random(5);
     ResetPeakRss();
@@ -364,7 +369,9 @@ void SqliteWalk(benchmark::State& state) {
     long count = 0;
     size_t bytes = 0;
     while (sqlite3_step(walk) == SQLITE_ROW) {
-      for (int c = 0; c < 12; ++c) bytes += static_cast<size_t>(sqlite3_column_bytes(walk, c)) + (sqlite3_column_text(walk, c) != nullptr);
+      for (int c = 0; c < 12; ++c)
+        bytes +=
+            static_cast<size_t>(sqlite3_column_bytes(walk, c)) + (sqlite3_column_text(walk, c) != nullptr);
       ++count;
     }
     sqlite3_finalize(walk);
@@ -391,7 +398,8 @@ void TimeSqliteStatement(benchmark::State& state, const char* name, const char* 
 }
 
 void SqliteFilteredIndex(benchmark::State& state) {
-  TimeSqliteStatement(state, "FilteredIndex", "CREATE INDEX not_r ON results (subject, title) WHERE stat <> 'R'");
+  TimeSqliteStatement(state, "FilteredIndex",
+                      "CREATE INDEX not_r ON results (subject, title) WHERE stat <> 'R'");
 }
 
 void SqlitePack(benchmark::State& state) {
@@ -404,14 +412,17 @@ void PrintRatios() {
   for (const auto& [name, engine] : g_engine) {
     auto sqlite = g_sqlite.find(name);
     if (sqlite == g_sqlite.end()) continue;
-    std::printf("%-16s %12.3f %12.3f %14.2f %14.1f %14.1f\n", name.c_str(), engine.seconds, sqlite->second.seconds,
+    std::printf("%-16s %12.3f %12.3f %14.2f %14.1f %14.1f\n", name.c_str(), engine.seconds,
+                sqlite->second.seconds,
                 sqlite->second.seconds > 0 ? engine.seconds / sqlite->second.seconds : 0.0, engine.peakMb,
                 sqlite->second.peakMb);
   }
 }
 
 void Register() {
-  auto one = [](benchmark::internal::Benchmark* b) { b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond); };
+  auto one = [](benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  };
   one(benchmark::RegisterBenchmark("Engine/Record", EngineRecord)->Arg(g_small));
   one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_small));
   one(benchmark::RegisterBenchmark("Engine/Seek", EngineSeek));

@@ -25,7 +25,8 @@ const std::string& SeedTable() {
       std::abort();
     for (int i = 0; i < 20; ++i) {
       if (!table->AppendStart().ok()) std::abort();
-      if (!table->GetField("NAME").Assign(std::string(1 + i % 7, static_cast<char>('A' + i % 5))).ok()) std::abort();
+      if (!table->GetField("NAME").Assign(std::string(1 + i % 7, static_cast<char>('A' + i % 5))).ok())
+        std::abort();
       if (!table->GetField("N").AssignInt(i * 37 % 11).ok()) std::abort();
       if (!table->Append().ok()) std::abort();
       if (i % 6 == 5 && !table->Delete().ok()) std::abort();

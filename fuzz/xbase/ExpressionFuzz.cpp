@@ -14,8 +14,18 @@ namespace {
 // One record of the results table as stored: delete flag, then every field padded.
 const std::string& SampleRecord() {
   static const std::string record = [] {
-    const char* values[] = {"1700000000", "1700000000", "1700000123", "Astronomy", "Search 1",
-                            "A title",    "http://example.com/a/b", "N", "N", "R", "Y", "         0"};
+    const char* values[] = {"1700000000",
+                            "1700000000",
+                            "1700000123",
+                            "Astronomy",
+                            "Search 1",
+                            "A title",
+                            "http://example.com/a/b",
+                            "N",
+                            "N",
+                            "R",
+                            "Y",
+                            "         0"};
     std::string r = " ";
     int i = 0;
     for (const xbase::FieldDef& f : trawldb::ResultsFields()) {
@@ -38,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!xbase::Expression::Parse(text, fields, &expression).ok()) return 0;
   (void)expression->Type();
   const int width = expression->Width();
-  for (std::string_view record : {std::string_view(SampleRecord()), std::string_view("*"), std::string_view()}) {
+  for (std::string_view record :
+       {std::string_view(SampleRecord()), std::string_view("*"), std::string_view()}) {
     xbase::Value value = expression->Evaluate(record, 3);
     (void)expression->IsTrue(record, 3);
     (void)expression->Key(record, 240, 3);

@@ -26,9 +26,12 @@ int ListBoxQtModel::rowCount(const QModelIndex& parent) const { return parent.is
 
 int ListBoxQtModel::LineOfRow(int row) const {
   switch (m_pending) {
-    case Pending::kNone: return row;
-    case Pending::kInsert: return row < m_pendingRow ? row : row + 1;
-    case Pending::kRemove: return row < m_pendingRow ? row : row == m_pendingRow ? -1 : row - 1;
+    case Pending::kNone:
+      return row;
+    case Pending::kInsert:
+      return row < m_pendingRow ? row : row + 1;
+    case Pending::kRemove:
+      return row < m_pendingRow ? row : row == m_pendingRow ? -1 : row - 1;
   }
   return row;
 }
@@ -92,9 +95,15 @@ qt::ListBoxQtModel* AttachListModel(QAbstractItemView* view, ListBoxModel& model
   if (oldAdapter && oldAdapter->parent() == view) delete oldAdapter;
 
   switch (model.Mode()) {
-    case ListBoxModel::SelectionMode::kSingle: view->setSelectionMode(QAbstractItemView::SingleSelection); break;
-    case ListBoxModel::SelectionMode::kExtended: view->setSelectionMode(QAbstractItemView::ExtendedSelection); break;
-    case ListBoxModel::SelectionMode::kNone: view->setSelectionMode(QAbstractItemView::NoSelection); break;
+    case ListBoxModel::SelectionMode::kSingle:
+      view->setSelectionMode(QAbstractItemView::SingleSelection);
+      break;
+    case ListBoxModel::SelectionMode::kExtended:
+      view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      break;
+    case ListBoxModel::SelectionMode::kNone:
+      view->setSelectionMode(QAbstractItemView::NoSelection);
+      break;
   }
   new qt::ListBoxSelectionSync(view, adapter);
   return adapter;

@@ -13,10 +13,11 @@ ListBoxSelectionSync::ListBoxSelectionSync(QAbstractItemView* view, ListBoxQtMod
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &ListBoxSelectionSync::OnViewSelectionChanged);
   // The view's current row is the caret the logic's "selected line" questions prefer.
-  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-    if (!m_model || m_model->InStructuralChange()) return;
-    m_model->Model().SetCaretIndex(current.isValid() ? current.row() : -1);
-  });
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (!m_model || m_model->InStructuralChange()) return;
+            m_model->Model().SetCaretIndex(current.isValid() ? current.row() : -1);
+          });
   connect(model, &ListBoxQtModel::SelectionFlagsChanged, this, [this] {
     if (!m_applying) ScheduleSync();
   });
@@ -55,7 +56,8 @@ void ListBoxSelectionSync::SyncNow() {
   }
   m_applying = true;
   QItemSelectionModel* selectionModel = m_view->selectionModel();
-  if (selectionModel->selection() != selection) selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (selectionModel->selection() != selection)
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
   int current = lines.GetCurSel();
   if (lines.Mode() == ListBoxModel::SelectionMode::kSingle && current >= 0 &&
       selectionModel->currentIndex().row() != current)
@@ -83,7 +85,8 @@ void ListBoxSelectionSync::OnViewSelectionChanged() {
     case ListBoxModel::SelectionMode::kExtended: {
       const QItemSelection selection = selectionModel->selection();
       int rowCount = m_model->rowCount();
-      if (selection.size() == 1 && selection.first().top() == 0 && selection.first().bottom() == rowCount - 1) {
+      if (selection.size() == 1 && selection.first().top() == 0 &&
+          selection.first().bottom() == rowCount - 1) {
         lines.SetSel(true, -1);
         break;
       }
@@ -92,7 +95,8 @@ void ListBoxSelectionSync::OnViewSelectionChanged() {
         for (int row = range.top(); row <= range.bottom(); ++row) lines.SetSel(true, row);
       break;
     }
-    case ListBoxModel::SelectionMode::kNone: break;
+    case ListBoxModel::SelectionMode::kNone:
+      break;
   }
   m_applying = false;
   m_dirty = false;  // the list-box model now holds what the view shows

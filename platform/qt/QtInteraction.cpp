@@ -12,7 +12,9 @@ namespace platform::qt {
 
 namespace {
 
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -72,13 +74,20 @@ Answer QtInteraction::ShowMessage(const MessageRequest& request) {
   QAbstractButton* clicked = box.clickedButton();
   QMessageBox::StandardButton answer = clicked ? box.standardButton(clicked) : closeAnswer;
   switch (answer) {
-    case QMessageBox::Yes: return kAnswerYes;
-    case QMessageBox::No: return kAnswerNo;
-    case QMessageBox::Cancel: return kAnswerCancel;
-    case QMessageBox::Ok: return kAnswerOk;
-    default: break;
+    case QMessageBox::Yes:
+      return kAnswerYes;
+    case QMessageBox::No:
+      return kAnswerNo;
+    case QMessageBox::Cancel:
+      return kAnswerCancel;
+    case QMessageBox::Ok:
+      return kAnswerOk;
+    default:
+      break;
   }
-  return closeAnswer == QMessageBox::Ok ? kAnswerOk : closeAnswer == QMessageBox::No ? kAnswerNo : kAnswerCancel;
+  return closeAnswer == QMessageBox::Ok   ? kAnswerOk
+         : closeAnswer == QMessageBox::No ? kAnswerNo
+                                          : kAnswerCancel;
 }
 
 int QtInteraction::RunDialog(DialogRequest& request) {

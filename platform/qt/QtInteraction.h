@@ -3,10 +3,9 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QStringList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
-
 #include <functional>
 #include <map>
 #include <string>

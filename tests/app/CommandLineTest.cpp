@@ -1,9 +1,8 @@
 // The command line: the project file word, its completion, and the switches.
-#include "app/CommandLine.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/CommandLine.h"
 #include "platform/ProgramPaths.h"
 #include "support/TestSupport.h"
 
@@ -65,7 +64,8 @@ TEST(CommandLine, BareNameFoundInCurrentDirectoryFirst) {
 }
 
 TEST(CommandLine, ExtraFileWordsAndUnknownOptionsAreReported) {
-  CommandLine line = ParseArguments({"/a/One.TRW", "/b/Two.TRW", "--bogus", "--batch", "--help", "--version"});
+  CommandLine line =
+      ParseArguments({"/a/One.TRW", "/b/Two.TRW", "--bogus", "--batch", "--help", "--version"});
   EXPECT_EQ(line.projectFile, "/a/One.TRW");
   ASSERT_EQ(line.ignored.size(), 1u);
   EXPECT_EQ(line.ignored[0], "/b/Two.TRW");

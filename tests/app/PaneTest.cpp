@@ -1,10 +1,9 @@
 // The panes without widgets: parallel lists and the select-all toggle, and moving
 // between panes through the document.
-#include "app/Pane.h"
-
 #include <gtest/gtest.h>
 
 #include "app/CIsDoc.h"
+#include "app/Pane.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 

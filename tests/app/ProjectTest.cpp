@@ -237,7 +237,8 @@ TEST(ProjectDataDirectory, MissingOrUnreadableGivesAnEmptyProject) {
   std::vector<std::string> ours;
   for (const auto& m : ui.messages)
     if (m.caption.rfind("xBase Error", 0) != 0) ours.push_back("[" + m.caption + "] " + m.text);
-  EXPECT_EQ(ours, (std::vector<std::string>{"[Error #-60] Not A Valid Database", "[Error #-60] Not A Valid Database"}));
+  EXPECT_EQ(ours, (std::vector<std::string>{"[Error #-60] Not A Valid Database",
+                                            "[Error #-60] Not A Valid Database"}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(ResultsPaneTest, OrderAndDisplayMode) {
     Lines_t lines;
   } cases[] = {
       {false, false, {"A-title", "b-title", "c-title"}},
-      {true, false, {"b-title", "A-title", "c-title"}},  // ascending TAGGED
+      {true, false, {"b-title", "A-title", "c-title"}},        // ascending TAGGED
       {false, true, {"http://1/", "http://2/", "http://3/"}},  // sorted by the visible text
       {true, true, {"http://3/", "http://2/", "http://1/"}},
   };
@@ -83,26 +83,61 @@ TEST_F(ResultsPaneTest, DuplicateTests) {
     Lines_t lines;
   } cases[] = {
       {"Java Tools listed first hides Java",
-       {{"Cars", "Web", "Java Tools", "http://1/", 'N', 'N', 'N', 10}, {"Cars", "Web", "Java", "http://2/", 'N', 'N', 'N', 20}},
-       true, true, false, false, {"Java Tools"}},
+       {{"Cars", "Web", "Java Tools", "http://1/", 'N', 'N', 'N', 10},
+        {"Cars", "Web", "Java", "http://2/", 'N', 'N', 'N', 20}},
+       true,
+       true,
+       false,
+       false,
+       {"Java Tools"}},
       {"Java listed first keeps both",
-       {{"Cars", "Web", "Java Tools", "http://1/", 'N', 'N', 'N', 20}, {"Cars", "Web", "java", "http://2/", 'N', 'N', 'N', 10}},
-       true, true, false, false, {"java", "Java Tools"}},
+       {{"Cars", "Web", "Java Tools", "http://1/", 'N', 'N', 'N', 20},
+        {"Cars", "Web", "java", "http://2/", 'N', 'N', 'N', 10}},
+       true,
+       true,
+       false,
+       false,
+       {"java", "Java Tools"}},
       {"titles compared while addresses are shown",
-       {{"Cars", "Web", "Java Tools", "http://1/", 'N', 'N', 'N', 10}, {"Cars", "Web", "Java", "http://2/", 'N', 'N', 'N', 20}},
-       true, true, false, true, {"http://1/"}},
+       {{"Cars", "Web", "Java Tools", "http://1/", 'N', 'N', 'N', 10},
+        {"Cars", "Web", "Java", "http://2/", 'N', 'N', 'N', 20}},
+       true,
+       true,
+       false,
+       true,
+       {"http://1/"}},
       {"an empty title is a duplicate of anything",
-       {{"Cars", "Web", "x", "http://1/", 'N', 'N', 'N', 10}, {"Cars", "Web", "", "http://2/", 'N', 'N', 'N', 20}},
-       true, true, false, false, {"x"}},
+       {{"Cars", "Web", "x", "http://1/", 'N', 'N', 'N', 10},
+        {"Cars", "Web", "", "http://2/", 'N', 'N', 'N', 20}},
+       true,
+       true,
+       false,
+       false,
+       {"x"}},
       {"duplicate addresses (the default)",
-       {{"Cars", "Web", "one", "HTTP://A/long", 'N', 'N', 'N', 10}, {"Cars", "News", "two", "http://a/", 'N', 'N', 'N', 20}},
-       true, false, true, false, {"one"}},
+       {{"Cars", "Web", "one", "HTTP://A/long", 'N', 'N', 'N', 10},
+        {"Cars", "News", "two", "http://a/", 'N', 'N', 'N', 20}},
+       true,
+       false,
+       true,
+       false,
+       {"one"}},
       {"duplicate addresses while addresses are shown",
-       {{"Cars", "Web", "one", "http://a/", 'N', 'N', 'N', 10}, {"Cars", "News", "two", "http://a/", 'N', 'N', 'N', 20}},
-       true, false, true, true, {"http://a/"}},
+       {{"Cars", "Web", "one", "http://a/", 'N', 'N', 'N', 10},
+        {"Cars", "News", "two", "http://a/", 'N', 'N', 'N', 20}},
+       true,
+       false,
+       true,
+       true,
+       {"http://a/"}},
       {"no duplicate tests",
-       {{"Cars", "Web", "one", "http://a/", 'N', 'N', 'N', 10}, {"Cars", "News", "one", "http://a/", 'N', 'N', 'N', 20}},
-       false, false, false, false, {"one", "one"}},
+       {{"Cars", "Web", "one", "http://a/", 'N', 'N', 'N', 10},
+        {"Cars", "News", "one", "http://a/", 'N', 'N', 'N', 20}},
+       false,
+       false,
+       false,
+       false,
+       {"one", "one"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,20 +158,21 @@ TEST_F(ResultsPaneTest, CodesThatAreListed) {
     char stat, type, viewed;
     bool listed;
   } cases[] = {
-      {'N', 'N', 'N', true},  {'M', 'D', 'Y', true},  {'O', 'N', 'N', false}, {'R', 'N', 'N', false},
-      {'x', 'N', 'N', false}, {'n', 'N', 'N', false}, {'N', 'C', 'N', false}, {' ', ' ', ' ', false},
-      {'N', '?', '?', true},
+      {'N', 'N', 'N', true},  {'M', 'D', 'Y', true},  {'O', 'N', 'N', false},
+      {'R', 'N', 'N', false}, {'x', 'N', 'N', false}, {'n', 'N', 'N', false},
+      {'N', 'C', 'N', false}, {' ', ' ', ' ', false}, {'N', '?', '?', true},
   };
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
-    Add({"Cars", "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", cases[i].stat, cases[i].type,
-         cases[i].viewed});
+    Add({"Cars", "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", cases[i].stat,
+         cases[i].type, cases[i].viewed});
   doc.RefreshResults();
   Lines_t expected;
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
     if (cases[i].listed) expected.push_back("t" + std::to_string(i));
   EXPECT_EQ(Lines(), expected);
   // Old and Rejects included, Monitored and Viewed excluded.
-  for (int c : {cmd::kIncludeOld, cmd::kIncludeRejects, cmd::kExMonitored, cmd::kExViewed}) doc.SetCheckMark(c, true);
+  for (int c : {cmd::kIncludeOld, cmd::kIncludeRejects, cmd::kExMonitored, cmd::kExViewed})
+    doc.SetCheckMark(c, true);
   doc.RefreshResults();
   EXPECT_EQ(Lines(), (Lines_t{"t0", "t2", "t3", "t8"}));
   doc.SetCheckMark(cmd::kExMonitored, false);
@@ -150,7 +186,8 @@ TEST_F(ResultsPaneTest, CodesThatAreListed) {
 // A new request while a load runs ends that load and lists the current selection; the
 // count pane says LDNG meanwhile.
 TEST_F(ResultsPaneTest, NewRequestRestartsARunningLoad) {
-  for (int i = 0; i < 30; ++i) Add({"Cars", i % 2 ? "Web" : "News", "t" + std::to_string(100 + i), "http://" + std::to_string(i)});
+  for (int i = 0; i < 30; ++i)
+    Add({"Cars", i % 2 ? "Web" : "News", "t" + std::to_string(100 + i), "http://" + std::to_string(i)});
   std::vector<std::string> counts;
   int nested = 0;
   ui.onDispatch = [&] {

@@ -1,10 +1,9 @@
 // Where the settings file lives and how its texts are read and written.
-#include "app/SettingsFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "app/SettingsFile.h"
 #include "platform/FileNames.h"
 #include "platform/ProgramPaths.h"
 #include "resources/StringTable.h"

@@ -24,10 +24,11 @@ class ViewSettingsTest : public testsupport::ResultsProject {
 
 TEST_F(ViewSettingsTest, NewProjectDefaults) {
   Open();
-  const int on[] = {cmd::kIncludeNew, cmd::kIncludeModified, cmd::kExDupUrls, cmd::kAlphabetical, cmd::kVerticalLayout};
-  const int off[] = {cmd::kIncludeOld,   cmd::kIncludeRejects, cmd::kExDupTitles,   cmd::kExMonitored,
-                     cmd::kExNonMonitored, cmd::kExViewed,     cmd::kExNonViewed,   cmd::kSortByDate,
-                     cmd::kShowUrls,     cmd::kErrorLogging,   cmd::kDetailLogging, cmd::kKeepSource};
+  const int on[] = {cmd::kIncludeNew, cmd::kIncludeModified, cmd::kExDupUrls, cmd::kAlphabetical,
+                    cmd::kVerticalLayout};
+  const int off[] = {cmd::kIncludeOld,     cmd::kIncludeRejects, cmd::kExDupTitles,   cmd::kExMonitored,
+                     cmd::kExNonMonitored, cmd::kExViewed,       cmd::kExNonViewed,   cmd::kSortByDate,
+                     cmd::kShowUrls,       cmd::kErrorLogging,   cmd::kDetailLogging, cmd::kKeepSource};
   for (int c : on) EXPECT_TRUE(doc.CheckMark(c)) << c;
   for (int c : off) EXPECT_FALSE(doc.CheckMark(c)) << c;
   EXPECT_EQ(ui.status[platform::StatusPane::kInclude], "NM");
@@ -47,24 +48,43 @@ TEST_F(ViewSettingsTest, PairRulesAndStoredKeys) {
       {"Non-Monitored turns Monitored off",
        {cmd::kExMonitored, cmd::kExNonMonitored},
        {{"ExMonitored", "0"}, {"ExNonMonitored", "1"}},
-       "NM", "UN"},
+       "NM",
+       "UN"},
       {"Viewed turns Non-Viewed off",
        {cmd::kExNonViewed, cmd::kExViewed},
        {{"ExViewed", "1"}, {"ExNonViewed", "0"}},
-       "NM", "UV"},
-      {"turning one of a pair off leaves the other", {cmd::kExViewed, cmd::kExViewed}, {{"ExViewed", "0"}, {"ExNonViewed", "-"}}, "NM", "U"},
-      {"Sort by Date turns Alphabetical off", {cmd::kSortByDate}, {{"ByDate", "1"}, {"Alpha", "0"}}, "NM", "U"},
+       "NM",
+       "UV"},
+      {"turning one of a pair off leaves the other",
+       {cmd::kExViewed, cmd::kExViewed},
+       {{"ExViewed", "0"}, {"ExNonViewed", "-"}},
+       "NM",
+       "U"},
+      {"Sort by Date turns Alphabetical off",
+       {cmd::kSortByDate},
+       {{"ByDate", "1"}, {"Alpha", "0"}},
+       "NM",
+       "U"},
       {"Sort by Date off turns Alphabetical on",
        {cmd::kSortByDate, cmd::kSortByDate},
        {{"ByDate", "0"}, {"Alpha", "1"}},
-       "NM", "U"},
-      {"Alphabetical off turns Sort by Date on", {cmd::kAlphabetical}, {{"ByDate", "1"}, {"Alpha", "0"}}, "NM", "U"},
+       "NM",
+       "U"},
+      {"Alphabetical off turns Sort by Date on",
+       {cmd::kAlphabetical},
+       {{"ByDate", "1"}, {"Alpha", "0"}},
+       "NM",
+       "U"},
       {"includes and letters",
        {cmd::kIncludeOld, cmd::kIncludeRejects, cmd::kIncludeNew, cmd::kExDupTitles, cmd::kExDupUrls},
        {{"Old", "1"}, {"Rejects", "1"}, {"New", "0"}, {"ExDupTitles", "1"}, {"ExDupURLs", "0"}},
-       "MOR", "T"},
-      {"logging and keep source", {cmd::kErrorLogging, cmd::kDetailLogging, cmd::kKeepSource},
-       {{"ErrLog", "1"}, {"DetailLog", "1"}, {"KS", "1"}}, "NM", "U"},
+       "MOR",
+       "T"},
+      {"logging and keep source",
+       {cmd::kErrorLogging, cmd::kDetailLogging, cmd::kKeepSource},
+       {{"ErrLog", "1"}, {"DetailLog", "1"}, {"KS", "1"}},
+       "NM",
+       "U"},
       {"show addresses", {cmd::kShowUrls}, {{"ViewURLs", "1"}}, "NM", "U"},
   };
   for (const Case& c : cases) {
@@ -79,7 +99,8 @@ TEST_F(ViewSettingsTest, PairRulesAndStoredKeys) {
     EXPECT_EQ(ui.status[platform::StatusPane::kExclude], c.exclude);
     EXPECT_NE(doc.CheckMark(cmd::kAlphabetical), doc.CheckMark(cmd::kSortByDate));
     // Reopening shows the same marks.
-    const bool monitored = doc.CheckMark(cmd::kExMonitored), nonMonitored = doc.CheckMark(cmd::kExNonMonitored);
+    const bool monitored = doc.CheckMark(cmd::kExMonitored),
+               nonMonitored = doc.CheckMark(cmd::kExNonMonitored);
     Open();
     EXPECT_EQ(doc.CheckMark(cmd::kExMonitored), monitored);
     EXPECT_EQ(doc.CheckMark(cmd::kExNonMonitored), nonMonitored);

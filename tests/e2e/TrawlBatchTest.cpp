@@ -1,10 +1,10 @@
 // The built trawl program run as a scheduler runs it: its own options, and start-up in
 // batch mode (message boxes on standard error, dialogs closed by themselves, no window)
 // on a first start, on a project, on a missing project and with /U alone.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/Profile.h"
 #include "support/ProjectFixture.h"
@@ -21,7 +21,8 @@ std::string Trawl() { return testsupport::BinDir() + "/trawl"; }
 ProcessResult RunTrawl(const std::string& home, const std::vector<std::string>& args) {
   std::vector<std::string> argv{Trawl()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProcess(argv, {"TRAWL_HOME=" + home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+  return testsupport::RunProcess(argv,
+                                 {"TRAWL_HOME=" + home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
 }
 
 // A program directory whose settings file says the program was installed before, so
@@ -91,7 +92,8 @@ TEST(TrawlBatch, OpensAProjectSilently) {
   }
   EXPECT_EQ(platform::GetProfileString(home + "/trawl.INI", "Recent File List", "File1", "", 511), project);
   EXPECT_TRUE(testsupport::Exists(dir + "/FISHING.DIR/FISHING.CDX"));
-  ProcessResult check = testsupport::RunProcess({testsupport::BinDir() + "/trawl-db", "check", dir + "/FISHING.DIR/FISHING.DBF"});
+  ProcessResult check = testsupport::RunProcess(
+      {testsupport::BinDir() + "/trawl-db", "check", dir + "/FISHING.DIR/FISHING.DBF"});
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
@@ -107,10 +109,12 @@ TEST(TrawlBatch, StartUpMessagesGoToStandardError) {
   const MessageCase cases[] = {
       {"missing project", {"--batch", "%p"}, "[Notice] Couldn't open file\\n%p\n"},
       {"/U alone", {"--batch", "/U"}, "[Note] You must include a valid file with the /U option\n"},
-      {"/U and a missing project", {"--batch", "/U", "%p"},
+      {"/U and a missing project",
+       {"--batch", "/U", "%p"},
        "[Notice] Couldn't open file\\n%p\n[Note] You must include a valid file with the /U option\n"},
       {"/E alone", {"--batch", "/E"}, ""},
-      {"a second project word", {"--batch", "/E", "%p", "/other/TWO.TRW"},
+      {"a second project word",
+       {"--batch", "/E", "%p", "/other/TWO.TRW"},
        "trawl: only one project can be opened; ignoring /other/TWO.TRW\n[Notice] Couldn't open file\\n%p\n"},
   };
   auto fill = [&](std::string text) {

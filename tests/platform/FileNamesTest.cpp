@@ -1,9 +1,8 @@
 // Path helpers and lookups of existing files that ignore letter case.
-#include "platform/FileNames.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/FileNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -17,8 +16,11 @@ TEST(FileNames, SplitsAndJoins) {
     const char* dir;
     const char* name;
   };
-  const PathCase cases[] = {{"/a/b/C.TPK", "/a/b", "C.TPK"}, {"C.TPK", "", "C.TPK"}, {"/x", "/", "x"},
-                            {"a/b/", "a/b", ""},               {"", "", ""}};
+  const PathCase cases[] = {{"/a/b/C.TPK", "/a/b", "C.TPK"},
+                            {"C.TPK", "", "C.TPK"},
+                            {"/x", "/", "x"},
+                            {"a/b/", "a/b", ""},
+                            {"", "", ""}};
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(DirectoryPart(c.path), c.dir);

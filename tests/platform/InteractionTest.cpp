@@ -1,7 +1,7 @@
 // The interaction seam: the default batch interaction and its one-line messages.
-#include "platform/Interaction.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Interaction.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ TEST(Interaction, BatchLineFormat) {
   };
   const LineCase cases[] = {
       {"Error", "Cannot open Cars.TPK", "[Error] Cannot open Cars.TPK\n"},
-      {"Warning", "Are you sure you want to delete Cars?", "[Warning] Are you sure you want to delete Cars?\n"},
+      {"Warning", "Are you sure you want to delete Cars?",
+       "[Warning] Are you sure you want to delete Cars?\n"},
       {"Notice", "first\nsecond\r\nthird", "[Notice] first\\nsecond\\nthird\n"},
       {" Cannot Create Dialog Box", "FIRSTRUN", "[ Cannot Create Dialog Box] FIRSTRUN\n"},
       {"", "", "[] \n"},

@@ -1,7 +1,5 @@
 // The launcher on real programs: word splitting, the result codes of each failure, and a
 // started program that runs detached with no zombie left behind.
-#include "platform/Launcher.h"
-
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Launcher.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -91,9 +90,8 @@ std::string WaitForLine(const std::string& path) {
 TEST(Launcher, StartsTheProgramDetachedWithItsArguments) {
   std::string dir = testsupport::MakeTempDir("run");
   std::string out = dir + "/out";
-  std::string script =
-      "printf '%s|' \"$@\" > " + out + ".tmp; readlink /proc/self/fd/0 >> " + out + ".tmp; " +
-      "cut -d' ' -f6 /proc/$$/stat >> " + out + ".tmp; mv " + out + ".tmp " + out;
+  std::string script = "printf '%s|' \"$@\" > " + out + ".tmp; readlink /proc/self/fd/0 >> " + out +
+                       ".tmp; " + "cut -d' ' -f6 /proc/$$/stat >> " + out + ".tmp; mv " + out + ".tmp " + out;
   ASSERT_EQ(LaunchArgv({"sh", "-c", script, "sh", "one two", "", "$HOME"}), kLaunchOk);
   std::string text = WaitForLine(out);
   ASSERT_FALSE(text.empty());
@@ -109,8 +107,8 @@ TEST(Launcher, StartsTheProgramDetachedWithItsArguments) {
 TEST(Launcher, OpensWithTheDesktopOpener) {
   std::string dir = testsupport::MakeTempDir("opener");
   std::string out = dir + "/opened";
-  testsupport::WriteFile(dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > " + out + ".tmp && mv " + out +
-                                                ".tmp " + out + "\n");
+  testsupport::WriteFile(dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > " + out + ".tmp && mv " +
+                                                out + ".tmp " + out + "\n");
   ::chmod((dir + "/xdg-open").c_str(), 0755);
   std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
   ::setenv("PATH", (dir + ":" + path).c_str(), 1);

@@ -1,12 +1,11 @@
 // The list-box model: the list-box semantics the panes rely on, checked case by case
 // and against a plain vector model under random operations.
-#include "platform/ListBoxModel.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
+#include "platform/ListBoxModel.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -69,15 +68,21 @@ TEST(ListBoxModel, FindsByPrefixAndExactTextWithWrapRound) {
       std::string expected;  // the line found, "" for none
     };
     const FindCase cases[] = {
-        {-1, "AP", false, "Apple"},      {at("Apple"), "ap", false, sorted ? "apple pie" : "apricot"},
-        {-1, "apple", true, "Apple"},    {at("Apple"), "APPLE", true, "Apple"},  // wraps to itself
-        {-1, "cherry", false, "Cherry"}, {at("Cherry"), "b", false, "Banana"},    // wraps to the top
-        {-1, "x", false, ""},            {-1, "appl", true, ""},
-        {99, "b", false, "Banana"},      {-1, "", false, lines[0]},
+        {-1, "AP", false, "Apple"},
+        {at("Apple"), "ap", false, sorted ? "apple pie" : "apricot"},
+        {-1, "apple", true, "Apple"},
+        {at("Apple"), "APPLE", true, "Apple"},  // wraps to itself
+        {-1, "cherry", false, "Cherry"},
+        {at("Cherry"), "b", false, "Banana"},  // wraps to the top
+        {-1, "x", false, ""},
+        {-1, "appl", true, ""},
+        {99, "b", false, "Banana"},
+        {-1, "", false, lines[0]},
     };
     for (const FindCase& c : cases) {
       SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(c.startAfter));
-      int found = c.exact ? model.FindStringExact(c.startAfter, c.text) : model.FindString(c.startAfter, c.text);
+      int found =
+          c.exact ? model.FindStringExact(c.startAfter, c.text) : model.FindString(c.startAfter, c.text);
       EXPECT_EQ(found == kLbErr ? "" : model.GetText(found), c.expected);
     }
     EXPECT_EQ(model.FindExactText("apple"), kLbErr);
@@ -288,7 +293,9 @@ TEST(ListBoxModel, AgreesWithAPlainVectorUnderRandomOperations) {
           ASSERT_EQ(model.GetSelItems(), selected);
           ASSERT_EQ(model.GetSelCount(), static_cast<int>(selected.size()));
           const bool caretSelected = naive.caret >= 0 && naive.items[naive.caret].second;
-          ASSERT_EQ(model.GetCurSel(), caretSelected ? naive.caret : selected.empty() ? kLbErr : selected.front());
+          ASSERT_EQ(model.GetCurSel(), caretSelected      ? naive.caret
+                                       : selected.empty() ? kLbErr
+                                                          : selected.front());
           ASSERT_EQ(model.GetCaretIndex(), naive.caret);
           break;
         }

@@ -1,7 +1,5 @@
 // The profile functions on real files: reading with defaults and limits, edits that keep
 // every other line as it was, failed writes, and several processes writing at once.
-#include "platform/Profile.h"
-
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Profile.h"
 #include "platform/ProfileFaults.h"
 #include "support/TestSupport.h"
 
@@ -36,8 +35,8 @@ const std::vector<ReadCase> kReadCases = {
     {"crlf", "[Header]\r\nTitle=Cars\r\n", "Header", "Title", "-", 80, "Cars"},
     {"lf", "[Header]\nTitle=Cars\n", "Header", "Title", "-", 80, "Cars"},
     {"no final newline", "[Header]\r\nTitle=Cars", "Header", "Title", "-", 80, "Cars"},
-    {"blanks around names and =", "  [ Header ]  \r\n  Title   =   Cars and vans \t\r\n", "Header", "Title", "-", 80,
-     "Cars and vans"},
+    {"blanks around names and =", "  [ Header ]  \r\n  Title   =   Cars and vans \t\r\n", "Header", "Title",
+     "-", 80, "Cars and vans"},
     {"odd case", "[hEaDeR]\r\ntItLe=Cars\r\n", "HEADER", "title", "-", 80, "Cars"},
     {"first section wins", "[A]\r\nk=1\r\n[a]\r\nk=2\r\nj=3\r\n", "A", "k", "-", 80, "1"},
     {"later duplicate section unseen", "[A]\r\nk=1\r\n[a]\r\nj=3\r\n", "A", "j", "-", 80, "-"},
@@ -79,8 +78,9 @@ TEST(Profile, ReadsIntegersAsThePlatformDid) {
     const char* value;
     long expected;
   };
-  const IntCase cases[] = {{"8080 ", 8080}, {"12ab", 12}, {" -7", -7}, {"+3", 3}, {"ab", 0},
-                           {"", 0},         {"0", 0},     {"99999999999999999999999", 9223372036854775807L}};
+  const IntCase cases[] = {
+      {"8080 ", 8080}, {"12ab", 12}, {" -7", -7}, {"+3", 3},
+      {"ab", 0},       {"", 0},      {"0", 0},    {"99999999999999999999999", 9223372036854775807L}};
   std::string path = testsupport::MakeTempDir("int") + "/int.INI";
   for (const IntCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -104,23 +104,25 @@ struct EditCase {
 
 const std::vector<EditCase> kEditCases = {
     {"create file", "", Op::kWrite, "Header", "Title", "Cars", "[Header]\r\nTitle=Cars\r\n"},
-    {"replace keeps key spelling and lf", "[header]\n; note\nTITLE = Old\nDir=x\n", Op::kWrite, "HEADER", "title",
-     "New", "[header]\n; note\nTITLE=New\nDir=x\n"},
-    {"append at end of section before blank lines", "[A]\r\nk=1\r\n\r\n[B]\r\nj=2\r\n", Op::kWrite, "a", "n", "3",
-     "[A]\r\nk=1\r\nn=3\r\n\r\n[B]\r\nj=2\r\n"},
+    {"replace keeps key spelling and lf", "[header]\n; note\nTITLE = Old\nDir=x\n", Op::kWrite, "HEADER",
+     "title", "New", "[header]\n; note\nTITLE=New\nDir=x\n"},
+    {"append at end of section before blank lines", "[A]\r\nk=1\r\n\r\n[B]\r\nj=2\r\n", Op::kWrite, "a", "n",
+     "3", "[A]\r\nk=1\r\nn=3\r\n\r\n[B]\r\nj=2\r\n"},
     {"append to last line without newline", "[A]\r\nk=1", Op::kWrite, "A", "n", "3", "[A]\r\nk=1\r\nn=3\r\n"},
     {"replace last line without newline", "[A]\nk=1", Op::kWrite, "A", "k", "2", "[A]\nk=2"},
-    {"new section after blank line", "; top\n[A]\nk=1\n", Op::kWrite, "B", "j", "2", "; top\n[A]\nk=1\n\r\n[B]\r\nj=2\r\n"},
+    {"new section after blank line", "; top\n[A]\nk=1\n", Op::kWrite, "B", "j", "2",
+     "; top\n[A]\nk=1\n\r\n[B]\r\nj=2\r\n"},
     {"unknown lines kept", "[A]\r\nnonsense line\r\n\x01\x02\r\nk=1\r\n", Op::kWrite, "A", "k", "2",
      "[A]\r\nnonsense line\r\n\x01\x02\r\nk=2\r\n"},
-    {"first duplicate key replaced", "[A]\r\nk=1\r\nk=2\r\n", Op::kWrite, "A", "k", "3", "[A]\r\nk=3\r\nk=2\r\n"},
-    {"remove key removes every line of it", "[A]\r\nk=1\r\n;c\r\nK=2\r\nj=3\r\n[B]\r\nk=4\r\n", Op::kRemoveKey, "a",
-     "k", "", "[A]\r\n;c\r\nj=3\r\n[B]\r\nk=4\r\n"},
+    {"first duplicate key replaced", "[A]\r\nk=1\r\nk=2\r\n", Op::kWrite, "A", "k", "3",
+     "[A]\r\nk=3\r\nk=2\r\n"},
+    {"remove key removes every line of it", "[A]\r\nk=1\r\n;c\r\nK=2\r\nj=3\r\n[B]\r\nk=4\r\n",
+     Op::kRemoveKey, "a", "k", "", "[A]\r\n;c\r\nj=3\r\n[B]\r\nk=4\r\n"},
     {"remove missing key writes nothing", "[A]\nj=3\n", Op::kRemoveKey, "A", "k", "", "[A]\nj=3\n"},
     {"remove section", "[A]\r\nk=1\r\n[B]\r\nj=2\r\n\r\n[C]\r\ni=3\r\n", Op::kRemoveSection, "b", "", "",
      "[A]\r\nk=1\r\n[C]\r\ni=3\r\n"},
-    {"remove section and its duplicates", "[B]\r\nj=2\r\n[A]\r\n[b]\r\nj=4\r\n", Op::kRemoveSection, "B", "", "",
-     "[A]\r\n"},
+    {"remove section and its duplicates", "[B]\r\nj=2\r\n[A]\r\n[b]\r\nj=4\r\n", Op::kRemoveSection, "B", "",
+     "", "[A]\r\n"},
     {"remove missing section writes nothing", "[A]\nk=1\n", Op::kRemoveSection, "Z", "", "", "[A]\nk=1\n"},
 };
 
@@ -133,9 +135,15 @@ TEST(Profile, EditsKeepEveryOtherLine) {
     if (!c.before.empty()) WriteFile(path, c.before);
     bool ok = false;
     switch (c.op) {
-      case Op::kWrite: ok = WriteProfileString(path, c.section, c.key, c.value); break;
-      case Op::kRemoveKey: ok = RemoveProfileKey(path, c.section, c.key); break;
-      case Op::kRemoveSection: ok = RemoveProfileSection(path, c.section); break;
+      case Op::kWrite:
+        ok = WriteProfileString(path, c.section, c.key, c.value);
+        break;
+      case Op::kRemoveKey:
+        ok = RemoveProfileKey(path, c.section, c.key);
+        break;
+      case Op::kRemoveSection:
+        ok = RemoveProfileSection(path, c.section);
+        break;
     }
     EXPECT_TRUE(ok);
     EXPECT_EQ(ReadFile(path), c.after);
@@ -225,8 +233,9 @@ std::vector<std::string> DataEntries(const std::string& dir) {
 }
 
 TEST(Profile, EachFailingStepLeavesTheOldFileWhole) {
-  const ProfileStep steps[] = {ProfileStep::kLock,  ProfileStep::kRead,  ProfileStep::kCreate, ProfileStep::kWrite,
-                               ProfileStep::kSync,  ProfileStep::kClose, ProfileStep::kRename};
+  const ProfileStep steps[] = {ProfileStep::kLock,  ProfileStep::kRead, ProfileStep::kCreate,
+                               ProfileStep::kWrite, ProfileStep::kSync, ProfileStep::kClose,
+                               ProfileStep::kRename};
   const std::string old = "[A]\r\nk=1\r\n[B]\r\nj=2\r\n";
   for (ProfileStep step : steps) {
     for (bool existing : {true, false}) {

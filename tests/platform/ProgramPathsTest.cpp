@@ -1,6 +1,4 @@
 // The program's own paths and its private temporary directory.
-#include "platform/ProgramPaths.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/ProgramPaths.h"
 #include "support/TestSupport.h"
 
 namespace {

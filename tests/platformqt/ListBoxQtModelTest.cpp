@@ -1,7 +1,5 @@
 // The Qt adapter of the list-box model under Qt's model tester, and the two-way
 // selection between a list view and the list-box model.
-#include "platform/qt/ListBoxQtModel.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -10,6 +8,7 @@
 #include <QListView>
 #include <QTest>
 
+#include "platform/qt/ListBoxQtModel.h"
 #include "platform/qt/ListBoxSelectionSync.h"
 #include "support/QtTestApp.h"
 
@@ -62,7 +61,8 @@ TEST(ListBoxQtModel, UserClicksSetTheListBoxSelection) {
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(adapter->index(row)).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
+                      view.visualRect(adapter->index(row)).center());
   };
   click(2, Qt::NoModifier);
   EXPECT_EQ(lines.GetSelItems(), std::vector<int>{2});

@@ -1,7 +1,5 @@
 // The Qt interaction: message boxes as shown, dialogs by name, file dialogs, the status
 // sink, the wait cursor and event dispatch, driven as a user would drive them.
-#include "platform/qt/QtInteraction.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "support/TestSupport.h"
+#include "platform/qt/QtInteraction.h"
 #include "support/QtTestApp.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -67,10 +66,12 @@ TEST(QtInteraction, MessageBoxesShowExactlyWhatWasAsked) {
   const BoxCase cases[] = {
       {Buttons::kOk, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, kAnswerOk},
       {Buttons::kOk, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoButton, kAnswerOk},
-      {Buttons::kOkCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel, kAnswerCancel},
+      {Buttons::kOkCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel,
+       kAnswerCancel},
       {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes, kAnswerYes},
       {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No, kAnswerNo},
-      {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoButton, kAnswerNo},
+      {Buttons::kYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::NoButton,
+       kAnswerNo},
       {Buttons::kYesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
        QMessageBox::NoButton, kAnswerCancel},
   };

@@ -89,9 +89,13 @@ TEST_F(SubjectTest, NewSubjectFileNames) {
       {"Cars and trucks", "Carsand1.TPK"},
       {"  ??  ", "1.TPK"},
       {"<*a?b c>", "abc>1.TPK"},
-      {"Up/Down", "UpDown1.TPK"},              // no path separators in a file name
-      {"Caf\xc3\xa9 au lait", "Caf\xc3\xa9" "au1.TPK"},  // 7 bytes, never half a character
-      {"Ab\xe2\x82\xac\xe2\x82\xac", "Ab\xe2\x82\xac" "1.TPK"},
+      {"Up/Down", "UpDown1.TPK"},  // no path separators in a file name
+      {"Caf\xc3\xa9 au lait",
+       "Caf\xc3\xa9"
+       "au1.TPK"},  // 7 bytes, never half a character
+      {"Ab\xe2\x82\xac\xe2\x82\xac",
+       "Ab\xe2\x82\xac"
+       "1.TPK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -195,7 +199,8 @@ TEST_F(SubjectTest, SelectedSubjectAndSearchFollowThePanes) {
 }
 
 TEST_F(SubjectTest, EditSearchShowsWhereANamedSearchCameFrom) {
-  testsupport::WriteSubjectFile(dataDir + "/E1.TPK", "E", {{1, "Plain"}}, "[2]\nTitle=Named\nSource=/x/links.htm\n");
+  testsupport::WriteSubjectFile(dataDir + "/E1.TPK", "E", {{1, "Plain"}},
+                                "[2]\nTitle=Named\nSource=/x/links.htm\n");
   Open();
   CSubject& s = *doc.m_subjects[0];
   EditSearch(doc, *s.m_searches[0]);  // no DLL, no Source: nothing happens

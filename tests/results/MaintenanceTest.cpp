@@ -1,7 +1,6 @@
 // The status reset, setting codes on selected results, deleting results, packing, and the
 // Database Status counts.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +41,8 @@ TEST_F(MaintenanceTest, ResetStatusPerSubjectAndForAll) {
   // Java's records are not contiguous in record order; Javascript's title begins like Java's.
   const char* subjects[] = {"Java", "Javascript", "Java", "Javascript", "Java", "Jav"};
   for (int i = 0; i < 6; ++i)
-    Add({subjects[i], "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", i == 4 ? 'M' : 'N'});
+    Add({subjects[i], "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/",
+         i == 4 ? 'M' : 'N'});
   const std::string java = "Java", none = "Nothing";
   EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &java, results::kStat, 'N', results::kStat, 'O'), 3);
   EXPECT_EQ(Stats(), "ONONMN");
@@ -75,9 +75,9 @@ TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
     char code;
     std::vector<std::string> after;
   } steps[] = {
-      {{0, 2, 4}, results::kStat, 'O', {"b", "d"}},    // Old is excluded: those three go
-      {{0}, results::kType, 'D', {"b", "d"}},          // Monitored is not excluded: it stays
-      {{1}, results::kStat, 'R', {"b"}},               // Rejects excluded
+      {{0, 2, 4}, results::kStat, 'O', {"b", "d"}},  // Old is excluded: those three go
+      {{0}, results::kType, 'D', {"b", "d"}},        // Monitored is not excluded: it stays
+      {{1}, results::kStat, 'R', {"b"}},             // Rejects excluded
       {{0}, results::kViewed, 'Y', {"b"}},
   };
   for (const Step& s : steps) {
@@ -105,8 +105,9 @@ TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
   const std::string java = "Java", web = "Web", duke = "Duke";
   ui.answers = {platform::kAnswerNo, platform::kAnswerYes};
   EXPECT_EQ(results::DeleteResults(doc, true, &java, &web, &duke), 1);
-  EXPECT_EQ(ui.MessageLines(), (std::vector<std::string>{"[Warning] Are you sure you want to delete Duke from SEARCH:Web?",
-                                                         "[Warning] Are you sure you want to delete Duke from SEARCH:Web?"}));
+  EXPECT_EQ(ui.MessageLines(),
+            (std::vector<std::string>{"[Warning] Are you sure you want to delete Duke from SEARCH:Web?",
+                                      "[Warning] Are you sure you want to delete Duke from SEARCH:Web?"}));
   EXPECT_EQ(Lines().size(), 2u);
   // The second one was deleted; its line went.
   EXPECT_EQ(doc.ResultsPane().Numbers().FindExactText("2"), -1);
@@ -138,9 +139,11 @@ TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) 
 }
 
 TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
-  const char codes[][3] = {{'N', 'N', 'N'}, {'O', 'D', 'Y'}, {'M', 'D', 'N'}, {'R', 'N', 'Y'}, {'x', 'C', '?'}, {'N', 'N', 'N'}};
+  const char codes[][3] = {{'N', 'N', 'N'}, {'O', 'D', 'Y'}, {'M', 'D', 'N'},
+                           {'R', 'N', 'Y'}, {'x', 'C', '?'}, {'N', 'N', 'N'}};
   for (int i = 0; i < 6; ++i)
-    Add({"Java", "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", codes[i][0], codes[i][1], codes[i][2]});
+    Add({"Java", "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", codes[i][0],
+         codes[i][1], codes[i][2]});
   const std::string java = "Java", t1 = "t1";
   ASSERT_EQ(results::DeleteResults(doc, false, &java, nullptr, &t1), 1);
   struct Expect {
@@ -177,9 +180,16 @@ TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].name, "DBSTATUS");
   const std::map<std::string, std::string> shown = ui.dialogs[0].values;
-  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"101", "5"}, {"112", "2"}, {"111", "1"}, {"110", "0"},
-                                                        {"104", "1"}, {"105", "4"}, {"106", "1"}, {"109", "3"},
-                                                        {"107", "1"}, {"108", "3"}}));
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"101", "5"},
+                                                       {"112", "2"},
+                                                       {"111", "1"},
+                                                       {"110", "0"},
+                                                       {"104", "1"},
+                                                       {"105", "4"},
+                                                       {"106", "1"},
+                                                       {"109", "3"},
+                                                       {"107", "1"},
+                                                       {"108", "3"}}));
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "");
 }
 

@@ -1,8 +1,6 @@
 // The monitor scan of one subject against a loopback server whose pages all carry the same
 // Last-Modified date: which results are checked, what becomes Modified and reaches the
 // table, the DETAIL lines, a Stop request and commands run while messages are dispatched.
-#include "results/MonitorScan.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "app/CommandIds.h"
+#include "results/MonitorScan.h"
 #include "search/HttpClient.h"
 #include "search/RunState.h"
 #include "support/HttpServers.h"
@@ -101,7 +100,7 @@ TEST_F(MonitorScanTest, MarksChangedMonitoredResultsOfTheSubject) {
   EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/deleted.html", "/current.html", "/watched.html"}));
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Deleted", "DETAIL Monitoring Current",
                                                  "DETAIL Monitoring Watched"}));
-  const std::map<std::string, char> after = {{"Watched", 'M'}, {"Plain", 'N'}, {"Rejected", 'R'},
+  const std::map<std::string, char> after = {{"Watched", 'M'}, {"Plain", 'N'},   {"Rejected", 'R'},
                                              {"Other", 'N'},   {"Current", 'O'}, {"Deleted", 'M'}};
   EXPECT_EQ(Stats(), after);
 
@@ -155,8 +154,12 @@ TEST_F(MonitorScanTest, CommandsMovingTheRecordPointerMeanwhile) {
   EXPECT_EQ(results::MonitorScan(*doc.m_pResults, "Java"), 2);
   ui.onDispatch = nullptr;
   EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/deleted.html", "/current.html", "/watched.html"}));
-  EXPECT_EQ(Stats(), (std::map<std::string, char>{{"Watched", 'M'}, {"Plain", 'N'}, {"Rejected", 'R'},
-                                                   {"Other", 'N'}, {"Current", 'O'}, {"Deleted", 'M'}}));
+  EXPECT_EQ(Stats(), (std::map<std::string, char>{{"Watched", 'M'},
+                                                  {"Plain", 'N'},
+                                                  {"Rejected", 'R'},
+                                                  {"Other", 'N'},
+                                                  {"Current", 'O'},
+                                                  {"Deleted", 'M'}}));
 }
 
 }  // namespace

@@ -33,22 +33,34 @@ class RecordingTest : public testsupport::ResultsProject {
 // Each case records `first` and then `second`; `records` is how many the table then holds.
 TEST_F(RecordingTest, IdentityOfAResult) {
   const std::string longUrl = "http://example.com/" + std::string(231, 'u');  // 250 characters
-  const std::string title79 = std::string(79, 'a') + " tail";  // a blank falls at the cut
-  const std::string utf8 = std::string(79, 'b') + "\xc3\xa9";   // the cut falls inside é
+  const std::string title79 = std::string(79, 'a') + " tail";                 // a blank falls at the cut
+  const std::string utf8 = std::string(79, 'b') + "\xc3\xa9";                 // the cut falls inside é
   struct Case {
     const char* name;
     WantedResult first, second;
     uint32_t records;
   } cases[] = {
       {"same link twice", {"Java", "Web", "Duke", "http://a/"}, {"Java", "Web", "Duke", "http://a/"}, 1},
-      {"same address, two titles", {"Java", "Web", "Duke", "http://a/"}, {"Java", "Web", "Beans", "http://a/"}, 2},
+      {"same address, two titles",
+       {"Java", "Web", "Duke", "http://a/"},
+       {"Java", "Web", "Beans", "http://a/"},
+       2},
       {"two searches", {"Java", "Web", "Duke", "http://a/"}, {"Java", "News", "Duke", "http://a/"}, 2},
       {"two subjects", {"Java", "Web", "Duke", "http://a/"}, {"Javascript", "Web", "Duke", "http://a/"}, 2},
-      {"same title, two addresses", {"Java", "Web", "Duke", "http://a/"}, {"Java", "Web", "Duke", "http://b/"}, 2},
+      {"same title, two addresses",
+       {"Java", "Web", "Duke", "http://a/"},
+       {"Java", "Web", "Duke", "http://b/"},
+       2},
       {"case differs", {"Java", "Web", "Duke", "http://a/"}, {"Java", "Web", "duke", "http://a/"}, 2},
       {"address cut at 240", {"Java", "Web", "Duke", longUrl}, {"Java", "Web", "Duke", longUrl}, 1},
-      {"only the cut part counts", {"Java", "Web", "Duke", longUrl}, {"Java", "Web", "Duke", longUrl + "x"}, 1},
-      {"title cut before a blank", {"Java", "Web", title79, "http://a/"}, {"Java", "Web", title79, "http://a/"}, 1},
+      {"only the cut part counts",
+       {"Java", "Web", "Duke", longUrl},
+       {"Java", "Web", "Duke", longUrl + "x"},
+       1},
+      {"title cut before a blank",
+       {"Java", "Web", title79, "http://a/"},
+       {"Java", "Web", title79, "http://a/"},
+       1},
       {"cut inside UTF-8", {"Java", "Web", utf8, "http://a/"}, {"Java", "Web", utf8, "http://a/"}, 1},
   };
   for (const Case& c : cases) {
@@ -152,7 +164,8 @@ TEST_F(RecordingTest, AddByHandGoesThroughTheDialogUnderManual) {
   EXPECT_EQ(asked.values.at(results::kIdSubjectText), "Java");
   EXPECT_EQ(asked.values.at(results::kIdSearchText), "Manual");
   EXPECT_EQ(asked.values.at(results::kIdTitleEdit), "");
-  EXPECT_EQ(asked.values.at(results::kIdFirstFoundText), "First Found: " + platform::FormatLocalDateTime(851215479));
+  EXPECT_EQ(asked.values.at(results::kIdFirstFoundText),
+            "First Found: " + platform::FormatLocalDateTime(851215479));
   EXPECT_EQ(asked.values.at(results::kIdRadioNew), "1");
   EXPECT_EQ(asked.values.at(results::kIdRadioOld), "0");
   EXPECT_EQ(asked.values.at(results::kIdMonitorCheck), "0");
@@ -182,7 +195,11 @@ TEST_F(RecordingTest, EditDialogRules) {
     std::map<std::string, std::string> left;  // what the user left in the dialog
     char status, type, viewed;
   } cases[] = {
-      {"none checked keeps the status", {{"1011", "0"}, {"1013", "0"}, {"1012", "0"}, {"1014", "0"}}, 'M', 'N', 'N'},
+      {"none checked keeps the status",
+       {{"1011", "0"}, {"1013", "0"}, {"1012", "0"}, {"1014", "0"}},
+       'M',
+       'N',
+       'N'},
       {"New wins over the others", {{"1011", "1"}, {"1012", "1"}, {"1014", "1"}}, 'N', 'N', 'N'},
       {"Old before Modified", {{"1011", "0"}, {"1013", "1"}, {"1012", "1"}}, 'O', 'N', 'N'},
       {"Rejected", {{"1011", "0"}, {"1013", "0"}, {"1014", "1"}}, 'R', 'N', 'N'},

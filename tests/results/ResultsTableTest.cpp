@@ -22,8 +22,8 @@ TEST(ResultsTablePath, BlanksRemovedThenCutToEight) {
     const char* project;
     const char* table;
   } cases[] = {
-      {"/p/MY PROJECT.TRW", "/d/MYPROJEC"}, {"/p/x.TRW", "/d/x"},          {"/p/LONGERNAME.TRW", "/d/LONGERNA"},
-      {"/p/a b.c.TRW", "/d/ab.c"},          {"/p.x/NOEXT", "/d/NOEXT"},    {"/p/  A  .TRW", "/d/A"},
+      {"/p/MY PROJECT.TRW", "/d/MYPROJEC"}, {"/p/x.TRW", "/d/x"},       {"/p/LONGERNAME.TRW", "/d/LONGERNA"},
+      {"/p/a b.c.TRW", "/d/ab.c"},          {"/p.x/NOEXT", "/d/NOEXT"}, {"/p/  A  .TRW", "/d/A"},
   };
   for (const Case& c : cases) EXPECT_EQ(results::ResultsTablePath("/d", c.project), c.table) << c.project;
 }
@@ -71,7 +71,7 @@ TEST_F(ResultsTableTest, CreatedWithSchemaAndSevenTagsThenReopened) {
   const size_t header = static_cast<unsigned char>(dbf[8]) | static_cast<unsigned char>(dbf[9]) << 8;
   const std::string record = dbf.substr(header, 1 + 10 * 3 + 80 * 3 + 240 + 4 + 10);
   EXPECT_EQ(record.substr(1, 30), " 851215479 851215479 851215479");  // after the deleted flag
-  EXPECT_EQ(record.substr(511, 4), "NNNN");  // TYPE, GATHER, STAT, VIEWED
+  EXPECT_EQ(record.substr(511, 4), "NNNN");                           // TYPE, GATHER, STAT, VIEWED
   EXPECT_EQ(record.substr(515, 10), "         0");
 
   const std::string before = ReadFile(Base() + ".CDX");

@@ -1,8 +1,6 @@
 // The HTTP client against real servers on 127.0.0.1: the exact request bytes, where it
 // connects, every failure with its log line, the Stop request, and real fetches from nginx
 // directly and through tinyproxy.
-#include "search/HttpClient.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +15,7 @@
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/SettingsFile.h"
+#include "search/HttpClient.h"
 #include "support/HttpServers.h"
 #include "support/NetFixture.h"
 #include "support/ProjectFixture.h"
@@ -77,7 +76,7 @@ TEST_F(HttpClientTest, RequestBytes) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> settings;  // "Section/Key", value
-    std::string host;                                            // OpenConnection's text, {P} the port
+    std::string host;                                           // OpenConnection's text, {P} the port
     uint16_t port;
     std::string server;  // SendRequest's server ({P} the port), empty: the host text
     std::string method, path;
@@ -87,45 +86,154 @@ TEST_F(HttpClientTest, RequestBytes) {
   const std::string agent = std::string(kAgent) + "None\r\n";
   const std::string postHead = "Content-type: application/x-www-form-urlencoded\r\nContent-length: ";
   const Case cases[] = {
-      {"get", {}, "127.0.0.1:{P}", 80, "", "GET", "/cgi-bin/query?x", nullptr,
+      {"get",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "GET",
+       "/cgi-bin/query?x",
+       nullptr,
        "GET /cgi-bin/query?x HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"head", {}, "127.0.0.1:{P}", 80, "", "HEAD", "/a", nullptr,
+      {"head",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "HEAD",
+       "/a",
+       nullptr,
        "HEAD /a HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"post", {}, "127.0.0.1:{P}", 80, "", "POST", "/cgi-bin/WebQuery", &form,
+      {"post",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "POST",
+       "/cgi-bin/WebQuery",
+       &form,
        "POST /cgi-bin/WebQuery HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + postHead +
            "9\r\n\r\na=1&b=two"},
-      {"post empty", {}, "127.0.0.1:{P}", 80, "", "POST", "/q", &empty,
+      {"post empty",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "POST",
+       "/q",
+       &empty,
        "POST /q HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + postHead + "0\r\n\r\n"},
-      {"post absent", {}, "127.0.0.1:{P}", 80, "", "POST", "/q", nullptr,
+      {"post absent",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "POST",
+       "/q",
+       nullptr,
        "POST /q HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + postHead + "0\r\n\r\n"},
-      {"post long", {}, "127.0.0.1:{P}", 80, "", "POST", "/q", &longPost,
+      {"post long",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "POST",
+       "/q",
+       &longPost,
        "POST /q HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + postHead + "3000\r\n\r\n" +
            longPost},
-      {"no leading slash", {}, "127.0.0.1:{P}", 80, "", "GET", "search?q=x", nullptr,
+      {"no leading slash",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "GET",
+       "search?q=x",
+       nullptr,
        "GET /search?q=x HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"bare colon keeps the port", {}, "127.0.0.1:", 0, "127.0.0.1", "GET", "/", nullptr,
+      {"bare colon keeps the port",
+       {},
+       "127.0.0.1:",
+       0,
+       "127.0.0.1",
+       "GET",
+       "/",
+       nullptr,
        "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"name lookup", {}, "localhost:{P}", 80, "", "GET", "/", nullptr,
+      {"name lookup",
+       {},
+       "localhost:{P}",
+       80,
+       "",
+       "GET",
+       "/",
+       nullptr,
        "GET / HTTP/1.0\r\nHost: localhost:{P}\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"gateway", {{"Gateway/Server", "gw"}}, "127.0.0.1:{P}", 80, "", "GET", "/a", nullptr,
+      {"gateway",
+       {{"Gateway/Server", "gw"}},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "GET",
+       "/a",
+       nullptr,
        "GET http://127.0.0.1:{P}/a HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"gateway no slash", {{"Gateway/Server", "gw"}}, "127.0.0.1:{P}", 80, "", "POST", "a", &form,
+      {"gateway no slash",
+       {{"Gateway/Server", "gw"}},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "POST",
+       "a",
+       &form,
        "POST http://127.0.0.1:{P}/a HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + postHead +
            "9\r\n\r\na=1&b=two"},
-      {"email empty", {{"Reg/RegEMail", ""}}, "127.0.0.1:{P}", 80, "", "GET", "/", nullptr,
+      {"email empty",
+       {{"Reg/RegEMail", ""}},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "GET",
+       "/",
+       nullptr,
        "GET / HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + std::string(kAgent) + "\r\n\r\n"},
-      {"email set", {{"Reg/RegEMail", "me@example.org"}}, "127.0.0.1:{P}", 80, "", "GET", "/", nullptr,
+      {"email set",
+       {{"Reg/RegEMail", "me@example.org"}},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "GET",
+       "/",
+       nullptr,
        "GET / HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + std::string(kAgent) +
            "me@example.org\r\n\r\n"},
       // The proxy replaces the host and any port of the host text.
-      {"proxy", {{"Proxy/Server", "127.0.0.1"}, {"Proxy/Port", "{P}"}}, "www.example.invalid:8080", 80, "",
-       "GET", "/a", nullptr,
+      {"proxy",
+       {{"Proxy/Server", "127.0.0.1"}, {"Proxy/Port", "{P}"}},
+       "www.example.invalid:8080",
+       80,
+       "",
+       "GET",
+       "/a",
+       nullptr,
        "GET /a HTTP/1.0\r\nHost: www.example.invalid:8080\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"proxy bare colon", {{"Proxy/Server", "127.0.0.1"}, {"Proxy/Port", "{P}"}}, "www.example.invalid:", 80,
-       "www.example.invalid", "GET", "/a", nullptr,
+      {"proxy bare colon",
+       {{"Proxy/Server", "127.0.0.1"}, {"Proxy/Port", "{P}"}},
+       "www.example.invalid:",
+       80,
+       "www.example.invalid",
+       "GET",
+       "/a",
+       nullptr,
        "GET /a HTTP/1.0\r\nHost: www.example.invalid\r\nAccept: */*\r\n" + agent + "\r\n"},
-      {"proxy and gateway", {{"Proxy/Server", "localhost"}, {"Proxy/Port", "{P}"}, {"Gateway/Server", "x"}},
-       "www.example.invalid", 80, "", "GET", "/a", nullptr,
+      {"proxy and gateway",
+       {{"Proxy/Server", "localhost"}, {"Proxy/Port", "{P}"}, {"Gateway/Server", "x"}},
+       "www.example.invalid",
+       80,
+       "",
+       "GET",
+       "/a",
+       nullptr,
        "GET http://www.example.invalid/a HTTP/1.0\r\nHost: www.example.invalid\r\nAccept: */*\r\n" + agent +
            "\r\n"},
   };
@@ -135,7 +243,8 @@ TEST_F(HttpClientTest, RequestBytes) {
     LoopbackServer server(LoopbackServer::Respond("HTTP/1.0 200 OK\r\n\r\nbody"));
     uint16_t port = server.Port();
     for (const auto& [name, value] : c.settings)
-      WriteSettingText(name.substr(0, name.find('/')), name.substr(name.find('/') + 1), WithPort(value, port));
+      WriteSettingText(name.substr(0, name.find('/')), name.substr(name.find('/') + 1),
+                       WithPort(value, port));
     ui.status.clear();
     Fetch f = Get(WithPort(c.host, port), c.port ? c.port : port, c.method, c.path, c.post,
                   WithPort(c.server, port));
@@ -188,10 +297,10 @@ TEST_F(HttpClientTest, FailuresAreLoggedAndTheRunGoesOn) {
   const std::string partial = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly part";
   struct Case {
     const char* name;
-    std::string timeout;                   // [Network] Timeout, empty: absent
+    std::string timeout;                           // [Network] Timeout, empty: absent
     std::optional<LoopbackServer::Script> script;  // none: nothing listens
-    std::string host;                      // {P}: the server's port, or a free port
-    std::string page;                      // page file, empty: the usual one
+    std::string host;                              // {P}: the server's port, or a free port
+    std::string page;                              // page file, empty: the usual one
     bool opens;
     int sent;  // -1 or above 0
     long last;
@@ -199,31 +308,127 @@ TEST_F(HttpClientTest, FailuresAreLoggedAndTheRunGoesOn) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"refused", "", std::nullopt, "127.0.0.1:{P}", "", false, 0, 0, "",
+      {"refused",
+       "",
+       std::nullopt,
+       "127.0.0.1:{P}",
+       "",
+       false,
+       0,
+       0,
+       "",
        {"111 Error connecting socket.  Host 127.0.0.1"}},
-      {"no such name", "", std::nullopt, "nowhere.invalid", "", false, 0, 0, "",
+      {"no such name",
+       "",
+       std::nullopt,
+       "nowhere.invalid",
+       "",
+       false,
+       0,
+       0,
+       "",
        {"Could not get IP address.  Host nowhere.invalid"}},
-      {"unreadable dotted", "", std::nullopt, "1.2.3.4.5:{P}", "", false, 0, 0, "",
+      {"unreadable dotted",
+       "",
+       std::nullopt,
+       "1.2.3.4.5:{P}",
+       "",
+       false,
+       0,
+       0,
+       "",
        {"Could not get IP address.  Host 1.2.3.4.5"}},
-      {"nothing before the colon", "", std::nullopt, ":{P}", "", false, 0, 0, "", {"Could not get IP address.  Host "}},
-      {"port text not a number", "", std::nullopt, "127.0.0.1:x", "", false, 0, 0, "",
+      {"nothing before the colon",
+       "",
+       std::nullopt,
+       ":{P}",
+       "",
+       false,
+       0,
+       0,
+       "",
+       {"Could not get IP address.  Host "}},
+      {"port text not a number",
+       "",
+       std::nullopt,
+       "127.0.0.1:x",
+       "",
+       false,
+       0,
+       0,
+       "",
        {"111 Error connecting socket.  Host 127.0.0.1"}},
-      {"reset", "", LoopbackServer::Script{Mode::kReset, ""}, "127.0.0.1:{P}", "", true, 1, -1, "",
+      {"reset",
+       "",
+       LoopbackServer::Script{Mode::kReset, ""},
+       "127.0.0.1:{P}",
+       "",
+       true,
+       1,
+       -1,
+       "",
        {"104 Error occurred during recv()."}},
-      {"stall", "1", LoopbackServer::Script{Mode::kStall, ""}, "127.0.0.1:{P}", "", true, 1, -1, "",
+      {"stall",
+       "1",
+       LoopbackServer::Script{Mode::kStall, ""},
+       "127.0.0.1:{P}",
+       "",
+       true,
+       1,
+       -1,
+       "",
        {"110 Error occurred during recv()."}},
-      {"part then stall", "1", LoopbackServer::Script{Mode::kSendThenStall, "HTTP/1.0 200 OK\r\n"},
-       "127.0.0.1:{P}", "", true, 1, -1, "HTTP/1.0 200 OK\r\n", {"110 Error occurred during recv()."}},
+      {"part then stall",
+       "1",
+       LoopbackServer::Script{Mode::kSendThenStall, "HTTP/1.0 200 OK\r\n"},
+       "127.0.0.1:{P}",
+       "",
+       true,
+       1,
+       -1,
+       "HTTP/1.0 200 OK\r\n",
+       {"110 Error occurred during recv()."}},
       {"part then close", "", LoopbackServer::Respond(partial), "127.0.0.1:{P}", "", true, 1, 0, partial, {}},
-      {"body without headers", "", LoopbackServer::Respond("<a href=x>x</a>"), "127.0.0.1:{P}", "", true, 1, 0,
-       "<a href=x>x</a>", {}},
-      {"closed at once", "", LoopbackServer::Script{Mode::kCloseAtOnce, ""}, "127.0.0.1:{P}", "", true, 1, 0,
-       "", {}},
-      {"page file in a missing directory", "", LoopbackServer::Respond("x"), "127.0.0.1:{P}",
-       "/missing/dir/page.tmp", true, -1, 0, "",
+      {"body without headers",
+       "",
+       LoopbackServer::Respond("<a href=x>x</a>"),
+       "127.0.0.1:{P}",
+       "",
+       true,
+       1,
+       0,
+       "<a href=x>x</a>",
+       {}},
+      {"closed at once",
+       "",
+       LoopbackServer::Script{Mode::kCloseAtOnce, ""},
+       "127.0.0.1:{P}",
+       "",
+       true,
+       1,
+       0,
+       "",
+       {}},
+      {"page file in a missing directory",
+       "",
+       LoopbackServer::Respond("x"),
+       "127.0.0.1:{P}",
+       "/missing/dir/page.tmp",
+       true,
+       -1,
+       0,
+       "",
        {"Error occurred opening file /missing/dir/page.tmp  Query: /p"}},
-      {"page file write fails", "", LoopbackServer::Respond("hello"), "127.0.0.1:{P}", "/dev/full", true, 1, -1,
-       "", {"5 Error occurred during recv()."}},
+      {"page file write fails",
+       "",
+       LoopbackServer::Respond("hello"),
+       "127.0.0.1:{P}",
+       "/dev/full",
+       true,
+       1,
+       -1,
+       "",
+       {"5 Error occurred during recv()."}},
   };
   LoopbackServer good(LoopbackServer::Respond("fine"));
   for (const Case& c : cases) {
@@ -331,8 +536,8 @@ class HttpPeersTest : public HttpClientTest {
   void SetUp() override {
     if (!testsupport::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
     HttpClientTest::SetUp();
-    root = testsupport::MakeTempDir("root-" + std::string(
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root = testsupport::MakeTempDir(
+        "root-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     // Bytes of every value, several chunks long.
     for (int i = 0; i < 300000; ++i) body += static_cast<char>((i * 7 + i / 251) & 0xFF);
     testsupport::WriteFile(root + "/page.bin", body);

@@ -1,9 +1,9 @@
 // File > Import over a real project: the links of local HTML files recorded under the
 // subject's "Import" search, once each, with the leading-slash rule as the only reject.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/Profile.h"
 #include "search/Import.h"
@@ -17,7 +17,8 @@ class ImportTest : public testsupport::ResultsProject {
     std::vector<std::string> rows;
     results::ResultRecord r;
     for (uint32_t recno = 1; results::LoadResult(recno, r, *doc.m_pResults) == 0; ++recno)
-      rows.push_back(r.m_szSubject + "|" + r.m_szSearch + "|" + r.LinkTitle() + "|" + r.Url() + "|" + r.Status());
+      rows.push_back(r.m_szSubject + "|" + r.m_szSearch + "|" + r.LinkTitle() + "|" + r.Url() + "|" +
+                     r.Status());
     return rows;
   }
   void Import(const std::string& path) {

@@ -1,14 +1,13 @@
 // The project's log file: line format, the two toggles, the missing path, the offer.
-#include "search/Log.h"
-#include "app/CommandIds.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
 #include "app/CIsDoc.h"
+#include "app/CommandIds.h"
 #include "platform/Clock.h"
+#include "search/Log.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 

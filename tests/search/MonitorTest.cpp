@@ -1,7 +1,5 @@
 // URL monitoring: splitting addresses, reading the header block of a saved response, the
 // three HTTP date forms, and whole checks against our loopback server and nginx.
-#include "search/Monitor.h"
-
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
@@ -15,6 +13,7 @@
 #include "app/SettingsFile.h"
 #include "platform/Clock.h"
 #include "search/HttpClient.h"
+#include "search/Monitor.h"
 #include "search/RunState.h"
 #include "support/HttpServers.h"
 #include "support/NetFixture.h"
@@ -104,15 +103,18 @@ TEST(ReadLastModified, HeaderBlock) {
   const Case cases[] = {
       {"cr lf", "HTTP/1.0 200 OK\r\n" + lm + "\r\nContent-Length: 2\r\n\r\nhi", kNov1994},
       {"bare lf header end", "HTTP/1.0 200 OK\n" + lm + "\n\nhi", kNov1994},
-      {"any letter case", "HTTP/1.0 200 OK\r\nlast-modified: sun, 06 nov 1994 08:49:37 gmt\r\n\r\n", kNov1994},
+      {"any letter case", "HTTP/1.0 200 OK\r\nlast-modified: sun, 06 nov 1994 08:49:37 gmt\r\n\r\n",
+       kNov1994},
       {"after the empty line", "HTTP/1.0 200 OK\r\n\r\n" + lm + "\r\n", 0},
-      {"no blank after the colon", "HTTP/1.0 200 OK\r\nLast-modified:Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n", 0},
-      {"later line replaces", "HTTP/1.0 200 OK\r\n" + lm + "\r\nLast-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n\r\n",
-       1136214245},
+      {"no blank after the colon", "HTTP/1.0 200 OK\r\nLast-modified:Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n",
+       0},
+      {"later line replaces",
+       "HTTP/1.0 200 OK\r\n" + lm + "\r\nLast-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n\r\n", 1136214245},
       {"unreadable date", "HTTP/1.0 200 OK\r\nLast-Modified: yesterday\r\n\r\n", 0},
       {"none", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
       {"empty file", "", 0},
-      {"beyond 65535 bytes", "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(65535, 'p') + "\r\n" + lm + "\r\n\r\n", 0},
+      {"beyond 65535 bytes",
+       "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(65535, 'p') + "\r\n" + lm + "\r\n\r\n", 0},
       {"ends inside the block", "HTTP/1.0 200 OK\r\n" + lm, kNov1994},
   };
   const std::string dir = testsupport::MakeTempDir("lastmodified");
@@ -142,7 +144,7 @@ TEST_F(HttpDateTest, Forms) {
       {"SUN, 06 NOV 1994 08:49:37 GMT", kNov1994},
       {"SUNDAY, 06-NOV-94 08:49:37 GMT", kNov1994},
       {"SUN NOV  6 08:49:37 1994", kNov1994},
-      {"06 NOV 1994 08:49:37 GMT", kNov1994},  // no weekday
+      {"06 NOV 1994 08:49:37 GMT", kNov1994},   // no weekday
       {"SUN, 06 NOV 1994 08:49:37", kNov1994},  // no zone
       {"  SUN, 06 NOV 1994 08:49:37 GMT  ", kNov1994},
       {"MON, 02 JAN 2006 15:04:05 GMT", 1136214245},
@@ -161,17 +163,17 @@ TEST_F(HttpDateTest, Forms) {
       // Not a date: 0.
       {"", 0},
       {"GARBAGE", 0},
-      {"06 NOV 1994", 0},                       // no time
-      {"SUN, 06 XYZ 1994 08:49:37 GMT", 0},     // no month
-      {"SUN, 06 NOV 08:49:37 GMT", 0},          // no year
-      {"SUN, 32 NOV 1994 08:49:37 GMT", 0},     // day out of range
-      {"SUN, 31 NOV 1994 08:49:37 GMT", 0},     // November has 30 days
-      {"TUE, 29 FEB 2100 00:00:00 GMT", 0},     // 2100 is no leap year
+      {"06 NOV 1994", 0},                    // no time
+      {"SUN, 06 XYZ 1994 08:49:37 GMT", 0},  // no month
+      {"SUN, 06 NOV 08:49:37 GMT", 0},       // no year
+      {"SUN, 32 NOV 1994 08:49:37 GMT", 0},  // day out of range
+      {"SUN, 31 NOV 1994 08:49:37 GMT", 0},  // November has 30 days
+      {"TUE, 29 FEB 2100 00:00:00 GMT", 0},  // 2100 is no leap year
       {"SUN, 00 NOV 1994 08:49:37 GMT", 0},
       {"SUN, 06 NOV 1994 24:00:00 GMT", 0},
       {"SUN, 06 NOV 1994 08:60:00 GMT", 0},
       {"SUN, 06 NOV 1994 08:49 GMT", 0},
-      {"SUN, 06 NOV 1969 08:49:37 GMT", 0},     // before the times we store
+      {"SUN, 06 NOV 1969 08:49:37 GMT", 0},  // before the times we store
       {"SUN, 06 NOV 994 08:49:37 GMT", 0},
       {"SUN, 06 NOV 1994 08:49:37 GMT JUNK", 0},
       {"SUN, 06 NOV 1994 08:49:37 +0100", 0},
@@ -191,7 +193,6 @@ class CheckTest : public testsupport::NetTest {
   static std::string Address(uint16_t port, const std::string& path) {
     return "http://127.0.0.1:" + std::to_string(port) + path;
   }
-
 };
 
 TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {
@@ -219,10 +220,10 @@ TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {
   // index page and the port in its Host line.
   EXPECT_NE(testsupport::ReadFile(TempPageFilePath()).find("<html></html>"), std::string::npos);
   ASSERT_FALSE(server.Requests().empty());
-  EXPECT_EQ(server.Requests()[0], "GET /dir/index.html HTTP/1.0\r\nHost: 127.0.0.1:" +
-                                      std::to_string(server.Port()) +
-                                      "\r\nAccept: */*\r\nUser-Agent: Mozilla 1.22 (compatible) Trawl Jr. 16 "
-                                      "None\r\n\r\n");
+  EXPECT_EQ(server.Requests()[0],
+            "GET /dir/index.html HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                "\r\nAccept: */*\r\nUser-Agent: Mozilla 1.22 (compatible) Trawl Jr. 16 "
+                "None\r\n\r\n");
 }
 
 TEST_F(CheckTest, PortEightyKeepsHostAlone) {
@@ -235,9 +236,10 @@ TEST_F(CheckTest, PortEightyKeepsHostAlone) {
   EXPECT_TRUE(CheckMonitoredUrl("http://www.example.invalid/a/page.html", kNov1994));
   EXPECT_EQ(Message(), "Monitor: Newer");
   ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(server.Requests()[0],
-            "GET /a/page.html HTTP/1.0\r\nHost: www.example.invalid\r\nAccept: */*\r\nUser-Agent: Mozilla 1.22 "
-            "(compatible) Trawl Jr. 16 None\r\n\r\n");
+  EXPECT_EQ(
+      server.Requests()[0],
+      "GET /a/page.html HTTP/1.0\r\nHost: www.example.invalid\r\nAccept: */*\r\nUser-Agent: Mozilla 1.22 "
+      "(compatible) Trawl Jr. 16 None\r\n\r\n");
 }
 
 TEST_F(CheckTest, Failures) {
@@ -246,14 +248,15 @@ TEST_F(CheckTest, Failures) {
   const std::string address = Address(server.Port(), "/page.html");
   EXPECT_FALSE(CheckMonitoredUrl(address, 0));
   EXPECT_EQ(TakeLog(),
-            std::vector<std::string>{"Result not monitored. Server does not support Last-Modified for URL: " + address});
+            std::vector<std::string>{"Result not monitored. Server does not support Last-Modified for URL: " +
+                                     address});
 
   const uint16_t refused = testsupport::FreeLoopbackPort();
   ASSERT_NE(refused, 0);
   EXPECT_FALSE(CheckMonitoredUrl(Address(refused, "/x.html"), kNov1994 - 1));
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{
-                           "111 Error connecting socket.  Host 127.0.0.1",
-                           "Watching: Could not connect to host: 127.0.0.1  Port: " + std::to_string(refused)}));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"111 Error connecting socket.  Host 127.0.0.1",
+                                                 "Watching: Could not connect to host: 127.0.0.1  Port: " +
+                                                     std::to_string(refused)}));
 
   // No "/" after the host: the host stays empty and no connection can be made.
   EXPECT_FALSE(CheckMonitoredUrl("http://127.0.0.1", 0));
@@ -271,7 +274,8 @@ TEST_F(CheckTest, Failures) {
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
   // The connection was made, but only the first check sent a request on it.
   const std::vector<std::string> requests = server.Requests();
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return !r.empty(); }), 1);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return !r.empty(); }),
+            1);
 }
 
 TEST_F(CheckTest, AgainstNginx) {

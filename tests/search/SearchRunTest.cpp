@@ -2,6 +2,7 @@
 // fetches and records, the status reset before it, the log lines of every way a search can
 // end, Stop in the middle of a page, and the pages kept with Keep Source.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/CommandIds.h"
 #include "app/SettingsFile.h"
@@ -32,7 +31,11 @@ using testsupport::WantedResult;
 struct SearchKeys {
   SearchKeys(int n, std::string t, std::string s, std::string ty = "GET", std::string u = "/find?q=x",
              std::string p = "")
-      : number(n), title(std::move(t)), server(std::move(s)), type(std::move(ty)), url(std::move(u)),
+      : number(n),
+        title(std::move(t)),
+        server(std::move(s)),
+        type(std::move(ty)),
+        url(std::move(u)),
         post(std::move(p)) {}
   int number;
   std::string title;
@@ -53,7 +56,8 @@ std::string Section(const SearchKeys& s) {
 
 const char kPage[] =
     "<HTML><BODY><A HREF=\"http://fish.example/trout.html\">Trout</A>\n"
-    "<a href=\"/cgi-bin/next\">Next page</a> <A HREF=\"http://fish.example/carp.html\">Carp</A></BODY></HTML>";
+    "<a href=\"/cgi-bin/next\">Next page</a> <A "
+    "HREF=\"http://fish.example/carp.html\">Carp</A></BODY></HTML>";
 
 struct Stored {
   std::string subject, search, title, url;
@@ -121,8 +125,8 @@ TEST_F(SearchRunTest, SelectedSubjectFetchesEverySearchAndResetsOnlyItsSubject) 
                                       "\r\nAccept: */*\r\n" + ua +
                                       "Content-type: application/x-www-form-urlencoded\r\n"
                                       "Content-length: 11\r\n\r\nq=java&n=10");
-  EXPECT_EQ(server.Requests()[1],
-            "GET /news?q=java HTTP/1.0\r\nHost: " + Local(server.Port()) + "\r\nAccept: */*\r\n" + ua + "\r\n");
+  EXPECT_EQ(server.Requests()[1], "GET /news?q=java HTTP/1.0\r\nHost: " + Local(server.Port()) +
+                                      "\r\nAccept: */*\r\n" + ua + "\r\n");
   const std::vector<Stored> expected = {
       {"Java", "Web", "Earlier", "http://old.example/", 'O'},
       {"Javascript", "Web", "Other", "http://other.example/", 'N'},
@@ -184,7 +188,8 @@ TEST_F(SearchRunTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
       "Begin-> Subject: Java   Search: Refused",
       "111 Error connecting socket.  Host 127.0.0.1",
       "Begin-> Subject: Java   Search: Nothing found",
-      "No valid URLs found in Subject: Java  Search: Nothing found  The search may be too narrow, or the server "
+      "No valid URLs found in Subject: Java  Search: Nothing found  The search may be too narrow, or the "
+      "server "
       "may be busy.",
       "End->   Subject: Java   Search: Nothing found",
       "Begin-> Subject: Java   Search: Unresolved",
@@ -195,7 +200,8 @@ TEST_F(SearchRunTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
   EXPECT_EQ(log, expected);
   // The searches that stopped after connecting sent nothing.
   const std::vector<std::string> requests = good.Requests();
-  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return !r.empty(); }), 1);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return !r.empty(); }),
+            1);
   EXPECT_EQ(Table().size(), 3u);
   // The run ended with the offer to view the log (nobody answers: No).
   EXPECT_EQ(ui.MessageLines().back(), "[Warning] Error(s) written to\n" + *LogFilePath(doc) + "\nView?");
@@ -237,7 +243,8 @@ TEST_F(SearchRunTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSear
 TEST_F(SearchRunTest, SelectedSearchesRunsTheSelectedOnesAndResetsTheWholeSubject) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
   Write("JAVA1.TPK", "Java",
-        {{1, "Java", Local(server.Port()), "GET", "/one"}, {2, "Java Tools", Local(server.Port()), "GET", "/two"}});
+        {{1, "Java", Local(server.Port()), "GET", "/one"},
+         {2, "Java Tools", Local(server.Port()), "GET", "/two"}});
   Open();
   Add({"Java", "Java", "Earlier", "http://old.example/", 'N'});
   SelectSubject("Java");
@@ -295,7 +302,7 @@ TEST_F(SearchRunTest, KeepSourceKeepsEachPageUnderItsSearchNumber) {
   ViewKeptSource(doc, search);
   setenv("PATH", path.c_str(), 1);
   EXPECT_EQ(testsupport::ReadFile(dataDir + "/SRCHRSLT.HTM"), second);
-  struct stat copy{};
+  struct stat copy {};
   ASSERT_EQ(stat((dataDir + "/SRCHRSLT.HTM").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mtim.tv_sec, 1000000000);
   for (int i = 0; i < 500 && !testsupport::Exists(opened); ++i) usleep(10000);

@@ -129,8 +129,8 @@ bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
 }  // namespace
 
 std::string LoopbackServer::HttpResponse(const std::string& body, const std::string& extraHeaders) {
-  return "HTTP/1.0 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-         body;
+  return "HTTP/1.0 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
 }
 
 LoopbackServer::LoopbackServer(Script script) : LoopbackServer(std::vector<Script>{std::move(script)}) {}
@@ -142,7 +142,8 @@ LoopbackServer::LoopbackServer(std::vector<Script> scripts) : m_scripts(std::mov
   if (m_listen < 0) return;
   sockaddr_in address = LoopbackAddress(0);
   socklen_t length = sizeof address;
-  if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_listen, 64) != 0 ||
+  if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(m_listen, 64) != 0 ||
       getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     close(m_listen);
     m_listen = -1;
@@ -219,7 +220,8 @@ void LoopbackServer::Serve(int fd, const Script& script) {
   if (script.mode == Mode::kRespond || script.mode == Mode::kSendThenStall) {
     size_t sent = 0;
     while (sent < script.bytes.size()) {
-      ssize_t n = send(fd, script.bytes.data() + sent, script.bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      ssize_t n =
+          send(fd, script.bytes.data() + sent, script.bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
         sent += static_cast<size_t>(n);
         continue;
@@ -272,20 +274,38 @@ NginxServer::NginxServer(const std::string& documentRoot) {
     uint16_t port = FreeLoopbackPort();
     std::string conf =
         "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-        "pid " + d + "/nginx.pid;\nerror_log " + d + "/error.log warn;\n"
+        "pid " +
+        d + "/nginx.pid;\nerror_log " + d +
+        "/error.log warn;\n"
         "events { worker_connections 64; }\n"
         "http {\n"
-        "  access_log " + d + "/access.log;\n"
-        "  client_body_temp_path " + d + "/client_body;\n"
-        "  proxy_temp_path " + d + "/proxy;\n"
-        "  fastcgi_temp_path " + d + "/fastcgi;\n"
-        "  uwsgi_temp_path " + d + "/uwsgi;\n"
-        "  scgi_temp_path " + d + "/scgi;\n"
+        "  access_log " +
+        d +
+        "/access.log;\n"
+        "  client_body_temp_path " +
+        d +
+        "/client_body;\n"
+        "  proxy_temp_path " +
+        d +
+        "/proxy;\n"
+        "  fastcgi_temp_path " +
+        d +
+        "/fastcgi;\n"
+        "  uwsgi_temp_path " +
+        d +
+        "/uwsgi;\n"
+        "  scgi_temp_path " +
+        d +
+        "/scgi;\n"
         "  default_type application/octet-stream;\n"
         "  sendfile on;\n"
         "  server {\n"
-        "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-        "    root \"" + documentRoot + "\";\n"
+        "    listen 127.0.0.1:" +
+        std::to_string(port) +
+        ";\n"
+        "    root \"" +
+        documentRoot +
+        "\";\n"
         "  }\n"
         "}\n";
     WriteFile(d + "/nginx.conf", conf);
@@ -318,7 +338,8 @@ TinyproxyServer::TinyproxyServer() {
     uint16_t port = FreeLoopbackPort();
     std::string conf = "Port " + std::to_string(port) +
                        "\nListen 127.0.0.1\nTimeout 60\nAllow 127.0.0.1\nMaxClients 16\n"
-                       "LogFile \"" + m_dir + "/tinyproxy.log\"\nLogLevel Info\n";
+                       "LogFile \"" +
+                       m_dir + "/tinyproxy.log\"\nLogLevel Info\n";
     WriteFile(m_dir + "/tinyproxy.conf", conf);
     std::string output = m_dir + "/output.log";
     m_pid = Spawn({kBinary, "-d", "-c", m_dir + "/tinyproxy.conf"}, output);

@@ -3,12 +3,12 @@
 // real servers on 127.0.0.1 and check the lines their failures write.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"

@@ -27,8 +27,7 @@ struct ProcessResult {
 
 // Runs argv[0] (a path) with the given arguments and environment additions
 // ("NAME=value"), standard input closed, and waits at most timeoutSeconds.
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnv = {},
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
                          int timeoutSeconds = 60, const std::string& workDir = "");
 
 }  // namespace testsupport

@@ -2,14 +2,13 @@
 // record whose append had completed, and whose index trawl-db check either accepts or
 // reports; after trawl-db reindex the check passes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/ProcessHelpers.h"
 #include "tests/tools/ToolTables.h"
@@ -34,7 +33,8 @@ int Writer(const std::string& base, uint32_t firstSeq, int fd, uint32_t seed) {
   for (uint32_t seq = firstSeq;; ++seq) {
     tooltest::Row row = rows[seq % rows.size()];
     row.search = SeqText(seq);
-    if (!table->AppendStart().ok() || !tooltest::AssignRow(table.get(), row).ok() || !table->Append().ok()) return 4;
+    if (!table->AppendStart().ok() || !tooltest::AssignRow(table.get(), row).ok() || !table->Append().ok())
+      return 4;
     Completed done{table->RecNo(), seq};
     if (write(fd, &done, sizeof done) != sizeof done) return 5;
     uint32_t count = table->RecCount();

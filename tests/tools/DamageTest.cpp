@@ -1,12 +1,12 @@
 // Damaged tables and indexes, made by copying a good small table and breaking chosen
 // bytes: each must give an error code (-60 or -70) and a message naming the damaged file,
 // through the engine and through trawl-db, never a crash or an endless loop.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/ToolTables.h"
 
@@ -15,8 +15,8 @@ namespace {
 constexpr int kRecords = 300;
 
 uint32_t Le32(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 uint32_t Be32(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 | static_cast<uint8_t>(b[at + 1]) << 16 |
@@ -49,10 +49,12 @@ CdxLayout FindLayout(const std::string& cdx) {
   uint32_t recMask = Le32(cdx, leaf + 14);
   int width = static_cast<uint8_t>(cdx[leaf + 23]);
   uint64_t value = 0;
-  for (int i = 0; i < width; ++i) value |= static_cast<uint64_t>(static_cast<uint8_t>(cdx[leaf + 24 + i])) << (8 * i);
+  for (int i = 0; i < width; ++i)
+    value |= static_cast<uint64_t>(static_cast<uint8_t>(cdx[leaf + 24 + i])) << (8 * i);
   layout.tagHeader = static_cast<uint32_t>(value & recMask);
   layout.root = Le32(cdx, layout.tagHeader);
-  layout.keyLength = static_cast<uint8_t>(cdx[layout.tagHeader + 12]) | static_cast<uint8_t>(cdx[layout.tagHeader + 13]) << 8;
+  layout.keyLength = static_cast<uint8_t>(cdx[layout.tagHeader + 12]) |
+                     static_cast<uint8_t>(cdx[layout.tagHeader + 13]) << 8;
   layout.firstChild = Be32(cdx, layout.root + 12 + layout.keyLength + 4);
   return layout;
 }
@@ -130,7 +132,8 @@ class Damage : public ::testing::Test {
 TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
   const uint32_t headerLength = 32 + 32 * 2 + 1;
   const DamageCase cases[] = {
-      {"truncated DBF header", "DAMAGED.DBF", [](std::string* dbf, std::string*, const CdxLayout&) { dbf->resize(40); }},
+      {"truncated DBF header", "DAMAGED.DBF",
+       [](std::string* dbf, std::string*, const CdxLayout&) { dbf->resize(40); }},
       {"truncated DBF records", "DAMAGED.DBF",
        [&](std::string* dbf, std::string*, const CdxLayout&) { dbf->resize(headerLength + 16 * 10 + 7); }},
       {"header length too small", "DAMAGED.DBF",
@@ -141,7 +144,8 @@ TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
        [](std::string* dbf, std::string*, const CdxLayout&) { PutLe16(dbf, 10, 16 + 4); }},
       {"record count beyond the file", "DAMAGED.DBF",
        [](std::string* dbf, std::string*, const CdxLayout&) { PutLe32(dbf, 4, 100000); }},
-      {"truncated CDX header", "DAMAGED.CDX", [](std::string*, std::string* cdx, const CdxLayout&) { cdx->resize(700); }},
+      {"truncated CDX header", "DAMAGED.CDX",
+       [](std::string*, std::string* cdx, const CdxLayout&) { cdx->resize(700); }},
       {"CDX cut inside the tree", "DAMAGED.CDX",
        [](std::string*, std::string* cdx, const CdxLayout& l) { cdx->resize(l.firstChild + 100); }},
       {"key length beyond a node", "DAMAGED.CDX",
@@ -151,22 +155,30 @@ TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
       {"directory root outside the file", "DAMAGED.CDX",
        [](std::string*, std::string* cdx, const CdxLayout&) { PutLe32(cdx, 0, 0x7FFFFE00); }},
       {"tag root outside the file", "DAMAGED.CDX",
-       [](std::string*, std::string* cdx, const CdxLayout& l) { PutLe32(cdx, l.tagHeader, cdx->size() + 4096); }},
+       [](std::string*, std::string* cdx, const CdxLayout& l) {
+         PutLe32(cdx, l.tagHeader, cdx->size() + 4096);
+       }},
       {"child pointer outside the file", "DAMAGED.CDX",
        [](std::string*, std::string* cdx, const CdxLayout& l) {
          PutBe32(cdx, l.root + 12 + l.keyLength + 4, cdx->size() + 512);
        }},
       {"child pointing back to the root", "DAMAGED.CDX",
-       [](std::string*, std::string* cdx, const CdxLayout& l) { PutBe32(cdx, l.root + 12 + l.keyLength + 4, l.root); }},
+       [](std::string*, std::string* cdx, const CdxLayout& l) {
+         PutBe32(cdx, l.root + 12 + l.keyLength + 4, l.root);
+       }},
       {"leaf whose right sibling is itself", "DAMAGED.CDX",
-       [](std::string*, std::string* cdx, const CdxLayout& l) { PutLe32(cdx, l.firstChild + 8, l.firstChild); }},
+       [](std::string*, std::string* cdx, const CdxLayout& l) {
+         PutLe32(cdx, l.firstChild + 8, l.firstChild);
+       }},
       {"leaf whose right sibling is the root", "DAMAGED.CDX",
        [](std::string*, std::string* cdx, const CdxLayout& l) { PutLe32(cdx, l.firstChild + 8, l.root); }},
       {"leaf key count beyond the page", "DAMAGED.CDX",
        [](std::string*, std::string* cdx, const CdxLayout& l) { PutLe16(cdx, l.firstChild + 2, 400); }},
       // Evaluating it would build a value of hundreds of megabytes for every record.
       {"filter that builds a huge value", "DAMAGED.CDX",
-       [](std::string*, std::string* cdx, const CdxLayout& l) { SetFilter(cdx, l, "IIF(.T.,'a',STR(N,200000000))='a'"); },
+       [](std::string*, std::string* cdx, const CdxLayout& l) {
+         SetFilter(cdx, l, "IIF(.T.,'a',STR(N,200000000))='a'");
+       },
        true},
   };
   for (const DamageCase& c : cases) {

@@ -1,11 +1,11 @@
 // Files the engine writes, read by independent xBase readers (Perl XBase's index_dump,
 // Python's dbfread), and the genuine sample tables read by trawl-db.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/ToolTables.h"
 
@@ -51,7 +51,8 @@ std::vector<IndexEntry> IndexDump(const std::string& cdx, const std::string& tag
       ADD_FAILURE() << "index_dump line without a record number: " << line;
       continue;
     }
-    entries.push_back({RightTrimmed(line.substr(0, space)), static_cast<uint32_t>(std::stoul(line.substr(space + 1)))});
+    entries.push_back(
+        {RightTrimmed(line.substr(0, space)), static_cast<uint32_t>(std::stoul(line.substr(space + 1)))});
   }
   return entries;
 }
@@ -97,7 +98,8 @@ TEST_P(EngineWrittenTable, IndexDumpReadsEveryTagInOrder) {
     std::string (*key)(const Row&);
   };
   const Case cases[] = {
-      {"ALL_TAG", [](const Row& r) { return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80); }},
+      {"ALL_TAG",
+       [](const Row& r) { return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80); }},
       {"TITL_TAG", [](const Row& r) { return Padded(r.subject, 80) + Padded(r.title, 80); }},
       {"URL_TAG", [](const Row& r) { return Padded(r.subject, 80) + Padded(r.url.substr(0, 120), 120); }},
       {"DATE_TAG", [](const Row& r) { return Padded(r.subject, 80) + Padded(std::to_string(r.tagged), 10); }},
@@ -106,8 +108,8 @@ TEST_P(EngineWrittenTable, IndexDumpReadsEveryTagInOrder) {
       {"VWD_TAG", [](const Row& r) { return std::string(1, r.viewed); }},
   };
   testsupport::ProcessResult list = testsupport::RunProcess({kIndexDump, "--type=char", m_base + ".CDX"});
-  EXPECT_EQ(Lines(list.out), (std::vector<std::string>{"ALL_TAG", "DATE_TAG", "STAT_TAG", "TITL_TAG", "TYPE_TAG",
-                                                        "URL_TAG", "VWD_TAG"}));
+  EXPECT_EQ(Lines(list.out), (std::vector<std::string>{"ALL_TAG", "DATE_TAG", "STAT_TAG", "TITL_TAG",
+                                                       "TYPE_TAG", "URL_TAG", "VWD_TAG"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     std::vector<IndexEntry> entries = IndexDump(m_base + ".CDX", c.tag, "char");
@@ -146,9 +148,9 @@ for mark, records in (('', t), ('*', t.deleted)):
     for (const Row& r : m_rows) {
       if (r.deleted != deleted) continue;
       expected.push_back(std::string(deleted ? "*" : "") + "\t" + std::to_string(r.tagged - 5) + "\t" +
-                         std::to_string(r.tagged - 5) + "\t" + std::to_string(r.tagged) + "\t" + r.subject + "\t" +
-                         r.search + "\t" + r.title + "\t" + r.url + "\t" + r.type + "\tN\t" + r.stat + "\t" +
-                         r.viewed + "\t         0");
+                         std::to_string(r.tagged - 5) + "\t" + std::to_string(r.tagged) + "\t" + r.subject +
+                         "\t" + r.search + "\t" + r.title + "\t" + r.url + "\t" + r.type + "\tN\t" + r.stat +
+                         "\t" + r.viewed + "\t         0");
     }
   }
   EXPECT_EQ(Lines(run.out), expected);
@@ -177,28 +179,89 @@ struct FixtureTable {
 
 const std::vector<FixtureTable>& Fixtures() {
   static const std::vector<FixtureTable> fixtures = {
-      {"foxpro2-rooms", "rooms.dbf", "rooms.cdx", "", 42, 0,
-       {{"AUDIO", "char", 13, 23}, {"FACILITY", "char", 42, 1}, {"FILM", "char", 6, 36}, {"MAIN", "char", 21, 40},
-        {"ROOMNAME", "char", 42, 42}}, {}},
-      {"codebase-speeddemo-39k", "CB6DEMO.DBF", "CB6DEMO.CDX", "", 39000, 0,
-       {{"COLTAG", "char", 39000, 7}, {"HEITAG", "num", 39000, 66}, {"LENTAG", "num", 39000, 66},
-        {"LOCTAG", "char", 39000, 32}, {"QUATAG", "num", 39000, 10}, {"WEITAG", "num", 39000, 66},
-        {"WIDTAG", "num", 39000, 66}}, {}},
-      {"codebase-examples", "STUDENT.DBF", "STUDENT.CDX", "", 18, 0,
-       {{"STU_AGE", "num", 18, 7}, {"STU_ID", "num", 18, 2}, {"STU_NAME", "char", 18, 15}}, {}},
-      {"codebase-examples", "INFO.DBF", "INFO.CDX", "", 17, 0,
-       {{"INF_AGE", "num", 17, 2}, {"INF_BRTH", "num", 17, 1}, {"INF_NAME", "char", 6, 4}}, {}},
-      {"codebase-examples", "PERSON2.DBF", "PERSON2.CDX", "", 6, 0,
-       {{"AGE_TAG", "char", 6, 6}, {"DATE_TAG", "num", 6, 5}, {"NAME_TAG", "char", 6, 2}}, {}},
+      {"foxpro2-rooms",
+       "rooms.dbf",
+       "rooms.cdx",
+       "",
+       42,
+       0,
+       {{"AUDIO", "char", 13, 23},
+        {"FACILITY", "char", 42, 1},
+        {"FILM", "char", 6, 36},
+        {"MAIN", "char", 21, 40},
+        {"ROOMNAME", "char", 42, 42}},
+       {}},
+      {"codebase-speeddemo-39k",
+       "CB6DEMO.DBF",
+       "CB6DEMO.CDX",
+       "",
+       39000,
+       0,
+       {{"COLTAG", "char", 39000, 7},
+        {"HEITAG", "num", 39000, 66},
+        {"LENTAG", "num", 39000, 66},
+        {"LOCTAG", "char", 39000, 32},
+        {"QUATAG", "num", 39000, 10},
+        {"WEITAG", "num", 39000, 66},
+        {"WIDTAG", "num", 39000, 66}},
+       {}},
+      {"codebase-examples",
+       "STUDENT.DBF",
+       "STUDENT.CDX",
+       "",
+       18,
+       0,
+       {{"STU_AGE", "num", 18, 7}, {"STU_ID", "num", 18, 2}, {"STU_NAME", "char", 18, 15}},
+       {}},
+      {"codebase-examples",
+       "INFO.DBF",
+       "INFO.CDX",
+       "",
+       17,
+       0,
+       {{"INF_AGE", "num", 17, 2}, {"INF_BRTH", "num", 17, 1}, {"INF_NAME", "char", 6, 4}},
+       {}},
+      {"codebase-examples",
+       "PERSON2.DBF",
+       "PERSON2.CDX",
+       "",
+       6,
+       0,
+       {{"AGE_TAG", "char", 6, 6}, {"DATE_TAG", "num", 6, 5}, {"NAME_TAG", "char", 6, 2}},
+       {}},
       {"codebase-examples", "DBF.DBF", "DBF.CDX", "", 8, 1, {{"DBF_NAME", "char", 7, 8}}, {}},
-      {"codebase-examples", "EXAMPLE.DBF", "EXAMPLE.CDX", "EXAMPLE.FPT", 4, 0,
-       {{"CLASS_LIST", "num", 4, 0}, {"ID", "num", 4, 3}, {"NAME", "char", 4, 4}, {"NOTDELETED", "char", 3, 2}},
+      {"codebase-examples",
+       "EXAMPLE.DBF",
+       "EXAMPLE.CDX",
+       "EXAMPLE.FPT",
+       4,
+       0,
+       {{"CLASS_LIST", "num", 4, 0},
+        {"ID", "num", 4, 3},
+        {"NAME", "char", 4, 4},
+        {"NOTDELETED", "char", 3, 2}},
        {"CLASS_LIST"}},
-      {"vfp-northwind", "orderdetails.dbf", "orderdetails.cdx", "", 2155, 0,
-       {{"ORDERID", "num", 2155, 1}, {"PRIMARYKEY", "char", 2155, 1}, {"PRODUCTID", "num", 2155, 100}}, {}},
-      {"vfp-northwind", "orders.dbf", "orders.cdx", "", 830, 0,
-       {{"CUSTOMERID", "char", 830, 0}, {"EMPLOYEEID", "num", 830, 11}, {"ORDERDATE", "num", 830, 1},
-        {"ORDERID", "num", 830, 1}, {"SHIPPEDDAT", "num", 830, 761}, {"SHIPPERID", "num", 830, 2}}, {}},
+      {"vfp-northwind",
+       "orderdetails.dbf",
+       "orderdetails.cdx",
+       "",
+       2155,
+       0,
+       {{"ORDERID", "num", 2155, 1}, {"PRIMARYKEY", "char", 2155, 1}, {"PRODUCTID", "num", 2155, 100}},
+       {}},
+      {"vfp-northwind",
+       "orders.dbf",
+       "orders.cdx",
+       "",
+       830,
+       0,
+       {{"CUSTOMERID", "char", 830, 0},
+        {"EMPLOYEEID", "num", 830, 11},
+        {"ORDERDATE", "num", 830, 1},
+        {"ORDERID", "num", 830, 1},
+        {"SHIPPEDDAT", "num", 830, 761},
+        {"SHIPPERID", "num", 830, 2}},
+       {}},
       {"foxpro26-fproall", "FPROALL.DBF", "", "FPROALL.FPT", 4, 0, {}, {}},
   };
   return fixtures;

@@ -2,9 +2,9 @@
 // are 240 bytes, so its interior nodes hold two entries and its tree is deep. The tree must
 // stay sound (every append succeeds, Check passes, index_dump reads it) well past the
 // point where such a tree once outgrew the engine's depth limit (8460 records).
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/tools/ToolTables.h"
 
@@ -19,7 +19,8 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 TEST(LongKeyTree, ThousandsOfIdentitySeeksAndAppendsKeepTheTreeSound) {
-  static const char* const kWords[] = {"river", "cloud", "engine", "garden", "orbit", "signal", "valley", "harbour"};
+  static const char* const kWords[] = {"river", "cloud",  "engine", "garden",
+                                       "orbit", "signal", "valley", "harbour"};
   std::string dir = testsupport::MakeTempDir("longkey");
   std::string base = dir + "/LONGKEY";
   std::unique_ptr<xbase::Table> table;
@@ -29,8 +30,8 @@ TEST(LongKeyTree, ThousandsOfIdentitySeeksAndAppendsKeepTheTreeSound) {
     uint32_t h = static_cast<uint32_t>(i) * 2654435761u;
     const std::string subject = "Subject " + std::to_string(i % 50);
     const std::string search = "Search engine " + std::to_string((i / 50) % 20);
-    const std::string title = std::string(kWords[h % 8]) + " " + kWords[(h >> 3) % 8] + " " + std::to_string(h) +
-                              " " + std::to_string(i) + " about " + kWords[(h >> 6) % 8];
+    const std::string title = std::string(kWords[h % 8]) + " " + kWords[(h >> 3) % 8] + " " +
+                              std::to_string(h) + " " + std::to_string(i) + " about " + kWords[(h >> 6) % 8];
     xbase::SeekResult found;
     xbase::Status s = table->Seek(Padded(subject, 80) + Padded(search, 80) + Padded(title, 80), &found);
     ASSERT_TRUE(s.ok()) << "seek before record " << i + 1 << ": " << s.message();
@@ -48,7 +49,8 @@ TEST(LongKeyTree, ThousandsOfIdentitySeeksAndAppendsKeepTheTreeSound) {
 
   testsupport::ProcessResult tags = tooltest::RunTrawlDb({"tags", base});
   ASSERT_EQ(tags.exitCode, 0) << tags.err;
-  EXPECT_NE(tags.out.find("ALL_TAG\tSUBJECT + SEARCH + TITLE\t\t240\t" + std::to_string(kResults)), std::string::npos)
+  EXPECT_NE(tags.out.find("ALL_TAG\tSUBJECT + SEARCH + TITLE\t\t240\t" + std::to_string(kResults)),
+            std::string::npos)
       << tags.out;
   if (tooltest::HaveProgram("/usr/bin/index_dump")) {
     testsupport::ProcessResult dump =

@@ -1,9 +1,9 @@
 // Two processes appending to one table at the same time: every record of both arrives
 // once, and the index agrees with the table afterwards.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/ProcessHelpers.h"
 #include "tests/tools/ToolTables.h"
@@ -82,7 +82,9 @@ int Editor(const std::string& base) {
       xbase::Status s;
       for (int attempt = 0; attempt < 200; ++attempt) {
         s = table->Go(recno);
-        if (s.ok()) s = table->GetField("TITLE").Assign("edit " + std::to_string(round) + " of " + std::to_string(recno));
+        if (s.ok())
+          s = table->GetField("TITLE").Assign("edit " + std::to_string(round) + " of " +
+                                              std::to_string(recno));
         if (s.ok()) s = table->Flush();
         if (s.kind() != xbase::Status::Kind::kLocked) break;
         usleep(1000);

@@ -34,8 +34,8 @@ struct Row {
 // and every deleteEvery-th record deleted (0: none).
 inline std::vector<Row> MakeRows(int count, int deleteEvery, uint32_t seed = 7) {
   std::mt19937 random(seed);
-  const std::vector<std::string> subjects = {
-      "Astronomy", "Birds of Europe", std::string(80, 'S'), "Cars", std::string(79, 'x') + "y", "Zebra fish"};
+  const std::vector<std::string> subjects = {"Astronomy", "Birds of Europe",          std::string(80, 'S'),
+                                             "Cars",      std::string(79, 'x') + "y", "Zebra fish"};
   std::vector<Row> rows;
   for (int i = 0; i < count; ++i) {
     Row row;

@@ -1,11 +1,11 @@
 // trawl-db as a user runs it: the built program over real tables, its usage errors, the
 // dump format, the tag list, and check / pack / reindex round trips.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/ToolTables.h"
 
@@ -25,15 +25,18 @@ std::string Padded(const std::string& text, size_t width) {
 std::string ExpectedLine(uint32_t recno, const tooltest::Row& row) {
   std::string titleEscaped;
   for (char c : row.title) {
-    if (c == '\t') titleEscaped += "\\t";
-    else if (c == '\\') titleEscaped += "\\\\";
-    else titleEscaped += c;
+    if (c == '\t')
+      titleEscaped += "\\t";
+    else if (c == '\\')
+      titleEscaped += "\\\\";
+    else
+      titleEscaped += c;
   }
   std::string line = std::to_string(recno) + "\t" + (row.deleted ? "*" : "");
   for (const std::string& value :
-       {std::to_string(row.tagged - 5), std::to_string(row.tagged - 5), std::to_string(row.tagged), row.subject,
-        row.search, titleEscaped, row.url, std::string(1, row.type), std::string("N"), std::string(1, row.stat),
-        std::string(1, row.viewed), std::string("         0")})
+       {std::to_string(row.tagged - 5), std::to_string(row.tagged - 5), std::to_string(row.tagged),
+        row.subject, row.search, titleEscaped, row.url, std::string(1, row.type), std::string("N"),
+        std::string(1, row.stat), std::string(1, row.viewed), std::string("         0")})
     line += "\t" + value;
   return line;
 }
@@ -87,9 +90,16 @@ TEST_F(TrawlDbTest, RejectsBadCommandLines) {
 }
 
 TEST_F(TrawlDbTest, PrintsHelpForEachCommand) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--help"}, {"-h"}, {"help"}, {"dump", "--help"}, {"tags", "-h"}, {"check", "--help"},
-      {"reindex", "--help"}, {"pack", "--help"}, {"help", "dump"}, {"dump", "--help", "--tag"}};
+  const std::vector<std::vector<std::string>> cases = {{"--help"},
+                                                       {"-h"},
+                                                       {"help"},
+                                                       {"dump", "--help"},
+                                                       {"tags", "-h"},
+                                                       {"check", "--help"},
+                                                       {"reindex", "--help"},
+                                                       {"pack", "--help"},
+                                                       {"help", "dump"},
+                                                       {"dump", "--help", "--tag"}};
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     testsupport::ProcessResult run = RunTrawlDb(args);
@@ -106,7 +116,8 @@ TEST_F(TrawlDbTest, DumpsEveryRecordInRecordOrder) {
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), m_rows.size() + 1);
     EXPECT_EQ(lines[0],
-              "RECNO\tDELETED\tDATETIME\tMODIFIED\tTAGGED\tSUBJECT\tSEARCH\tTITLE\tURL\tTYPE\tGATHER\tSTAT\tVIEWED\tCRC");
+              "RECNO\tDELETED\tDATETIME\tMODIFIED\tTAGGED\tSUBJECT\tSEARCH\tTITLE\tURL\tTYPE\tGATHER\tSTAT\tV"
+              "IEWED\tCRC");
     for (size_t i = 0; i < m_rows.size(); ++i) EXPECT_EQ(lines[i + 1], ExpectedLine(i + 1, m_rows[i]));
   }
 }
@@ -117,10 +128,15 @@ TEST_F(TrawlDbTest, DumpsInTagOrder) {
     std::string (*key)(const tooltest::Row&);
   };
   const Case cases[] = {
-      {"ALL_TAG", [](const tooltest::Row& r) { return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80); }},
+      {"ALL_TAG",
+       [](const tooltest::Row& r) {
+         return Padded(r.subject, 80) + Padded(r.search, 80) + Padded(r.title, 80);
+       }},
       {"titl_tag", [](const tooltest::Row& r) { return Padded(r.subject, 80) + Padded(r.title, 80); }},
-      {"URL_TAG", [](const tooltest::Row& r) { return Padded(r.subject, 80) + Padded(r.url.substr(0, 120), 120); }},
-      {"DATE_TAG", [](const tooltest::Row& r) { return Padded(r.subject, 80) + Padded(std::to_string(r.tagged), 10); }},
+      {"URL_TAG",
+       [](const tooltest::Row& r) { return Padded(r.subject, 80) + Padded(r.url.substr(0, 120), 120); }},
+      {"DATE_TAG",
+       [](const tooltest::Row& r) { return Padded(r.subject, 80) + Padded(std::to_string(r.tagged), 10); }},
       {"STAT_TAG", [](const tooltest::Row& r) { return std::string(1, r.stat); }},
   };
   for (const Case& c : cases) {

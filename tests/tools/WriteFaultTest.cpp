@@ -4,13 +4,12 @@
 // the child ends at the chosen write as if killed there. After each death the table must
 // open, hold every record it held before (and, for a pack, every live record), and
 // trawl-db check must pass or report; after trawl-db reindex it must pass.
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/tools/ProcessHelpers.h"
 #include "tests/tools/ToolTables.h"

@@ -1,9 +1,5 @@
 // The program's own dialogs, run modally as the program runs them: which button gives
 // which answer, what they show, and what they hand back.
-#include <functional>
-#include <map>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,10 +14,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "app/Dialogs.h"
 #include "platform/qt/QtInteraction.h"
 #include "results/ResultDialogs.h"
+#include "support/QtTestApp.h"
 #include "ui/AboutDialog.h"
 #include "ui/DatabaseStatusDialog.h"
 #include "ui/DialogColours.h"
@@ -29,7 +29,6 @@
 #include "ui/ResultEditDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 #include "ui/TrawlDialogs.h"
-#include "support/QtTestApp.h"
 
 namespace {
 
@@ -86,31 +85,29 @@ TEST(FirstRunDialog, EachWayOutGivesItsAnswer) {
   for (const FirstRunCase& c : cases) {
     SCOPED_TRACE(c.name);
     platform::DialogRequest request{kDialogFirstRun, {}};
-    const int result = WhileModal([&] { return ui::RunFirstRunDialog(nullptr, request); },
-                                  [&](QDialog* dialog) {
-                                    EXPECT_EQ(dialog->windowTitle(), "Trawl Jr. 16");
-                                    EXPECT_EQ(dialog->findChild<QLabel*>("text")->text().toStdString(),
-                                              kFirstRunText);
-                                    EXPECT_EQ(dialog->findChild<QAbstractButton*>("id1001")->text(),
-                                              "&Walk Me Through");
-                                    EXPECT_EQ(dialog->findChild<QAbstractButton*>("id1002")->text(),
-                                              "&Don't Walk Me Through");
-                                    ExpectDialogColours(dialog);
-                                    if (c.button)
-                                      Click(dialog, c.button);
-                                    else
-                                      dialog->close();  // the window's close button
-                                  });
+    const int result = WhileModal(
+        [&] { return ui::RunFirstRunDialog(nullptr, request); },
+        [&](QDialog* dialog) {
+          EXPECT_EQ(dialog->windowTitle(), "Trawl Jr. 16");
+          EXPECT_EQ(dialog->findChild<QLabel*>("text")->text().toStdString(), kFirstRunText);
+          EXPECT_EQ(dialog->findChild<QAbstractButton*>("id1001")->text(), "&Walk Me Through");
+          EXPECT_EQ(dialog->findChild<QAbstractButton*>("id1002")->text(), "&Don't Walk Me Through");
+          ExpectDialogColours(dialog);
+          if (c.button)
+            Click(dialog, c.button);
+          else
+            dialog->close();  // the window's close button
+        });
     EXPECT_EQ(result, c.expected);
   }
 }
 
 struct TipCase {
   const char* name;
-  const char* showIn;     // value "show" handed in; nullptr: none
-  bool checkedShown;      // the check box as the dialog comes up
-  bool toggle;            // the user clicks the check box once
-  bool viaOk;             // ended with OK, or closed
+  const char* showIn;  // value "show" handed in; nullptr: none
+  bool checkedShown;   // the check box as the dialog comes up
+  bool toggle;         // the user clicks the check box once
+  bool viaOk;          // ended with OK, or closed
   const char* showOut;
   int expected;
 };
@@ -169,20 +166,29 @@ TEST(AboutDialog, ShowsProductVersionAndIcon) {
 using Values = std::map<std::string, std::string>;
 
 Values EditResultValues() {
-  return {{"1004", "Cars & Trucks"}, {"1003", "Manual"}, {"1005", "Café racers"},
-          {"1006", "http://cars.example/racers"}, {"1009", "First Found: 12/22/96 00:44:39"},
-          {"1010", "Last Modified: 01/02/97 13:05:00"}, {"1015", "Last Tagged: 01/03/97 08:00:09"},
-          {"1011", "0"}, {"1013", "1"}, {"1012", "0"}, {"1014", "0"}, {"1008", "1"}, {"1016", "0"}};
+  return {{"1004", "Cars & Trucks"},
+          {"1003", "Manual"},
+          {"1005", "Café racers"},
+          {"1006", "http://cars.example/racers"},
+          {"1009", "First Found: 12/22/96 00:44:39"},
+          {"1010", "Last Modified: 01/02/97 13:05:00"},
+          {"1015", "Last Tagged: 01/03/97 08:00:09"},
+          {"1011", "0"},
+          {"1013", "1"},
+          {"1012", "0"},
+          {"1014", "0"},
+          {"1008", "1"},
+          {"1016", "0"}};
 }
 
 struct EditResultCase {
   const char* name;
-  Values in;                                  // over EditResultValues()
-  const char* checkedRadio;                   // the radio checked as the dialog comes up; nullptr: none
-  std::function<void(QDialog*)> edit;         // what the user does before ending it
-  const char* button;                         // "id1" OK, "id2" Cancel; nullptr: Escape
+  Values in;                           // over EditResultValues()
+  const char* checkedRadio;            // the radio checked as the dialog comes up; nullptr: none
+  std::function<void(QDialog*)> edit;  // what the user does before ending it
+  const char* button;                  // "id1" OK, "id2" Cancel; nullptr: Escape
   int expected;
-  Values out;                                 // over the values handed in
+  Values out;  // over the values handed in
 };
 
 TEST(ResultEditDialog, ShowsTheResultAndHandsBackTheControls) {
@@ -206,8 +212,12 @@ TEST(ResultEditDialog, ShowsTheResultAndHandsBackTheControls) {
        },
        "id1",
        platform::kAnswerOk,
-       {{"1005", "Café racers & more"}, {"1006", "http://cars.example/more"}, {"1013", "0"}, {"1014", "1"},
-        {"1008", "0"}, {"1016", "1"}}},
+       {{"1005", "Café racers & more"},
+        {"1006", "http://cars.example/more"},
+        {"1013", "0"},
+        {"1014", "1"},
+        {"1008", "0"},
+        {"1016", "1"}}},
       {"no status stays none",
        {{"1013", "0"}},
        nullptr,
@@ -292,44 +302,45 @@ TEST(DatabaseStatusDialog, ShowsEachCountBesideItsLabel) {
     const char* label;
     const char* id;
     const char* count;
-  } rows[] = {{"Total Records", "101", "1234"}, {"New", "112", "300"},         {"Modified", "111", "4"},
-              {"Old", "110", "830"},            {"Rejects", "104", "100"},     {"Valid", "105", "1134"},
-              {"Monitored", "106", "7"},        {"Non-Monitored", "109", "1227"}, {"Viewed", "107", "0"},
-              {"Non-Viewed", "108", "1234"}};
+  } rows[] = {{"Total Records", "101", "1234"}, {"New", "112", "300"},
+              {"Modified", "111", "4"},         {"Old", "110", "830"},
+              {"Rejects", "104", "100"},        {"Valid", "105", "1134"},
+              {"Monitored", "106", "7"},        {"Non-Monitored", "109", "1227"},
+              {"Viewed", "107", "0"},           {"Non-Viewed", "108", "1234"}};
   platform::DialogRequest request{results::kDialogDatabaseStatus, {}};
   for (const auto& r : rows) request.values[r.id] = r.count;
   const Values handedIn = request.values;
   // Close ends it with OK, Escape as cancelled; neither changes the values.
   for (const bool viaClose : {true, false}) {
     SCOPED_TRACE(viaClose ? "Close" : "Escape");
-    const int result = WhileModal(
-        [&] { return ui::RunDatabaseStatusDialog(nullptr, request); },
-        [&](QDialog* dialog) {
-          EXPECT_EQ(dialog->objectName(), "DBSTATUS");
-          EXPECT_EQ(dialog->windowTitle(), "Database Status");
-          ExpectDialogColours(dialog);
-          for (const auto& r : rows) {
-            SCOPED_TRACE(r.label);
-            auto* count = dialog->findChild<QLabel*>(QStringLiteral("id") + r.id);
-            ASSERT_NE(count, nullptr);
-            EXPECT_EQ(count->text(), r.count);
-            EXPECT_TRUE(count->alignment() & Qt::AlignRight);
-            QLabel* label = nullptr;
-            for (QLabel* l : dialog->findChildren<QLabel*>())
-              if (l->text() == r.label && l->objectName().isEmpty()) label = l;
-            ASSERT_NE(label, nullptr);
-            // Beside it: the same line, to its left.
-            EXPECT_NEAR(label->geometry().center().y(), count->geometry().center().y(), 2);
-            EXPECT_LT(label->geometry().right(), count->geometry().left());
-          }
-          auto* close = dialog->findChild<QPushButton*>("id1");
-          ASSERT_NE(close, nullptr);
-          EXPECT_EQ(close->text(), "Close");
-          if (viaClose)
-            close->click();
-          else
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        });
+    const int result =
+        WhileModal([&] { return ui::RunDatabaseStatusDialog(nullptr, request); },
+                   [&](QDialog* dialog) {
+                     EXPECT_EQ(dialog->objectName(), "DBSTATUS");
+                     EXPECT_EQ(dialog->windowTitle(), "Database Status");
+                     ExpectDialogColours(dialog);
+                     for (const auto& r : rows) {
+                       SCOPED_TRACE(r.label);
+                       auto* count = dialog->findChild<QLabel*>(QStringLiteral("id") + r.id);
+                       ASSERT_NE(count, nullptr);
+                       EXPECT_EQ(count->text(), r.count);
+                       EXPECT_TRUE(count->alignment() & Qt::AlignRight);
+                       QLabel* label = nullptr;
+                       for (QLabel* l : dialog->findChildren<QLabel*>())
+                         if (l->text() == r.label && l->objectName().isEmpty()) label = l;
+                       ASSERT_NE(label, nullptr);
+                       // Beside it: the same line, to its left.
+                       EXPECT_NEAR(label->geometry().center().y(), count->geometry().center().y(), 2);
+                       EXPECT_LT(label->geometry().right(), count->geometry().left());
+                     }
+                     auto* close = dialog->findChild<QPushButton*>("id1");
+                     ASSERT_NE(close, nullptr);
+                     EXPECT_EQ(close->text(), "Close");
+                     if (viaClose)
+                       close->click();
+                     else
+                       QTest::keyClick(dialog, Qt::Key_Escape);
+                   });
     EXPECT_EQ(result, viaClose ? platform::kAnswerOk : platform::kAnswerCancel);
     EXPECT_EQ(request.values, handedIn);
   }

@@ -1,9 +1,6 @@
 // The main window over a real project on disk: the three panes and what they list and
 // select, the caption strips and the Left/Right pane keys, the caption, the status bar,
 // the File menu's recent files, the layout setting and the close refusals.
-#include <memory>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,16 +9,18 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <memory>
+#include <string>
 
 #include "app/CIsDoc.h"
 #include "app/SettingsFile.h"
 #include "platform/Profile.h"
 #include "support/ProjectFixture.h"
+#include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/CIsView.h"
 #include "ui/CMainFrame.h"
 #include "ui/PaneListView.h"
-#include "support/QtTestApp.h"
 
 namespace {
 
@@ -179,7 +178,7 @@ TEST_F(MainFrameTest, CaptionsAndPaneKeysFollowTheActivePane) {
   EXPECT_EQ(frame_->ActiveView(), PaneKind::kResults);
   PressOnFocus(Qt::Key_Right);  // round to the first pane
   EXPECT_EQ(frame_->ActiveView(), PaneKind::kSubjects);
-  PressOnFocus(Qt::Key_Left);   // and back round to the last
+  PressOnFocus(Qt::Key_Left);  // and back round to the last
   EXPECT_EQ(frame_->ActiveView(), PaneKind::kResults);
   EXPECT_EQ(colours(), QList<QColor>({black, black, blue}));
 
@@ -221,7 +220,8 @@ TEST_F(MainFrameTest, MenuPromptsAndTheAboutBox) {
   frame_->Command(57601)->showStatusText(frame_.get());
   EXPECT_EQ(frame_->statusBar()->currentMessage(), "Open an existing document");
   frame_->Command(57664)->showStatusText(frame_.get());
-  EXPECT_EQ(frame_->statusBar()->currentMessage(), "Display program information, version number and copyright");
+  EXPECT_EQ(frame_->statusBar()->currentMessage(),
+            "Display program information, version number and copyright");
 
   ASSERT_TRUE(frame_->TriggerCommand(57664));
   ASSERT_EQ(seam_.dialogs.size(), 1u);
@@ -294,8 +294,8 @@ TEST_P(LayoutTest, PanesStandAsTheSettingSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, LayoutTest,
-                         ::testing::Values(LayoutCase{nullptr, Qt::Horizontal}, LayoutCase{"1", Qt::Horizontal},
-                                           LayoutCase{"0", Qt::Vertical}),
+                         ::testing::Values(LayoutCase{nullptr, Qt::Horizontal},
+                                           LayoutCase{"1", Qt::Horizontal}, LayoutCase{"0", Qt::Vertical}),
                          [](const auto& info) {
                            const char* v = info.param.vertical;
                            return std::string(!v ? "NotSet" : *v == '0' ? "Stacked" : "SideBySide");

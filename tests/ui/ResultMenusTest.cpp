@@ -2,11 +2,6 @@
 // text, key, check mark and prompt; the enable rules as the selection and the active pane
 // change; the View toggles through their menu items; the keys while a pane's list has
 // the focus; and a right click on a line asking for the Edit command.
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/CIsDoc.h"
 #include "app/SettingsFile.h"
@@ -222,9 +221,7 @@ TEST_F(ResultMenusTest, EnableRulesFollowTheProjectTheSelectionAndTheActivePane)
   MakeFrame();
   const Step steps[] = {
       {"no project", [] {}, {true, false, false, false, false, false, false, false, false}},
-      {"project open",
-       [&] { OpenWithResults(); },
-       {true, true, true, true, true, false, false, true, false}},
+      {"project open", [&] { OpenWithResults(); }, {true, true, true, true, true, false, false, true, false}},
       {"a result clicked",
        [&] { ClickRow(List(PaneKind::kResults), 1); },
        {true, true, true, true, true, true, true, true, true}},

@@ -1,5 +1,10 @@
 // The Search menu through the window: which run commands are offered before, during and
 // after a run, Stop Search in the middle of one, and File > Import.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -7,23 +12,17 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
-#include <QTest>
-
 #include "app/CIsDoc.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
-#include "ui/CIsView.h"
-#include "ui/PaneListView.h"
 #include "support/DemoService.h"
 #include "support/HttpServers.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/CIsView.h"
 #include "ui/CMainFrame.h"
+#include "ui/PaneListView.h"
 
 namespace {
 
@@ -46,8 +45,11 @@ class SearchMenuTest : public ::testing::Test {
     const std::string site = "127.0.0.1:" + std::to_string(port);
     testsupport::WriteFile(dir_ + "/FISHING.DIR/BOATS.TPK",
                            "[Header]\r\nTitle=Boats\r\n"
-                           "[1]\r\nTitle=Lycos boats\r\nServer=" + site + "\r\nType=GET\r\nURL=/a\r\n"
-                           "[2]\r\nTitle=Infoseek boats\r\nServer=" + site + "\r\nType=GET\r\nURL=/b\r\n");
+                           "[1]\r\nTitle=Lycos boats\r\nServer=" +
+                               site +
+                               "\r\nType=GET\r\nURL=/a\r\n"
+                               "[2]\r\nTitle=Infoseek boats\r\nServer=" +
+                               site + "\r\nType=GET\r\nURL=/b\r\n");
     OpenInFrame();
   }
   // A window over the project as the subject files now stand.
@@ -153,8 +155,9 @@ TEST_F(SearchMenuTest, TheDemoProjectFindsResultsOnTheDemoService) {
   const std::regex server("Server=127\\.0\\.0\\.1:[0-9]+");
   for (const auto& entry : std::filesystem::directory_iterator(testsupport::SourceDir() + "/demo/Demo.DIR")) {
     const std::string text = testsupport::ReadFile(entry.path().string());
-    testsupport::WriteFile(data + "/" + entry.path().filename().string(),
-                           std::regex_replace(text, server, "Server=127.0.0.1:" + std::to_string(service.Port())));
+    testsupport::WriteFile(
+        data + "/" + entry.path().filename().string(),
+        std::regex_replace(text, server, "Server=127.0.0.1:" + std::to_string(service.Port())));
   }
   OpenInFrame();
   if (HasFatalFailure()) return;

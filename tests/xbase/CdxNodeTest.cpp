@@ -14,7 +14,8 @@ namespace {
 
 std::vector<NodeEntry> Entries(const std::vector<std::string>& keys, uint32_t firstRecord = 1) {
   std::vector<NodeEntry> out;
-  for (size_t i = 0; i < keys.size(); ++i) out.push_back({keys[i], firstRecord + static_cast<uint32_t>(i), 0});
+  for (size_t i = 0; i < keys.size(); ++i)
+    out.push_back({keys[i], firstRecord + static_cast<uint32_t>(i), 0});
   return out;
 }
 
@@ -36,8 +37,16 @@ TEST(CdxNode, LeafRoundTrips) {
       {"all blank keys", 10, ' ', {Pad("", 10), Pad("", 10), Pad("", 10)}, 1},
       {"one-byte keys", 1, ' ', {"A", "A", "B", " ", "Z"}, 1},
       {"240-byte keys", 240, ' ', {Pad("x", 240), Pad("x", 240), Pad(std::string(240, 'y'), 240)}, 70000},
-      {"prefix reaches the previous trailing", 10, ' ', {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10)}, 1},
-      {"equal keys", 8, '\0', {Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x21", 8, '\0')}, 60},
+      {"prefix reaches the previous trailing",
+       10,
+       ' ',
+       {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10)},
+       1},
+      {"equal keys",
+       8,
+       '\0',
+       {Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x21", 8, '\0')},
+       60},
       {"stored blanks inside", 10, ' ', {"AB  CD    ", "AB  CE    ", "AB        "}, 1},
       {"record numbers beyond 24 bits", 30, ' ', {Pad("a", 30), Pad("b", 30)}, 20000000},
   };
@@ -80,7 +89,12 @@ TEST(CdxNode, AppendingToALeafGivesTheWholeEncoding) {
   std::vector<std::string> many(163, "N");  // 162 fit a leaf
   const Case kCases[] = {
       {"one-byte keys", 1, ' ', {"A", "A", "B", " ", "Z"}, 1, true},
-      {"shares a prefix and ends in blanks", 10, ' ', {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10)}, 1, true},
+      {"shares a prefix and ends in blanks",
+       10,
+       ' ',
+       {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10)},
+       1,
+       true},
       {"numeric keys", 8, '\0', {Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x21", 8, '\0')}, 60, true},
       {"240-byte keys", 240, ' ', {Pad("x", 240), Pad(std::string(240, 'y'), 240)}, 70000, true},
       {"record number needs a wider entry", 10, ' ', {Pad("a", 10), Pad("b", 10)}, 0xFFFFFF, false},
@@ -95,7 +109,8 @@ TEST(CdxNode, AppendingToALeafGivesTheWholeEncoding) {
     node.entries.pop_back();
     uint8_t before[xbase::kPageSize], whole[xbase::kPageSize], patched[xbase::kPageSize];
     ASSERT_TRUE(xbase::EncodeNode(node, c.keyLength, c.fill, before));
-    bool ok = xbase::AppendLeafEntry(before, c.keyLength, c.fill, node.entries.back().key, last.key, last.record, patched);
+    bool ok = xbase::AppendLeafEntry(before, c.keyLength, c.fill, node.entries.back().key, last.key,
+                                     last.record, patched);
     EXPECT_EQ(ok, c.patches);
     node.entries.push_back(last);
     if (ok) {
@@ -130,7 +145,8 @@ TEST(CdxNode, InteriorRoundTripAndCapacity) {
   Node node;
   node.attributes = 1;
   for (int i = 0; i < xbase::InteriorCapacity(10); ++i)
-    node.entries.push_back({Pad("k" + std::to_string(100 + i), 10), static_cast<uint32_t>(i + 1), 512u * (i + 3)});
+    node.entries.push_back(
+        {Pad("k" + std::to_string(100 + i), 10), static_cast<uint32_t>(i + 1), 512u * (i + 3)});
   uint8_t page[xbase::kPageSize];
   ASSERT_TRUE(xbase::EncodeNode(node, 10, ' ', page));
   // Record and child are big-endian.
@@ -151,9 +167,13 @@ TEST(CdxNode, DamagedPagesAreCorruption) {
   node.entries = Entries({Pad("abc", 10), Pad("abd", 10)}, 1);
   uint8_t good[xbase::kPageSize];
   ASSERT_TRUE(xbase::EncodeNode(node, 10, ' ', good));
-  struct Damage { const char* name; int offset; uint8_t value; };
+  struct Damage {
+    const char* name;
+    int offset;
+    uint8_t value;
+  };
   const Damage kDamage[] = {
-      {"attributes", 0, 9},  {"key count", 2, 200}, {"entry width", 23, 0},
+      {"attributes", 0, 9},  {"key count", 2, 200},         {"entry width", 23, 0},
       {"bit widths", 20, 3}, {"first entry dup", 26, 0x0F},
   };
   for (const Damage& d : kDamage) {

@@ -15,13 +15,14 @@ using xbase::ValueType;
 namespace {
 
 const std::vector<FieldDef> kFields = {
-    {"NAME", 'C', 10, 0}, {"FACILITY", 'C', 10, 0}, {"TAGGED", 'N', 10, 0}, {"PRICE", 'N', 8, 2},
-    {"BORN", 'D', 8, 0},  {"OK", 'L', 1, 0},
+    {"NAME", 'C', 10, 0}, {"FACILITY", 'C', 10, 0}, {"TAGGED", 'N', 10, 0},
+    {"PRICE", 'N', 8, 2}, {"BORN", 'D', 8, 0},      {"OK", 'L', 1, 0},
 };
 
 // A record: delete flag, then the fields as stored.
 std::string Record(bool deleted = false) {
-  return std::string(deleted ? "*" : " ") + "Smith     " + " audio    " + "1234567890" + "   12.50" + "20000101" + "T";
+  return std::string(deleted ? "*" : " ") + "Smith     " + " audio    " + "1234567890" + "   12.50" +
+         "20000101" + "T";
 }
 
 struct EvalCase {
@@ -81,9 +82,14 @@ TEST(Expression, EvaluatesEachForm) {
     EXPECT_EQ(e->Width(), c.width);
     Value v = e->Evaluate(Record());
     switch (c.type) {
-      case ValueType::kChar: EXPECT_EQ(v.text, c.wantText); break;
-      case ValueType::kLogical: EXPECT_EQ(v.logical, c.wantLogical); break;
-      default: EXPECT_DOUBLE_EQ(v.number, c.wantNumber);
+      case ValueType::kChar:
+        EXPECT_EQ(v.text, c.wantText);
+        break;
+      case ValueType::kLogical:
+        EXPECT_EQ(v.logical, c.wantLogical);
+        break;
+      default:
+        EXPECT_DOUBLE_EQ(v.number, c.wantNumber);
     }
   }
   std::unique_ptr<Expression> e;
@@ -93,8 +99,9 @@ TEST(Expression, EvaluatesEachForm) {
 }
 
 TEST(Expression, KeysAreTheValuesAsATagStoresThem) {
-  std::vector<std::string> texts = {"SUBSTR(NAME,0,3)+NAME", "SUBSTR(NAME,20,3)+FACILITY", "SUBSTR(NAME,2,-1)+NAME",
-                                    "NAME+SUBSTR(FACILITY,3)", "FACILITY+NAME+FACILITY"};
+  std::vector<std::string> texts = {"SUBSTR(NAME,0,3)+NAME", "SUBSTR(NAME,20,3)+FACILITY",
+                                    "SUBSTR(NAME,2,-1)+NAME", "NAME+SUBSTR(FACILITY,3)",
+                                    "FACILITY+NAME+FACILITY"};
   for (const EvalCase& c : kEvalCases) texts.push_back(c.text);
   // Whole records, and one too short for the fields (its fields read as blanks).
   const std::string kRecords[] = {Record(), Record(true), Record().substr(0, 15)};
@@ -104,15 +111,30 @@ TEST(Expression, KeysAreTheValuesAsATagStoresThem) {
     ASSERT_TRUE(Expression::Parse(text, kFields, &e).ok());
     for (const std::string& record : kRecords)
       for (int keyLength : {1, 3, e->Width(), 25})
-        EXPECT_EQ(e->Key(record, keyLength, 7), xbase::KeyOfValue(e->Evaluate(record, 7), keyLength)) << keyLength;
+        EXPECT_EQ(e->Key(record, keyLength, 7), xbase::KeyOfValue(e->Evaluate(record, 7), keyLength))
+            << keyLength;
   }
 }
 
 TEST(Expression, ParseErrorsAreStatusesNamingTheExpression) {
   const char* kBad[] = {
-      "",         "NAME +",        "NOPE",           "SUBSTR(NAME)",     "'open",      "NAME + TAGGED",
-      "(NAME",    "NAME)",         ".AND. NAME",     "STR('x')",         "NAME # 1",   "FOO(NAME)",
-      "TAGGED .AND. .T.", "1 2",   "NAME ++ NAME",   "@",                ".NOT. NAME",
+      "",
+      "NAME +",
+      "NOPE",
+      "SUBSTR(NAME)",
+      "'open",
+      "NAME + TAGGED",
+      "(NAME",
+      "NAME)",
+      ".AND. NAME",
+      "STR('x')",
+      "NAME # 1",
+      "FOO(NAME)",
+      "TAGGED .AND. .T.",
+      "1 2",
+      "NAME ++ NAME",
+      "@",
+      ".NOT. NAME",
   };
   for (const char* text : kBad) {
     SCOPED_TRACE(text);
@@ -130,8 +152,8 @@ TEST(Expression, ParseErrorsAreStatusesNamingTheExpression) {
   for (int i = 0; i < 3000; ++i) manyNots += ".NOT. ";
   EXPECT_FALSE(Expression::Parse(manyNots + "OK", kFields, &e).ok());
   // A value longer than any record is refused, and told apart from other failures.
-  for (const char* wide : {"STR(TAGGED,200000000)", "LEFT(NAME,9999999999)", "IIF(.T.,'a',STR(TAGGED,70000))='a'",
-                           "SUBSTR(NAME,-99999999999,99999999999)"}) {
+  for (const char* wide : {"STR(TAGGED,200000000)", "LEFT(NAME,9999999999)",
+                           "IIF(.T.,'a',STR(TAGGED,70000))='a'", "SUBSTR(NAME,-99999999999,99999999999)"}) {
     SCOPED_TRACE(wide);
     bool tooWide = false;
     xbase::Status s = Expression::Parse(wide, kFields, &e, &tooWide);
@@ -157,10 +179,14 @@ std::string Hex(const std::string& bytes) {
 }
 
 TEST(KeyEncoding, NumericKeysOrderAsNumbers) {
-  struct Case { double value; const char* hex; };
+  struct Case {
+    double value;
+    const char* hex;
+  };
   const Case kCases[] = {
-      {0, "80 00 00 00 00 00 00 00"},    {8, "C0 20 00 00 00 00 00 00"},    {45.4, "C0 46 B3 33 33 33 33 33"},
-      {76.8, "C0 53 33 33 33 33 33 33"}, {-0.5, "40 1F FF FF FF FF FF FF"}, {-1, "40 0F FF FF FF FF FF FF"},
+      {0, "80 00 00 00 00 00 00 00"},       {8, "C0 20 00 00 00 00 00 00"},
+      {45.4, "C0 46 B3 33 33 33 33 33"},    {76.8, "C0 53 33 33 33 33 33 33"},
+      {-0.5, "40 1F FF FF FF FF FF FF"},    {-1, "40 0F FF FF FF FF FF FF"},
       {2430426, "C1 42 8A ED 00 00 00 00"},
   };
   for (const Case& c : kCases) {
@@ -178,9 +204,12 @@ TEST(KeyEncoding, NumericKeysOrderAsNumbers) {
 }
 
 TEST(KeyEncoding, DatesAreJulianDays) {
-  struct Case { const char* text; long day; };
+  struct Case {
+    const char* text;
+    long day;
+  };
   const Case kCases[] = {{"19950612", 2449881}, {"20000101", 2451545}, {"19420307", 2430426},
-                         {"        ", 0},         {"2000AB01", 0},       {"20001301", 0}};
+                         {"        ", 0},       {"2000AB01", 0},       {"20001301", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(xbase::JulianDayOfText(c.text), c.day);

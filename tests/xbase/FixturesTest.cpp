@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/StatusAssert.h"
 #include "support/TestSupport.h"
 #include "xbase/Table.h"
-#include "support/StatusAssert.h"
 
 using xbase::IndexFile;
 using xbase::SeekResult;
@@ -56,23 +56,43 @@ struct FixtureWant {
 };
 
 const FixtureWant kFixtures[] = {
-    {"foxpro2-rooms", "rooms", 42, 2, nullptr, 0,
+    {"foxpro2-rooms",
+     "rooms",
+     42,
+     2,
+     nullptr,
+     0,
      {{"AUDIO", "roomname", "TRIM(UPPER(facility))==\"AUDIO\"", 10, false, false, 13, {23, 28, 24}},
       {"FACILITY", "facility", "", 10, false, false, 42, {1, 42, 18}},
       {"FILM", "roomname", "TRIM(UPPER(facility))==\"FILM\"", 10, false, false, 6, {36, 37, 29}},
       {"MAIN", "roomname", "TRIM(UPPER(facility))==\"MAIN\"", 10, false, false, 21, {40, 41, 2}},
       {"ROOMNAME", "roomname", "", 10, false, false, 42, {42, 1, 23}}}},
     {"foxpro26-fproall", "FPROALL", 4, 7, nullptr, 0, {}},
-    {"codebase-speeddemo", "CB6DEMO", 1000, 7, "CHARTAGS.CDX", 0,
+    {"codebase-speeddemo",
+     "CB6DEMO",
+     1000,
+     7,
+     "CHARTAGS.CDX",
+     0,
      {{"COLTAG", "COLOUR", "", 6, false, false, 1000, {10, 11, 12}},
       {"LOCTAG", "LOCATION", "", 10, false, false, 1000, {14, 15, 16}}}},
-    {"codebase-speeddemo", "CB6DEMO", 1000, 7, "NUMTAGS.CDX", 0,
+    {"codebase-speeddemo",
+     "CB6DEMO",
+     1000,
+     7,
+     "NUMTAGS.CDX",
+     0,
      {{"HEITAG", "HEIGHT", "", 8, false, false, 1000, {60, 61, 62}},
       {"LENTAG", "LENGTH", "", 8, false, false, 1000, {60}},
       {"QUATAG", "QUANTITY", "", 8, false, false, 1000, {23, 26, 29}},
       {"WEITAG", "WEIGHT", "", 8, false, false, 1000, {60}},
       {"WIDTAG", "WIDTH", "", 8, false, false, 1000, {60}}}},
-    {"codebase-speeddemo-39k", "CB6DEMO", 39000, 7, nullptr, 0,
+    {"codebase-speeddemo-39k",
+     "CB6DEMO",
+     39000,
+     7,
+     nullptr,
+     0,
      {{"COLTAG", "COLOUR", "", 6, false, false, 39000, {7}},
       {"HEITAG", "HEIGHT", "", 8, false, false, 39000, {66}},
       {"LENTAG", "LENGTH", "", 8, false, false, 39000, {66}},
@@ -80,31 +100,66 @@ const FixtureWant kFixtures[] = {
       {"QUATAG", "QUANTITY", "", 8, false, false, 39000, {10, 17, 75}},
       {"WEITAG", "WEIGHT", "", 8, false, false, 39000, {66}},
       {"WIDTAG", "WIDTH", "", 8, false, false, 39000, {66}}}},
-    {"codebase-examples", "STUDENT", 18, 4, nullptr, 0,
+    {"codebase-examples",
+     "STUDENT",
+     18,
+     4,
+     nullptr,
+     0,
      {{"STU_AGE", "age", "", 8, false, false, 18, {7}},
       {"STU_ID", "id", "", 8, true, false, 18, {2, 16, 9}},
       {"STU_NAME", "l_name+f_name", "", 30, false, false, 18, {15, 10, 2}}}},
-    {"codebase-examples", "INFO", 17, 3, nullptr, 0,
+    {"codebase-examples",
+     "INFO",
+     17,
+     3,
+     nullptr,
+     0,
      {{"INF_AGE", "age", "", 8, false, false, 17, {2}},
       {"INF_BRTH", "birth_date", "", 8, false, false, 17, {1, 2, 3}},
       {"INF_NAME", "name", "", 20, true, false, 6, {4, 2, 5}}}},
-    {"codebase-examples", "PERSON2", 6, 4, nullptr, 0,
+    {"codebase-examples",
+     "PERSON2",
+     6,
+     4,
+     nullptr,
+     0,
      {{"AGE_TAG", "age", "", 10, false, false, 6, {6}},
       {"DATE_TAG", "startdate", "", 8, false, false, 6, {5, 4, 6}},
       {"NAME_TAG", "l_name+f_name", "", 30, false, false, 6, {2, 3, 5}}}},
-    {"codebase-examples", "DBF", 8, 1, nullptr, 0,
+    {"codebase-examples",
+     "DBF",
+     8,
+     1,
+     nullptr,
+     0,
      {{"DBF_NAME", "name", ".NOT.DELETED()", 10, false, false, 7, {8, 2, 4}}}},
     // Its index was not updated after record 4 changed: Check must say so.
-    {"codebase-examples", "EXAMPLE", 4, 7, nullptr, xbase::kErrRead,
+    {"codebase-examples",
+     "EXAMPLE",
+     4,
+     7,
+     nullptr,
+     xbase::kErrRead,
      {{"CLASS_LIST", "grade", "", 8, false, true, 4, {3, 4, 1}},
       {"ID", "student_id", "", 8, true, false, 4, {3}},
       {"NAME", "l_name+f_name", "", 34, true, false, 4, {4}},
       {"NOTDELETED", "l_name+f_name", ".NOT.DELETED()", 34, false, false, 3, {2, 1, 3}}}},
-    {"vfp-northwind", "orderdetails", 2155, 5, nullptr, xbase::kErrExpression,
+    {"vfp-northwind",
+     "orderdetails",
+     2155,
+     5,
+     nullptr,
+     xbase::kErrExpression,
      {{"ORDERID", "orderid", "", 4, false, false, 2155, {1, 2, 3}},
       {"PRIMARYKEY", "STR(orderid)+STR(productid)", "", 20, false, false, 2155, {1, 2, 3}},
       {"PRODUCTID", "productid", "", 4, false, false, 2155, {100, 124, 185}}}},
-    {"vfp-northwind", "orders", 830, 15, nullptr, xbase::kErrExpression,
+    {"vfp-northwind",
+     "orders",
+     830,
+     15,
+     nullptr,
+     xbase::kErrExpression,
      {{"CUSTOMERID", "customerid", "", 6, false, false, 830, {}},
       {"EMPLOYEEID", "employeeid", "", 5, false, false, 830, {11, 23, 28}},
       {"ORDERDATE", "orderdate", "", 9, false, false, 830, {}},
@@ -129,7 +184,8 @@ std::vector<uint32_t> WalkTag(Table* t, Tag* tag) {
 
 TEST(Fixtures, RecordsAndTagOrdersAreRead) {
   for (const FixtureWant& f : kFixtures) {
-    SCOPED_TRACE(std::string(f.folder) + "/" + f.table + (f.separateIndex ? std::string(" + ") + f.separateIndex : ""));
+    SCOPED_TRACE(std::string(f.folder) + "/" + f.table +
+                 (f.separateIndex ? std::string(" + ") + f.separateIndex : ""));
     std::string dir = CopyFixture(f.folder);
     std::unique_ptr<Table> t;
     ASSERT_OK(Table::Open(dir + "/" + f.table, &t));
@@ -198,7 +254,7 @@ struct SeekCase {
   const char* table;
   const char* separateIndex;
   const char* tag;
-  const char* key;   // character key, or nullptr for a numeric one
+  const char* key;  // character key, or nullptr for a numeric one
   double number;
   SeekResult result;
   uint32_t recno;

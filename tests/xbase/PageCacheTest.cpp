@@ -39,12 +39,14 @@ TEST(PageCache, PagesSurviveEvictionAndReachTheFile) {
       case 1: {
         const uint8_t* seen = nullptr;
         ASSERT_TRUE(cache.Peek(offset, &seen).ok());
-        ASSERT_EQ(0, std::memcmp(seen, want[index].data(), xbase::kPageSize)) << "page " << index << " step " << step;
+        ASSERT_EQ(0, std::memcmp(seen, want[index].data(), xbase::kPageSize))
+            << "page " << index << " step " << step;
         break;
       }
       case 2:
         ASSERT_TRUE(cache.Read(offset, page).ok());
-        ASSERT_EQ(0, std::memcmp(page, want[index].data(), xbase::kPageSize)) << "page " << index << " step " << step;
+        ASSERT_EQ(0, std::memcmp(page, want[index].data(), xbase::kPageSize))
+            << "page " << index << " step " << step;
         break;
       default:
         if (rng() % 50 == 0) {
@@ -56,7 +58,8 @@ TEST(PageCache, PagesSurviveEvictionAndReachTheFile) {
   std::string bytes = testsupport::ReadFile(path);
   ASSERT_EQ(bytes.size(), kPages * xbase::kPageSize);
   for (uint32_t i = 0; i < kPages; ++i)
-    ASSERT_EQ(0, std::memcmp(bytes.data() + i * xbase::kPageSize, want[i].data(), xbase::kPageSize)) << "page " << i;
+    ASSERT_EQ(0, std::memcmp(bytes.data() + i * xbase::kPageSize, want[i].data(), xbase::kPageSize))
+        << "page " << i;
   // After Clear every page comes from the file again.
   cache.Clear();
   for (uint32_t i = 0; i < kPages; i += 7) {

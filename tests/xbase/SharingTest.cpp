@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/StatusAssert.h"
 #include "support/TestSupport.h"
 #include "xbase/Table.h"
-#include "support/StatusAssert.h"
 
 using xbase::IndexFile;
 using xbase::SeekResult;
@@ -38,7 +38,8 @@ std::vector<std::string> Names(Table* t) {
 TEST(Sharing, EachHandleSeesTheOthersChanges) {
   std::string base = testsupport::MakeTempDir("share") + "/SHARED";
   std::unique_ptr<Table> a, b;
-  ASSERT_OK(Table::Create(base, {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}}, {{"NAME_TAG", "NAME", "", false, false}}, &a));
+  ASSERT_OK(Table::Create(base, {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}},
+                          {{"NAME_TAG", "NAME", "", false, false}}, &a));
   for (int i = 0; i < 200; ++i) Add(a.get(), "n" + std::to_string(1000 + i), i);
   ASSERT_OK(Table::Open(base, &b));
   ASSERT_OK(b->SelectTag(b->FindTag("NAME_TAG")));
@@ -78,18 +79,22 @@ TEST(Sharing, EachHandleSeesTheOthersChanges) {
 TEST(Sharing, SeparateIndexHoldsTheFilteredRecords) {
   std::string dir = testsupport::MakeTempDir("separate");
   std::unique_ptr<Table> t;
-  ASSERT_OK(Table::Create(dir + "/DATA", {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}}, {{"NAME_TAG", "NAME", "", false, false}}, &t));
+  ASSERT_OK(Table::Create(dir + "/DATA", {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}},
+                          {{"NAME_TAG", "NAME", "", false, false}}, &t));
   for (int i = 0; i < 100; ++i) Add(t.get(), "name" + std::to_string(100 - i), i);
   std::unique_ptr<IndexFile> index;
-  ASSERT_OK(IndexFile::Create(t.get(), dir + "/~RP0001.CDX", {"REPORT", "NAME", "N # 3 .AND. N < 10", false, false}, &index));
+  ASSERT_OK(IndexFile::Create(t.get(), dir + "/~RP0001.CDX",
+                              {"REPORT", "NAME", "N # 3 .AND. N < 10", false, false}, &index));
   std::unique_ptr<IndexFile> again;  // the file exists: refused
-  EXPECT_EQ(IndexFile::Create(t.get(), dir + "/~RP0001.CDX", {"REPORT", "NAME", "", false, false}, &again).code(),
-            xbase::kErrOpen);
+  EXPECT_EQ(
+      IndexFile::Create(t.get(), dir + "/~RP0001.CDX", {"REPORT", "NAME", "", false, false}, &again).code(),
+      xbase::kErrOpen);
   ASSERT_NE(index, nullptr);
   ASSERT_OK(t->SelectTag(index->GetTag()));
   std::vector<std::string> names = Names(t.get());
   // N 0..9 without 3, ordered by name: name100 (N 0), name91 (N 9), name92 ...
-  std::vector<std::string> want = {"name100", "name91", "name92", "name93", "name94", "name95", "name96", "name98", "name99"};
+  std::vector<std::string> want = {"name100", "name91", "name92", "name93", "name94",
+                                   "name95",  "name96", "name98", "name99"};
   EXPECT_EQ(names, want);
   // The open index follows later changes.
   Add(t.get(), "name0", 5);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ResultsSchema.h"
+#include "support/StatusAssert.h"
 #include "support/TestSupport.h"
 #include "xbase/Table.h"
-#include "support/StatusAssert.h"
 
 using xbase::Field;
 using xbase::SeekResult;
@@ -80,10 +80,17 @@ TEST_F(TableTest, CreatedTableHasFoxProHeaderAndSevenTags) {
   EXPECT_EQ(t->RecCount(), 0u);
   ASSERT_OK(t->Top());
   EXPECT_TRUE(t->Eof());
-  struct Want { const char* name; const char* expr; int keyLength; };
-  const Want kWant[] = {{"ALL_TAG", "SUBJECT + SEARCH + TITLE", 240}, {"DATE_TAG", "SUBJECT+STR(TAGGED,10,0)", 90},
-                        {"STAT_TAG", "STAT", 1},  {"TITL_TAG", "SUBJECT+TITLE", 160},
-                        {"TYPE_TAG", "TYPE", 1},  {"URL_TAG", "SUBJECT+SUBSTR(URL,1,120)", 200},
+  struct Want {
+    const char* name;
+    const char* expr;
+    int keyLength;
+  };
+  const Want kWant[] = {{"ALL_TAG", "SUBJECT + SEARCH + TITLE", 240},
+                        {"DATE_TAG", "SUBJECT+STR(TAGGED,10,0)", 90},
+                        {"STAT_TAG", "STAT", 1},
+                        {"TITL_TAG", "SUBJECT+TITLE", 160},
+                        {"TYPE_TAG", "TYPE", 1},
+                        {"URL_TAG", "SUBJECT+SUBSTR(URL,1,120)", 200},
                         {"VWD_TAG", "VIEWED", 1}};
   std::vector<Tag*> tags = t->Tags();
   ASSERT_EQ(tags.size(), 7u);
@@ -105,7 +112,8 @@ TEST_F(TableTest, CreatedTableHasFoxProHeaderAndSevenTags) {
   EXPECT_EQ(dbf[417], 0x1A);
   // Displacements are filled in: URL is field 7 at 1 + 3 * 10 + 3 * 80.
   EXPECT_EQ(dbf.substr(32 + 6 * 32, 3), "URL");
-  EXPECT_EQ(static_cast<unsigned char>(dbf[32 + 6 * 32 + 12]) | (static_cast<unsigned char>(dbf[32 + 6 * 32 + 13]) << 8),
+  EXPECT_EQ(static_cast<unsigned char>(dbf[32 + 6 * 32 + 12]) |
+                (static_cast<unsigned char>(dbf[32 + 6 * 32 + 13]) << 8),
             271);
   EXPECT_TRUE(testsupport::Exists(m_base + ".CDX"));
   EXPECT_EQ(testsupport::ReadFile(m_base + ".CDX").size() % 512, 0u);
@@ -162,7 +170,10 @@ TEST_F(TableTest, AppendWalkAndSeekSurviveReopen) {
     EXPECT_EQ(t->RecNo(), static_cast<uint32_t>(i + 1));
     EXPECT_EQ(t->GetField("URL").Text(), r.url);
   }
-  struct SeekCase { std::string key; SeekResult want; };
+  struct SeekCase {
+    std::string key;
+    SeekResult want;
+  };
   const SeekCase kSeeks[] = {
       {Pad("Subject 3", 80), SeekResult::kFound},
       {"Subject 3", SeekResult::kFound},
@@ -294,7 +305,9 @@ TEST_F(TableTest, MisuseAndMissingFilesGiveErrorCodes) {
             xbase::kErrExpression);
   EXPECT_FALSE(testsupport::Exists(other + ".DBF"));
   // Tags that do not fit: a key longer than 240 bytes.
-  EXPECT_FALSE(Table::Create(other, {{"A", 'C', 200, 0}, {"B", 'C', 50, 0}}, {{"T", "A+B", "", false, false}}, &bad).ok());
+  EXPECT_FALSE(
+      Table::Create(other, {{"A", 'C', 200, 0}, {"B", 'C', 50, 0}}, {{"T", "A+B", "", false, false}}, &bad)
+          .ok());
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/StatusAssert.h"
 #include "support/TestSupport.h"
 #include "xbase/KeyEncoding.h"
 #include "xbase/Table.h"
-#include "support/StatusAssert.h"
 
 using xbase::Status;
 using xbase::Table;
@@ -46,7 +46,9 @@ struct TagModel {
 std::string KeyLong(const Rec& r) { return Pad(r.a, 120) + Pad(r.b, 120); }
 std::string KeyShort(const Rec& r) { return Pad(r.a, 3); }
 std::string KeyNum(const Rec& r) { return xbase::EncodeNumericKey(static_cast<double>(r.n)); }
-std::string KeyDate(const Rec& r) { return xbase::EncodeNumericKey(static_cast<double>(xbase::JulianDayOfText(r.d))); }
+std::string KeyDate(const Rec& r) {
+  return xbase::EncodeNumericKey(static_cast<double>(xbase::JulianDayOfText(r.d)));
+}
 std::string KeyB(const Rec& r) { return Pad(r.b, 120); }
 std::string KeyB2(const Rec& r) { return Pad(r.b, 2); }
 std::string KeyA(const Rec& r) { return Pad(r.a, 120); }
@@ -99,8 +101,8 @@ Rec RandomRec(std::mt19937& rng) {
   r.b = RandomText(rng, 120);
   r.n = static_cast<long>(rng() % 2001) - 1000;
   char d[16];
-  std::snprintf(d, sizeof d, "%04d%02d%02d", 1990 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 12),
-                1 + static_cast<int>(rng() % 28));
+  std::snprintf(d, sizeof d, "%04d%02d%02d", 1990 + static_cast<int>(rng() % 40),
+                1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
   r.d = d;
   if (rng() % 20 == 0) r.d = "        ";
   return r;
@@ -118,7 +120,8 @@ TEST(TagConsistency, RandomChangesKeepEveryTagInOrder) {
   std::vector<xbase::TagDef> defs;
   for (const TagModel& m : kTags) defs.push_back({m.name, m.expression, m.filter, m.unique, m.descending});
   std::unique_ptr<Table> t;
-  ASSERT_OK(Table::Create(base, {{"A", 'C', 120, 0}, {"B", 'C', 120, 0}, {"N", 'N', 6, 0}, {"D", 'D', 8, 0}}, defs, &t));
+  ASSERT_OK(Table::Create(base, {{"A", 'C', 120, 0}, {"B", 'C', 120, 0}, {"N", 'N', 6, 0}, {"D", 'D', 8, 0}},
+                          defs, &t));
   std::mt19937 rng(12345);
   std::vector<Rec> recs;
   for (int batch = 0; batch < 12; ++batch) {
@@ -151,7 +154,8 @@ TEST(TagConsistency, RandomChangesKeepEveryTagInOrder) {
     }
     if (batch % 4 == 3) {
       ASSERT_OK(t->Pack());
-      recs.erase(std::remove_if(recs.begin(), recs.end(), [](const Rec& r) { return r.deleted; }), recs.end());
+      recs.erase(std::remove_if(recs.begin(), recs.end(), [](const Rec& r) { return r.deleted; }),
+                 recs.end());
     } else if (batch % 4 == 1) {
       ASSERT_OK(t->Reindex());
     } else if (batch % 4 == 2) {

@@ -36,11 +36,20 @@ bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::
 void AppendEscaped(std::string* line, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '\t': line->append("\\t"); break;
-      case '\n': line->append("\\n"); break;
-      case '\r': line->append("\\r"); break;
-      case '\\': line->append("\\\\"); break;
-      default: line->push_back(c);
+      case '\t':
+        line->append("\\t");
+        break;
+      case '\n':
+        line->append("\\n");
+        break;
+      case '\r':
+        line->append("\\r");
+        break;
+      case '\\':
+        line->append("\\\\");
+        break;
+      default:
+        line->push_back(c);
     }
   }
 }
@@ -161,7 +170,8 @@ int Tags(const std::string& basePath, std::FILE* out, std::FILE* err) {
     if (tag->IsUnique()) options = "unique";
     if (tag->IsDescending()) options += options.empty() ? "descending" : ",descending";
     std::fprintf(out, "%s\t%s\t%s\t%d\t%llu\t%s\n", tag->Name().c_str(), tag->Expression().c_str(),
-                 tag->Filter().c_str(), tag->KeyLength(), static_cast<unsigned long long>(keys), options.c_str());
+                 tag->Filter().c_str(), tag->KeyLength(), static_cast<unsigned long long>(keys),
+                 options.c_str());
   }
   return FinishOutput(out, err);
 }
@@ -176,10 +186,12 @@ int Check(const std::string& basePath, std::FILE* out, std::FILE* err) {
   }
   const size_t tagCount = table->Tags().size();
   if (tagCount == 0) {
-    std::fprintf(out, "%s: %u records; the table has no index\n", table->DbfPath().c_str(), table->RecCount());
+    std::fprintf(out, "%s: %u records; the table has no index\n", table->DbfPath().c_str(),
+                 table->RecCount());
   } else {
-    std::fprintf(out, "%s: %u records; %s %zu %s with the table\n", table->DbfPath().c_str(), table->RecCount(),
-                 tagCount == 1 ? "its" : "all", tagCount, tagCount == 1 ? "tag agrees" : "tags agree");
+    std::fprintf(out, "%s: %u records; %s %zu %s with the table\n", table->DbfPath().c_str(),
+                 table->RecCount(), tagCount == 1 ? "its" : "all", tagCount,
+                 tagCount == 1 ? "tag agrees" : "tags agree");
   }
   return FinishOutput(out, err);
 }
@@ -233,7 +245,8 @@ int Pack(const std::string& basePath, std::FILE* out, std::FILE* err) {
     return kExitFailed;
   }
   const uint32_t after = table->RecCount();
-  std::fprintf(out, "%s: %u deleted records removed, %u remain\n", table->DbfPath().c_str(), before - after, after);
+  std::fprintf(out, "%s: %u deleted records removed, %u remain\n", table->DbfPath().c_str(), before - after,
+               after);
   return FinishOutput(out, err);
 }
 
