@@ -4,12 +4,14 @@
 #include <cstdlib>
 
 #include "app/CIsDoc.h"
+#include "app/CommandIds.h"
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
-#include "app/SettingsFile.h"
+#include "app/DocumentRunHost.h"
+#include "app/Wizard.h"
 #include "platform/Clock.h"
 #include "platform/Interaction.h"
-#include "project/Wizard.h"
+#include "platform/SettingsFile.h"
 #include "resources/StringTable.h"
 #include "results/ResultsTable.h"
 #include "unattended/UnattendedRun.h"
@@ -22,15 +24,18 @@ constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 
 void ShowTipOfTheDay(int64_t firstStart) {
   if (ReadSettingInt("Settings", "Tips", 1) != 1) return;
-  platform::DialogRequest request;
-  request.name = kDialogTipOfTheDay;
-  request.values[kValueTip] = resources::ResourceString(TipOfTheDayId(firstStart, platform::Now()));
-  request.values[kValueShowTips] = "1";
-  platform::CurrentInteraction().RunDialog(request);
-  if (request.values[kValueShowTips] == "0") WriteSettingText("Settings", "Tips", "0");
+  TipOfTheDayValues values;
+  values.tip = resources::ResourceString(TipOfTheDayId(firstStart, platform::Now()));
+  values.showTips = true;
+  platform::RunDialog(kDialogTipOfTheDay, values);
+  if (!values.showTips) WriteSettingText("Settings", "Tips", "0");
 }
 
 }  // namespace
+
+AboutValues AboutBoxValues() {
+  return {resources::kProductName, std::string("Version ") + resources::kProductVersion};
+}
 
 CIsApp& TheApp() {
   static CIsApp app;
@@ -43,21 +48,19 @@ int TipOfTheDayId(int64_t firstStart, int64_t now) {
   return resources::kIdsFirstTip + static_cast<int>(index);
 }
 
-void FirstRunCheck(bool unattended) {
+void FirstRunCheck(CIsDoc& doc, bool unattended) {
   std::string section = SettingsSectionName();
   long install = std::strtol(ReadSettingText(section, "Install", "0").substr(0, 29).c_str(), nullptr, 10);
   if (install != 0) {
     if (!unattended) ShowTipOfTheDay(install);
   } else {
-    platform::DialogRequest request;
-    request.name = kDialogFirstRun;
-    if (platform::CurrentInteraction().RunDialog(request) == kIdWalkMeThrough) g_bWalkThrough = true;
+    NoDialogValues none;
+    if (platform::RunDialog(kDialogFirstRun, none) == kIdWalkMeThrough) g_bWalkThrough = true;
     WriteSettingText(section, "Install", std::to_string(platform::Now()));
   }
   if (!unattended && g_bWalkThrough) {
-    CIsDoc* doc = CIsDoc::Current();
-    if (doc) ShowWalkThrough(*doc);
-    if (TheApp().m_postCommand) TheApp().m_postCommand(kCommandFileNew);
+    ShowWalkThrough(doc);
+    if (TheApp().m_postCommand) TheApp().m_postCommand(cmd::kFileNew);
   }
 }
 
@@ -71,11 +74,12 @@ void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
     doc.m_bExitWhenDone = m_bExitWhenDone;
     if (!m_szCmdFile.empty()) doc.OpenProject(m_szCmdFile);
   }
-  FirstRunCheck(m_bUnattended);
+  FirstRunCheck(doc, m_bUnattended);
   if (m_bUnattended) {
-    if (doc.m_bProjectOpen)
-      StartUnattendedRun(doc, m_bExitWhenDone);
-    else
+    if (doc.m_bProjectOpen) {
+      DocumentRunHost host(doc);
+      StartUnattendedRun(host, m_bExitWhenDone);
+    } else
       platform::ShowMessage("You must include a valid file with the /U option", "Note");
   }
 }

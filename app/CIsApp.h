@@ -29,15 +29,12 @@ class CIsApp {
 // The application object of this process.
 CIsApp& TheApp();
 
-// Command numbers start-up posts.
-constexpr int kCommandFileNew = 57600;
-
 // Set when the user chose the walk-through at the first run; never cleared.
 extern bool g_bWalkThrough;
 
 // First-run handling: the first-run dialog on the first start (and "Install" stored), the
 // tip of the day on the others (not when unattended).
-void FirstRunCheck(bool unattended);
+void FirstRunCheck(CIsDoc& doc, bool unattended);
 
 // The tip shown on a day: string 7001 plus the whole days since the first start, modulo 30.
 int TipOfTheDayId(int64_t firstStart, int64_t now);

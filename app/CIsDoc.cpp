@@ -4,18 +4,18 @@
 #include <algorithm>
 
 #include "app/CIsApp.h"
+#include "app/CommandIds.h"
 #include "app/RecentFileList.h"
-#include "app/StatusBar.h"
+#include "app/SubjectCommands.h"
 #include "app/ViewSettings.h"
+#include "app/Wizard.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
-#include "project/Wizard.h"
 #include "results/ResultsTable.h"
+#include "search/Log.h"
 
 namespace {
-
-CIsDoc* g_currentDoc = nullptr;
 
 constexpr const char* kProjectSection = "TRAWL";
 constexpr size_t kMaxVersion = 19;
@@ -42,15 +42,10 @@ std::string CompleteProjectName(const std::string& path) {
 }  // namespace
 
 CIsDoc::CIsDoc() : m_panes{Pane(PaneKind::kSubjects), Pane(PaneKind::kSearches), Pane(PaneKind::kResults)} {
-  g_currentDoc = this;
+  m_run.runState = &m_nRunState;
 }
 
-CIsDoc::~CIsDoc() {
-  CloseProject();
-  if (g_currentDoc == this) g_currentDoc = nullptr;
-}
-
-CIsDoc* CIsDoc::Current() { return g_currentDoc; }
+CIsDoc::~CIsDoc() { CloseProject(); }
 
 void CIsDoc::NotifyChanged() {
   if (m_onChanged) m_onChanged();
@@ -58,12 +53,85 @@ void CIsDoc::NotifyChanged() {
 
 bool CIsDoc::IsLoadingResults() const { return m_bProjectOpen && m_pResults && m_pResults->IsLoading(); }
 
-bool CIsDoc::CheckMark(int command) const {
-  auto it = m_checkMarks.find(command);
-  return it != m_checkMarks.end() && it->second;
+namespace {
+
+// The member of the filter that a View toggle stands for; nullptr for the other commands.
+bool results::FilterSettings::*FilterMemberOf(int command) {
+  switch (command) {
+    case cmd::kIncludeNew:
+      return &results::FilterSettings::includeNew;
+    case cmd::kIncludeModified:
+      return &results::FilterSettings::includeModified;
+    case cmd::kIncludeOld:
+      return &results::FilterSettings::includeOld;
+    case cmd::kIncludeRejects:
+      return &results::FilterSettings::includeRejects;
+    case cmd::kExDupTitles:
+      return &results::FilterSettings::exDupTitles;
+    case cmd::kExDupUrls:
+      return &results::FilterSettings::exDupUrls;
+    case cmd::kExMonitored:
+      return &results::FilterSettings::exMonitored;
+    case cmd::kExNonMonitored:
+      return &results::FilterSettings::exNonMonitored;
+    case cmd::kExViewed:
+      return &results::FilterSettings::exViewed;
+    case cmd::kExNonViewed:
+      return &results::FilterSettings::exNonViewed;
+    case cmd::kAlphabetical:
+      return &results::FilterSettings::alphabetical;
+    case cmd::kSortByDate:
+      return &results::FilterSettings::byDate;
+    default:
+      return nullptr;
+  }
 }
 
-void CIsDoc::SetCheckMark(int command, bool on) { m_checkMarks[command] = on; }
+}  // namespace
+
+bool CIsDoc::CheckMark(int command) const {
+  if (auto member = FilterMemberOf(command)) return m_filter.*member;
+  switch (command) {
+    case cmd::kShowUrls:
+      return m_bShowUrls;
+    case cmd::kVerticalLayout:
+      return m_bVerticalLayout;
+    case cmd::kErrorLogging:
+      return m_run.log.errorLogging;
+    case cmd::kDetailLogging:
+      return m_run.log.detailLogging;
+    case cmd::kKeepSource:
+      return m_run.keepSource;
+    default:
+      return false;
+  }
+}
+
+void CIsDoc::SetCheckMark(int command, bool on) {
+  if (auto member = FilterMemberOf(command)) {
+    m_filter.*member = on;
+    return;
+  }
+  switch (command) {
+    case cmd::kShowUrls:
+      m_bShowUrls = on;
+      break;
+    case cmd::kVerticalLayout:
+      m_bVerticalLayout = on;
+      break;
+    case cmd::kErrorLogging:
+      m_run.log.errorLogging = on;
+      break;
+    case cmd::kDetailLogging:
+      m_run.log.detailLogging = on;
+      break;
+    case cmd::kKeepSource:
+      m_run.keepSource = on;
+      break;
+    default:
+      break;
+  }
+}
 
 int16_t CIsDoc::OpenProject(const std::string& path) {
   if (m_bProjectOpen && !AllowedWhileRunning()) return 0;
@@ -97,6 +165,8 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
 
   m_bProjectOpen = 1;
   m_pResults = std::make_unique<results::ResultsTable>(m_szDataDir, m_strPathName);
+  m_run.results = m_pResults.get();
+  m_run.log.path = LogFilePath(m_szDataDir, m_strPathName).value_or("");
 
   SubjectsPane().List().SetCurSel(0);
   SubjectSelected();
@@ -162,6 +232,8 @@ void CIsDoc::CloseProject() {
   if (m_bProjectOpen) {
     m_pShownSubject = nullptr;
     m_subjects.clear();
+    m_run.results = nullptr;
+    m_run.log.path.clear();
     if (m_pResults) {
       m_pResults->Close();
       m_pResults.reset();

@@ -5,19 +5,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Pane.h"
 #include "project/CSubject.h"
+#include "results/FilterSettings.h"
 #include "results/ResultsTable.h"
-
-// Run states of a search run.
-constexpr int16_t kRunIdle = 1;
-constexpr int16_t kRunRunning = 2;
-constexpr int16_t kRunStopping = 3;
+#include "search/RunContext.h"
 
 class CIsDoc {
  public:
@@ -25,9 +21,6 @@ class CIsDoc {
   ~CIsDoc();  // closes the project (ResetProject)
   CIsDoc(const CIsDoc&) = delete;
   CIsDoc& operator=(const CIsDoc&) = delete;
-
-  // The document the program works on (the most recently constructed one still alive).
-  static CIsDoc* Current();
 
   // The framework's part: the path name of the project file and the display title.
   const std::string& GetPathName() const { return m_strPathName; }
@@ -46,8 +39,20 @@ class CIsDoc {
   // The project's results table; null when no project is open.
   std::unique_ptr<results::ResultsTable> m_pResults;
 
-  // The check marks of the View and File toggles, by command number (app/CommandIds.h).
-  // Read them with IsOptionOn (app/ViewSettings.h); an unset mark is off.
+  // What the View and File toggles stand for. The filter of the Results pane (the
+  // project's View section), Show URLs, and the Vertical Layout mark (the settings file's
+  // View/Vertical, read when a project opens); the logging switches and Keep Source are
+  // the run context's own.
+  results::FilterSettings m_filter;
+  bool m_bShowUrls = false;
+  bool m_bVerticalLayout = true;
+
+  // What a search run started from this document works with: the results table, the run
+  // state as its stop request, Keep Source and the log. Kept up to date by the document.
+  RunContext m_run;
+
+  // The check mark of a View or File toggle (app/CommandIds.h), derived from the state
+  // above; a command that is no toggle has none. SetCheckMark sets that state.
   bool CheckMark(int command) const;
   void SetCheckMark(int command, bool on);
 
@@ -56,6 +61,10 @@ class CIsDoc {
   Pane& SubjectsPane() { return PaneOf(PaneKind::kSubjects); }
   Pane& SearchesPane() { return PaneOf(PaneKind::kSearches); }
   Pane& ResultsPane() { return PaneOf(PaneKind::kResults); }
+  const Pane& PaneOf(PaneKind kind) const { return m_panes[static_cast<int>(kind)]; }
+  const Pane& SubjectsPane() const { return PaneOf(PaneKind::kSubjects); }
+  const Pane& SearchesPane() const { return PaneOf(PaneKind::kSearches); }
+  const Pane& ResultsPane() const { return PaneOf(PaneKind::kResults); }
   PaneKind ActivePane() const { return m_activePane; }
 
   // Opens the project file at path (".TRW" completed); 1 on success, 0 on failure.
@@ -110,7 +119,6 @@ class CIsDoc {
   bool m_bExitWhenDone = false;
 
  private:
-  std::map<int, bool> m_checkMarks;
   std::string m_strPathName;
   std::string m_strDisplayTitle;
   Pane m_panes[3];

@@ -6,10 +6,22 @@
 namespace cmd {
 
 // File.
+constexpr int kFileNew = 57600;
+constexpr int kFileOpen = 57601;
+constexpr int kFirstRecentFile = 57616;  // 57616 to 57619, most recent first
+constexpr int kRecentFileSlots = 4;
+constexpr int kAppExit = 57665;
 constexpr int kImport = 5001;
 constexpr int kErrorLogging = 4517;
 constexpr int kDetailLogging = 4518;
 constexpr int kKeepSource = 32792;
+
+// Help.
+constexpr int kAppAbout = 57664;
+
+// The window's pane keys.
+constexpr int kNextPane = 32793;      // Right
+constexpr int kPreviousPane = 32794;  // Left
 
 // Search.
 constexpr int kRunSelectedSubject = 4001;

@@ -1,7 +1,11 @@
-// The modal dialogs the start-up logic asks for through the platform's dialog runner,
-// with the names of their values and the ids of their buttons. The Qt forms in ui/
-// register themselves under these names.
+// The modal dialogs of the start-up and the Help menu, with their values as typed structs
+// bound to their control ids and the ids of their buttons. The Qt forms in ui/ register
+// themselves under these names.
 #pragma once
+
+#include <string>
+
+#include "platform/DialogBinder.h"
 
 // First-run dialog: caption "Trawl Jr. 16", the recommendation text, two buttons.
 constexpr const char* kDialogFirstRun = "FIRSTRUN";
@@ -11,13 +15,37 @@ constexpr const char* kFirstRunText =
     "We highly recommend that you use the Walk Through if this is the first time you have used the "
     "program.  The Walk Through will help you create a search for the first time.";
 
-// Tip of the day: caption "Tip o' the Day"; value "tip" is the text shown, value "show"
-// the check box "&Show Tips on Startup" ("1" on, "0" off), read back when it closes.
-constexpr const char* kDialogTipOfTheDay = "TIPOFDAY";
-constexpr const char* kValueTip = "tip";
-constexpr const char* kValueShowTips = "show";
+// A dialog with no values of its own.
+struct NoDialogValues {
+  void Bind(platform::DialogBinder&) {}
+};
 
-// About box: caption "About"; control 100 the product name, 101 "Version %s".
+// Tip of the day: caption "Tip o' the Day"; the tip shown (control 1000) and the check box
+// "&Show Tips on Startup" (control 1001), read back however the dialog closes.
+constexpr const char* kDialogTipOfTheDay = "TIPOFDAY";
+constexpr const char* kIdTipText = "1000";
+constexpr const char* kIdShowTips = "1001";
+struct TipOfTheDayValues {
+  std::string tip;
+  bool showTips = true;
+  void Bind(platform::DialogBinder& b) {
+    b.Text(kIdTipText, tip);
+    b.Flag(kIdShowTips, showTips);
+  }
+};
+
+// About box: caption "About"; control 100 the product name, 101 "Version %s", 108 the
+// program's icon.
 constexpr const char* kDialogAbout = "ABOUTBOX";
-constexpr const char* kValueProduct = "100";
-constexpr const char* kValueVersion = "101";
+constexpr const char* kIdProductText = "100";
+constexpr const char* kIdVersionText = "101";
+struct AboutValues {
+  std::string product;
+  std::string version;
+  void Bind(platform::DialogBinder& b) {
+    b.Text(kIdProductText, product);
+    b.Text(kIdVersionText, version);
+  }
+};
+// What the About command shows: the product name and "Version 1.1".
+AboutValues AboutBoxValues();

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/SettingsFile.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
-#include "app/CommandIds.h"
-#include "app/StatusBar.h"
+#include "app/SubjectCommands.h"
 #include "app/ViewSettings.h"
 #include "platform/Interaction.h"
+#include "platform/StatusBar.h"
 #include "results/StoredText.h"
 
 namespace {
@@ -34,10 +34,12 @@ struct TextHash {
 using TitleSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // Lists the records of subjectTitle whose search is one of searchTitles.
-void LoadLines(CIsDoc& doc, const ViewFilter& filter, results::ResultsTable& table,
-               const std::string& subjectTitle, const TitleSet& searchTitles) {
+void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& subjectTitle,
+               const TitleSet& searchTitles) {
   xbase::Table* data = table.Data();
-  const bool byDate = IsOptionOn(doc, cmd::kSortByDate);
+  const results::FilterSettings filter = doc.m_filter;  // a toggle meanwhile restarts the load
+  const bool byDate = filter.byDate;
+  const bool showUrls = doc.m_bShowUrls;
   xbase::Tag* tag = table.TagOf(byDate ? results::kDateTag : results::kTitlTag);
   if (!data->SelectTag(tag).ok()) return;
   // Every record of the subject begins its key with the subject padded to its width, so
@@ -61,9 +63,9 @@ void LoadLines(CIsDoc& doc, const ViewFilter& filter, results::ResultsTable& tab
                              table.FieldOf(results::kViewed).Char())) {
         const std::string title = table.FieldOf(results::kTitle).Text();
         const std::string url = table.FieldOf(results::kUrl).Text();
-        if (!IsDuplicateOfListed(doc, filter, title, url)) {
-          const std::string& visible = filter.showUrls ? url : title;
-          const std::string& other = filter.showUrls ? title : url;
+        if (!IsDuplicateOfListed(doc, title, url)) {
+          const std::string& visible = showUrls ? url : title;
+          const std::string& other = showUrls ? title : url;
           const std::string number = std::to_string(recno);
           if (byDate)
             pane.AppendLine(visible, number, other);
@@ -90,8 +92,7 @@ void CIsDoc::RefreshResults() {
     SetCountText("LDNG");
     ResultsPane().Clear();
     // Only the sorted copies the duplicate tests ask are kept.
-    const ViewFilter filter = ViewFilter::Of(*this);
-    ResultsPane().KeepPrefixIndexes(filter.ComparesVisibleLines(), filter.ComparesOtherLines());
+    ResultsPane().KeepPrefixIndexes(ComparesVisibleLines(*this), ComparesOtherLines(*this));
     CSubject* subject = SelectedSubject(*this);
     if (subject && table && table->Data()) {
       WaitCursor wait;
@@ -99,7 +100,7 @@ void CIsDoc::RefreshResults() {
       Pane& searches = SearchesPane();
       for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
       const std::string subjectTitle = subject->m_szTitle;
-      LoadLines(*this, filter, *table, subjectTitle, searchTitles);
+      LoadLines(*this, *table, subjectTitle, searchTitles);
     }
     --g_nPendingLoads;
     if (table) table->m_bLoading = 0;

@@ -6,10 +6,11 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
-#include "app/SettingsFile.h"
-#include "app/StatusBar.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
+#include "platform/StatusBar.h"
+#include "results/FilterSettings.h"
 #include "results/ResultsTable.h"
 
 namespace {
@@ -19,21 +20,23 @@ constexpr const char* kViewSection = "View";
 struct Toggle {
   int command;
   const char* key;
-  bool defaultOn;
   bool refresh;  // the Results pane is reloaded when it changes
 };
 
-// The toggles stored in the project file, in the order they are read when a project opens.
+// The toggles stored in the project's View section: first the filter's own (read and
+// stored as the filter's flags, with its defaults), then the others, in the order they are
+// read when a project opens (each off by default).
 constexpr Toggle kToggles[] = {
-    {cmd::kIncludeNew, "New", true, true},           {cmd::kIncludeModified, "Modified", true, true},
-    {cmd::kIncludeOld, "Old", false, true},          {cmd::kIncludeRejects, "Rejects", false, true},
-    {cmd::kExDupTitles, "ExDupTitles", false, true}, {cmd::kExDupUrls, "ExDupURLs", true, true},
-    {cmd::kExMonitored, "ExMonitored", false, true}, {cmd::kExNonMonitored, "ExNonMonitored", false, true},
-    {cmd::kExViewed, "ExViewed", false, true},       {cmd::kExNonViewed, "ExNonViewed", false, true},
-    {cmd::kAlphabetical, "Alpha", true, true},       {cmd::kSortByDate, "ByDate", false, true},
-    {cmd::kErrorLogging, "ErrLog", false, false},    {cmd::kDetailLogging, "DetailLog", false, false},
-    {cmd::kKeepSource, "KS", false, false},          {cmd::kShowUrls, "ViewURLs", false, true},
+    {cmd::kIncludeNew, "New", true},          {cmd::kIncludeModified, "Modified", true},
+    {cmd::kIncludeOld, "Old", true},          {cmd::kIncludeRejects, "Rejects", true},
+    {cmd::kExDupTitles, "ExDupTitles", true}, {cmd::kExDupUrls, "ExDupURLs", true},
+    {cmd::kExMonitored, "ExMonitored", true}, {cmd::kExNonMonitored, "ExNonMonitored", true},
+    {cmd::kExViewed, "ExViewed", true},       {cmd::kExNonViewed, "ExNonViewed", true},
+    {cmd::kAlphabetical, "Alpha", true},      {cmd::kSortByDate, "ByDate", true},
+    {cmd::kErrorLogging, "ErrLog", false},    {cmd::kDetailLogging, "DetailLog", false},
+    {cmd::kKeepSource, "KS", false},          {cmd::kShowUrls, "ViewURLs", true},
 };
+constexpr size_t kFirstOwnToggle = 12;  // the first toggle that is not one of the filter's
 
 // The status-bar letters of the marks that are on, in this order.
 struct Letter {
@@ -66,6 +69,10 @@ void Store(const CIsDoc& doc, int command) {
   const Toggle* toggle = FindToggle(command);
   if (!toggle || doc.GetPathName().empty()) return;
   // A failed write is not reported: the mark has changed all the same.
+  if (const results::FilterFlag* flag = results::FindFilterFlag(toggle->key)) {
+    (void)results::SaveFilterFlag(doc.GetPathName(), kViewSection, *flag, doc.m_filter);
+    return;
+  }
   (void)platform::WriteProfileString(doc.GetPathName(), kViewSection, toggle->key,
                                      doc.CheckMark(command) ? "1" : "0");
 }
@@ -86,10 +93,10 @@ void KeepOneOf(CIsDoc& doc, int command, int partner) {
   }
 }
 
-long ReadFlag(const platform::ProfileSnapshot& file, const char* key, bool defaultOn) {
+// A stored flag: a missing key is off, any non-zero number on.
+bool ReadFlag(const platform::ProfileSnapshot& file, const char* key) {
   const std::string* value = file.Find(kViewSection, key);
-  if (!value) return defaultOn ? 1 : 0;
-  return std::atol(value->c_str());
+  return value && std::atol(value->c_str()) != 0;
 }
 
 }  // namespace
@@ -147,8 +154,12 @@ void ViewToggleCommand(CIsDoc& doc, int command) {
 }
 
 void ApplyViewSettings(CIsDoc& doc) {
+  results::LoadFilterSettings(doc.GetPathName(), kViewSection, doc.m_filter);
   platform::ProfileSnapshot file(doc.GetPathName());
-  for (const Toggle& t : kToggles) doc.SetCheckMark(t.command, ReadFlag(file, t.key, t.defaultOn) != 0);
+  for (size_t i = kFirstOwnToggle; i < std::size(kToggles); ++i) {
+    const Toggle& t = kToggles[i];
+    doc.SetCheckMark(t.command, ReadFlag(file, t.key));
+  }
   doc.SetCheckMark(cmd::kVerticalLayout, ReadSettingInt(kViewSection, "Vertical", 1) != 0);
   UpdateFilterLetters(doc);
   if (IncludeLetters(doc).empty() && ReadSettingInt(kViewSection, "VM", 1) == 1) {
@@ -168,56 +179,37 @@ void UpdateFilterLetters(const CIsDoc& doc) {
   SetExcludeLetters(ExcludeLetters(doc));
 }
 
-ViewFilter ViewFilter::Of(const CIsDoc& doc) {
-  ViewFilter f;
-  f.includeNew = IsOptionOn(doc, cmd::kIncludeNew);
-  f.includeModified = IsOptionOn(doc, cmd::kIncludeModified);
-  f.includeOld = IsOptionOn(doc, cmd::kIncludeOld);
-  f.includeRejects = IsOptionOn(doc, cmd::kIncludeRejects);
-  f.exDupTitles = IsOptionOn(doc, cmd::kExDupTitles);
-  f.exDupUrls = IsOptionOn(doc, cmd::kExDupUrls);
-  f.exMonitored = IsOptionOn(doc, cmd::kExMonitored);
-  f.exNonMonitored = IsOptionOn(doc, cmd::kExNonMonitored);
-  f.exViewed = IsOptionOn(doc, cmd::kExViewed);
-  f.exNonViewed = IsOptionOn(doc, cmd::kExNonViewed);
-  f.showUrls = IsOptionOn(doc, cmd::kShowUrls);
-  return f;
-}
-
-bool ViewFilter::PassesCodes(char status, char type, char viewed) const {
-  const bool included = (status == 'O' && includeOld) || (status == 'N' && includeNew) ||
-                        (status == 'M' && includeModified) || (status == 'R' && includeRejects);
-  if (!included) return false;
-  if (exMonitored && type == 'D') return false;
-  if (type == 'C') return false;
-  if (exNonMonitored && type == 'N') return false;
-  if (exViewed && viewed == 'Y') return false;
-  if (exNonViewed && viewed == 'N') return false;
-  return true;
-}
+namespace {
 
 // Titles are the visible lines unless addresses are shown, and the other way round.
-bool ViewFilter::ComparesVisibleLines() const { return showUrls ? exDupUrls : exDupTitles; }
-bool ViewFilter::ComparesOtherLines() const { return showUrls ? exDupTitles : exDupUrls; }
+bool ComparesVisibleLines(const results::FilterSettings& filter, bool showUrls) {
+  return showUrls ? filter.exDupUrls : filter.exDupTitles;
+}
+bool ComparesOtherLines(const results::FilterSettings& filter, bool showUrls) {
+  return showUrls ? filter.exDupTitles : filter.exDupUrls;
+}
 
-bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title,
-                         const std::string& url) {
+}  // namespace
+
+bool ComparesVisibleLines(const CIsDoc& doc) { return ComparesVisibleLines(doc.m_filter, doc.m_bShowUrls); }
+bool ComparesOtherLines(const CIsDoc& doc) { return ComparesOtherLines(doc.m_filter, doc.m_bShowUrls); }
+
+bool IsDuplicateOfListed(CIsDoc& doc, const std::string& title, const std::string& url) {
   const Pane& pane = doc.ResultsPane();
-  const std::string& visible = filter.showUrls ? url : title;
-  const std::string& other = filter.showUrls ? title : url;
+  const std::string& visible = doc.m_bShowUrls ? url : title;
+  const std::string& other = doc.m_bShowUrls ? title : url;
   // A duplicate by either test does not pass.
-  return (filter.ComparesVisibleLines() && pane.AnyVisibleBeginsWith(visible)) ||
-         (filter.ComparesOtherLines() && pane.AnyOtherBeginsWith(other));
+  return (ComparesVisibleLines(doc) && pane.AnyVisibleBeginsWith(visible)) ||
+         (ComparesOtherLines(doc) && pane.AnyOtherBeginsWith(other));
 }
 
 bool PassesViewFilter(CIsDoc& doc, results::ResultsTable& table, bool withDuplicates) {
   if (!table.Data() || table.Data()->Eof()) return false;
-  const ViewFilter filter = ViewFilter::Of(doc);
-  if (!filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
-                          table.FieldOf(results::kViewed).Char()))
+  if (!doc.m_filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
+                                table.FieldOf(results::kViewed).Char()))
     return false;
-  if (withDuplicates && IsDuplicateOfListed(doc, filter, table.FieldOf(results::kTitle).Text(),
-                                            table.FieldOf(results::kUrl).Text()))
+  if (withDuplicates &&
+      IsDuplicateOfListed(doc, table.FieldOf(results::kTitle).Text(), table.FieldOf(results::kUrl).Text()))
     return false;
   return true;
 }

@@ -1,7 +1,8 @@
 // The View toggles: which results the Results pane lists (the statuses included, the kinds
 // excluded), their order, titles or addresses, the pane layout, and the File menu's logging
-// and Keep Source toggles. Each toggle's state is its check mark, kept by the document; the
-// project file's View section stores them (Vertical Layout: the settings file's).
+// and Keep Source toggles. Each toggle's check mark is derived from the document's state
+// (its filter, Show URLs, the run context's switches); the project file's View section
+// stores them (Vertical Layout: the settings file's).
 #pragma once
 
 #include <string>
@@ -33,24 +34,13 @@ void UpdateFilterLetters(const CIsDoc& doc);
 std::string IncludeLetters(const CIsDoc& doc);
 std::string ExcludeLetters(const CIsDoc& doc);
 
-// The View filter's marks, read once for a walk over many records.
-struct ViewFilter {
-  bool includeNew = true, includeModified = true, includeOld = false, includeRejects = false;
-  bool exDupTitles = false, exDupUrls = true, exMonitored = false, exNonMonitored = false;
-  bool exViewed = false, exNonViewed = false, showUrls = false;
-
-  static ViewFilter Of(const CIsDoc& doc);
-  // The status, type and viewed tests.
-  bool PassesCodes(char status, char type, char viewed) const;
-  // Whether the duplicate tests compare with the visible lines, and with the other texts.
-  bool ComparesVisibleLines() const;
-  bool ComparesOtherLines() const;
-};
+// Whether the duplicate tests compare with the visible lines, and with the other texts.
+bool ComparesVisibleLines(const CIsDoc& doc);
+bool ComparesOtherLines(const CIsDoc& doc);
 
 // Whether the table's current record passes the View filter; with the duplicate tests, a
 // record whose title (Duplicate Titles) or address (Duplicate URLs) begins a listed line's,
 // ignoring case, does not.
 bool PassesViewFilter(CIsDoc& doc, results::ResultsTable& table, bool withDuplicates);
 // The duplicate tests alone, for a record's trailing-trimmed title and address.
-bool IsDuplicateOfListed(CIsDoc& doc, const ViewFilter& filter, const std::string& title,
-                         const std::string& url);
+bool IsDuplicateOfListed(CIsDoc& doc, const std::string& title, const std::string& url);

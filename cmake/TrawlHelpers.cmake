@@ -8,6 +8,26 @@ function(trawl_glob_sources OUT_VAR DIR)
   set(${OUT_VAR} ${found} PARENT_SCOPE)
 endfunction()
 
+# trawl_library(NAME [SHARED] [EXTRA_SOURCES <files...>] DEPS <targets...>)
+# The library of one folder: its .cpp files (not its subfolders'), the include root of the
+# checkout, and the libraries of the layers below it, linked PUBLIC so that a folder's
+# users see what it builds on. A folder may use only what DEPS names: the linker refuses
+# a call upward.
+function(trawl_library NAME)
+  cmake_parse_arguments(L "SHARED" "" "DEPS;EXTRA_SOURCES" ${ARGN})
+  trawl_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  list(APPEND sources ${L_EXTRA_SOURCES})
+  if(L_SHARED)
+    add_library(${NAME} SHARED ${sources})
+    # Every symbol must be resolved here, not left for whoever loads the library.
+    target_link_options(${NAME} PRIVATE -Wl,--no-undefined)
+  else()
+    add_library(${NAME} STATIC ${sources})
+  endif()
+  target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${NAME} PUBLIC ${L_DEPS})
+endfunction()
+
 set(TRAWL_SHARED_DIR ${CMAKE_SOURCE_DIR}/../shared CACHE PATH "The shared/ folder beside the checkout")
 
 # trawl_test(FILE LIBS <targets...> [LABELS <labels...>] [TIMEOUT s])
@@ -52,7 +72,7 @@ endfunction()
 # "undefined" set, and a number read from a file can overflow an integer cast.
 set(TRAWL_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow)
 
-# trawl_asan_variant(TARGET): a copy of a static library built with AddressSanitizer and
+# trawl_asan_variant(TARGET): a static copy of a library built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, for the fuzz corpus replays.
 function(trawl_asan_variant TARGET)
   get_target_property(srcs ${TARGET} SOURCES)

@@ -8,9 +8,13 @@ namespace platform {
 
 namespace {
 
-// Length of the UTF-8 sequence that lead byte c begins, or 0 when c cannot begin one
-// (a continuation byte or an invalid lead byte).
-size_t SequenceLength(unsigned char c) {
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+size_t Utf8SequenceLength(unsigned char c) {
   if (c < 0x80) return 1;
   if (c >= 0xC2 && c <= 0xDF) return 2;
   if (c >= 0xE0 && c <= 0xEF) return 3;
@@ -18,19 +22,13 @@ size_t SequenceLength(unsigned char c) {
   return 0;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string CutUtf8(std::string_view text, size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
   // Walk the text as characters: a well-formed sequence is one character, any other
   // byte is a character of its own. Stop before the first character that does not fit.
   size_t pos = 0;
   while (pos < maxBytes) {
-    size_t length = SequenceLength(static_cast<unsigned char>(text[pos]));
+    size_t length = Utf8SequenceLength(static_cast<unsigned char>(text[pos]));
     bool wellFormed = length > 1 && pos + length <= text.size();
     for (size_t i = 1; wellFormed && i < length; ++i)
       wellFormed = IsContinuation(static_cast<unsigned char>(text[pos + i]));

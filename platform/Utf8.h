@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Length in bytes of the UTF-8 sequence that lead byte c begins, or 0 when c cannot begin
+// one (a continuation byte or an invalid lead byte).
+size_t Utf8SequenceLength(unsigned char c);
+
 // text cut to at most maxBytes bytes; when the cut would fall inside a UTF-8 sequence the
 // whole sequence is dropped. Bytes that are not valid UTF-8 count as single characters.
 std::string CutUtf8(std::string_view text, size_t maxBytes);

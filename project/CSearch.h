@@ -20,7 +20,6 @@ class CSearch {
   int16_t m_nPaneIndex = -1;           // position of its line in the Searches pane; -1 until shown
   std::vector<std::string> m_rejects;  // reject entries, loaded for one run of the search
   int16_t m_nRejects = 0;              // their count
-  void* m_pRecorder = nullptr;         // used by a search run while it records one link
 };
 
 // Section of a search in its subject file: the number as decimal text.

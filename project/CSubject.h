@@ -1,6 +1,7 @@
-// One subject: a subject file (*.TPK) with its title and its search definitions, and the
-// operations that add, find, show and delete subjects and searches. The subject file is the
-// only store: every change is written to it at once.
+// One subject: a subject file (*.TPK) with its title and its search definitions, read from
+// and written to the file. The subject file is the only store: every change is written to
+// it at once. What the panes show of subjects and searches is the business of the program
+// above (app/SubjectCommands.h).
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Interaction.h"
 #include "project/CSearch.h"
-
-class CIsDoc;
 
 // Search numbers a subject file may hold; sections above are never loaded.
 constexpr int kMaxSearchNumber = 299;
@@ -33,46 +31,29 @@ class CSubject {
   int16_t NextSearchNumber() const;
 };
 
-// Makes a subject from its file, shows its title in the Subjects pane (selected) and
-// appends it to doc.m_subjects. Returns the subject (owned by the document).
-CSubject* LoadSubject(CIsDoc& doc, const std::string& path);
-
-// Makes a new subject file for title in the data directory and loads it; nullptr (after
-// the "Overflow" message) when no file name is free.
-CSubject* AddSubject(CIsDoc& doc, const std::string& title);
+// Reads a subject from its file: the title (default "None"), LastSearch and every search
+// numbered 1 to 299 whose section has a Title, in number order; the section counter is
+// the highest number loaded. A missing or unreadable file gives a subject with no
+// searches. path empty: a subject with no file (its title "None").
+std::unique_ptr<CSubject> ReadSubjectFile(const std::string& path);
 
 // The file name for a new subject titled title in dataDir, or "" when all 33 are taken.
 std::string NewSubjectFilePath(const std::string& dataDir, const std::string& title);
 
-// Deletes the subject, its searches, their results and its file; asks first when ask is
-// set. Returns 1 when it was deleted, 0 when the user said No.
-int16_t DeleteSubject(CIsDoc& doc, CSubject* subject, bool ask);
-
-// The subject whose title is selected in the Subjects pane; nullptr when none.
-CSubject* SelectedSubject(CIsDoc& doc);
-
-// Fills the Searches pane with the subject's searches.
-void ShowSearches(CIsDoc& doc, CSubject& subject);
+// Writes a new subject file at path with the Header title; false when it cannot be written.
+bool WriteSubjectFile(const std::string& path, const std::string& title);
 
 // Appends the search of an existing section and sets the section counter to number.
 CSearch* LoadSearch(CSubject& subject, int16_t number);
 
-// The search titled title, created (with Source = source and no Server) when missing.
-CSearch* AddNamedSearch(CIsDoc& doc, CSubject& subject, const std::string& title, const std::string& source);
+// A new search titled title in the next free section (Title, Source = source, no Server),
+// appended to the subject's list. nullptr when every number is taken (nothing written).
+CSearch* CreateNamedSearch(CSubject& subject, const std::string& title, const std::string& source);
 
 // The first search of the subject whose title equals title exactly; nullptr when none.
 CSearch* FindSearchByTitle(CSubject& subject, const std::string& title);
+// The search with this number and title; nullptr when none.
+CSearch* FindSearch(CSubject& subject, int number, const std::string& title);
 
-// The search whose line is selected (the caret line) in the Searches pane; nullptr when none.
-CSearch* SelectedSearch(CIsDoc& doc, CSubject& subject);
-
-// Deletes one search: its results, its section and its pane line. Asks first when ask is
-// set; returns the answer (kAnswerYes when not asked). The caller removes it from its
-// subject's list.
-platform::Answer DeleteSearch(CIsDoc& doc, CSearch& search, bool ask);
-
-// Deletes every search selected in the Searches pane, asking for each.
-void DeleteSelectedSearches(CIsDoc& doc, CSubject& subject);
-
-// Opens the module's dialog for the search, or shows where it came from.
-void EditSearch(CIsDoc& doc, CSearch& search);
+// Removes the search's section from its subject file (the search stays in the list).
+void RemoveSearchSection(const CSearch& search);

@@ -1,4 +1,4 @@
-// The search-module dialog, which arrives with the search modules.
+// Opening a search module's own dialog on one search.
 #include "project/ModuleDialog.h"
 
-void RunModuleDialog(CIsDoc&, const std::string&, const std::string&, int) {}
+void RunModuleDialog(const std::string&, const std::string&, int) {}

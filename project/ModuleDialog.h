@@ -1,10 +1,8 @@
-// Opening a search module's own dialog on one search of a subject file. Search modules
-// arrive with their own work; until then this does nothing.
+// Opening a search module's own dialog on one search of a subject file.
 #pragma once
 
 #include <string>
 
-class CIsDoc;
-
-void RunModuleDialog(CIsDoc& doc, const std::string& modulePath, const std::string& subjectFile,
-                     int sectionNumber);
+// Loads the module at modulePath and lets it edit section sectionNumber of subjectFile in
+// its own dialog. No module can be loaded yet, so nothing happens.
+void RunModuleDialog(const std::string& modulePath, const std::string& subjectFile, int sectionNumber);

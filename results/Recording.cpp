@@ -2,16 +2,15 @@
 // record between the table and a ResultRecord.
 #include "results/Recording.h"
 
-#include "app/CIsDoc.h"
 #include "platform/Clock.h"
 #include "project/CSubject.h"
-#include "results/Maintenance.h"
 #include "results/StoredText.h"
-#include "search/LinkText.h"
 
 namespace results {
 
 namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string CodeText(char c) { return std::string(1, c); }
 
@@ -72,15 +71,20 @@ int RecordResult(const ResultRecord& record, ResultsTable& table) {
   return 0;
 }
 
-void RecordFoundLink(CSearch& search, const std::string& title, const std::string& url, bool rejected) {
-  CIsDoc* doc = CIsDoc::Current();
-  if (!doc || !doc->m_pResults) return;
+std::string TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+void RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
+                     bool rejected) {
   ResultRecord record;
   record.m_pSearch = &search;
   record.SetLinkTitle(TrimBlanks(title));
   record.SetUrl(TrimBlanks(url));
   if (rejected) record.SetStatus('R');
-  RecordResult(record, *doc->m_pResults);
+  RecordResult(record, table);
 }
 
 int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {
@@ -105,20 +109,6 @@ int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table) 
   if (!table.GoTo(recno)) return -1;
   AssignAll(record, table);
   return 0;
-}
-
-void AddResultByHand(CIsDoc& doc) {
-  CSubject* subject = SelectedSubject(doc);
-  if (!subject) return;
-  CSearch* manual = AddNamedSearch(doc, *subject, "Manual", "'Added Manually'");
-  if (!manual) return;
-  ResultRecord record;
-  record.m_pSearch = manual;
-  int answer = EditResultDialog(record);
-  if (answer == platform::kAnswerOk && doc.m_pResults) {
-    RecordResult(record, *doc.m_pResults);
-    doc.RefreshResults();
-  }
 }
 
 }  // namespace results

@@ -7,19 +7,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "results/ResultRecord.h"
 #include "results/ResultsTable.h"
 
-class CIsDoc;
 class CSearch;
 
 namespace results {
 
-// Records a link found by search: title and address trimmed of blanks, tabs, CR and LF at
-// both ends, status 'R' when rejected. Goes to the results table of the current project;
-// does nothing when there is none.
-void RecordFoundLink(CSearch& search, const std::string& title, const std::string& url, bool rejected);
+// text without leading and trailing blanks, tabs, CR and LF.
+std::string TrimBlanks(std::string_view text);
+
+// Records a link found by search in table: title and address trimmed (TrimBlanks), status
+// 'R' when rejected.
+void RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
+                     bool rejected);
 
 // Appends record, or refreshes TAGGED of the known record. Returns 0.
 int RecordResult(const ResultRecord& record, ResultsTable& table);
@@ -32,9 +35,5 @@ int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table);
 // Assigns all twelve fields of record number recno from record. Returns 0, or -1 when
 // the table has no such record.
 int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table);
-
-// The Add Result (URL) command: a result under the selected subject's "Manual" search,
-// through the Add/Edit URL dialog.
-void AddResultByHand(CIsDoc& doc);
 
 }  // namespace results

@@ -1,8 +1,8 @@
 // The status reset before a search run.
 #include "results/StatusReset.h"
 
-#include "app/StatusBar.h"
 #include "platform/Interaction.h"
+#include "platform/StatusBar.h"
 
 namespace results {
 

@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/SettingsFile.h"
-#include "app/StatusBar.h"
 #include "platform/Interaction.h"
+#include "platform/SettingsFile.h"
+#include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/Log.h"
-#include "search/RunState.h"
+#include "search/RunContext.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ std::chrono::milliseconds NoProgressLimit() {
 enum class WaitResult { kReady, kTimedOut, kStopped, kFailed };
 
 // Waits until fd is ready for `events`, in slices of at most kSliceMs with pending window
-// messages dispatched between them, for at most the time-out. With stopOnRequest a Stop
-// request seen between slices ends the wait. On kFailed errno holds the poll error.
-WaitResult WaitForSocket(int fd, short events, bool stopOnRequest) {
+// messages dispatched between them, for at most the time-out. With a run, its Stop request
+// seen between slices ends the wait. On kFailed errno holds the poll error.
+WaitResult WaitForSocket(int fd, short events, const RunContext* run) {
   const Clock::time_point start = Clock::now();
   // Most waits end within their first slice: the settings file is read only for the
   // others, not once per chunk of a fast page.
@@ -69,7 +69,7 @@ WaitResult WaitForSocket(int fd, short events, bool stopOnRequest) {
     if (ready > 0) return WaitResult::kReady;  // errors and hang-ups show in the next call
     if (ready < 0 && errno != EINTR) return WaitResult::kFailed;
     platform::DispatchPendingMessagesIfDue();
-    if (stopOnRequest && IsStopRequested()) return WaitResult::kStopped;
+    if (run && run->StopRequested()) return WaitResult::kStopped;
     if (!deadline) deadline = start + NoProgressLimit();
     if (Clock::now() >= *deadline) return WaitResult::kTimedOut;
   }
@@ -154,7 +154,7 @@ bool ResolveHost(const std::string& host, in_addr& address) {
 int ConnectSocket(int fd, const sockaddr_in& address) {
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
-  switch (WaitForSocket(fd, POLLOUT, false)) {
+  switch (WaitForSocket(fd, POLLOUT, nullptr)) {
     case WaitResult::kReady:
       break;
     case WaitResult::kFailed:
@@ -179,7 +179,7 @@ int SendAll(int fd, const std::string& bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      WaitResult wait = WaitForSocket(fd, POLLOUT, false);
+      WaitResult wait = WaitForSocket(fd, POLLOUT, nullptr);
       if (wait == WaitResult::kFailed) return errno;
       if (wait != WaitResult::kReady) return ETIMEDOUT;
       continue;
@@ -257,7 +257,7 @@ void StopSockets() {
 
 int SocketStartCount() { return g_startCount; }
 
-int OpenConnection(const std::string& hostText, uint16_t port) {
+int OpenConnection(RunContext& run, const std::string& hostText, uint16_t port) {
   std::string host = platform::CutUtf8(hostText, kMaxHostBytes);
   size_t colon = host.rfind(':');
   if (colon != std::string::npos) {
@@ -269,19 +269,19 @@ int OpenConnection(const std::string& hostText, uint16_t port) {
 
   sockaddr_in address{};
   if (!ResolveHost(host, address.sin_addr)) {
-    WriteLog("Could not get IP address.  Host " + host, kLogError);
+    WriteLog(run.log, "Could not get IP address.  Host " + host, kLogError);
     return -1;
   }
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) {
-    WriteLog("Invalid socket.  Host " + host, kLogError);
+    WriteLog(run.log, "Invalid socket.  Host " + host, kLogError);
     return -1;
   }
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   int error = ConnectSocket(fd, address);
   if (error != 0) {
-    WriteLog(std::to_string(error) + " Error connecting socket.  Host " + host, kLogError);
+    WriteLog(run.log, std::to_string(error) + " Error connecting socket.  Host " + host, kLogError);
     close(fd);
     return -1;
   }
@@ -292,11 +292,12 @@ void CloseConnection(int socket) {
   if (socket != -1) close(socket);
 }
 
-int SendRequest(const std::string& scheme, const std::string& server, int socket, const std::string& method,
-                const std::string& path, const std::string* postData, const std::string& pageFile) {
+int SendRequest(RunContext& run, const std::string& scheme, const std::string& server, int socket,
+                const std::string& method, const std::string& path, const std::string* postData,
+                const std::string& pageFile) {
   std::string prefix;
   RequestPrefix(prefix, scheme, server, path);
-  if (IsStopRequested()) return 0;
+  if (run.StopRequested()) return 0;
 
   std::string request = method + " " + prefix + path + " HTTP/1.0\r\n";
   request += "Host: " + server + "\r\n";
@@ -314,7 +315,7 @@ int SendRequest(const std::string& scheme, const std::string& server, int socket
 
   int error = SendAll(socket, request);
   if (error != 0) {
-    WriteLog(std::to_string(error) + " Error occurred during send().  Query: " + path, kLogError);
+    WriteLog(run.log, std::to_string(error) + " Error occurred during send().  Query: " + path, kLogError);
     return -1;
   }
 
@@ -326,18 +327,18 @@ int SendRequest(const std::string& scheme, const std::string& server, int socket
     fd = moved;
   }
   if (fd < 0) {
-    WriteLog("Error occurred opening file " + pageFile + "  Query: " + path, kLogError);
+    WriteLog(run.log, "Error occurred opening file " + pageFile + "  Query: " + path, kLogError);
     return -1;
   }
   return fd;
 }
 
-long ReceiveChunk(int socket, int& pageFile) {
+long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
   if (pageFile <= 0) {
     pageFile = 0;
     return 0;
   }
-  if (IsStopRequested()) {
+  if (run.StopRequested()) {
     ClosePageFile(pageFile);
     return 0;
   }
@@ -347,20 +348,20 @@ long ReceiveChunk(int socket, int& pageFile) {
     if (n > 0) {
       if (!AppendToPage(pageFile, buffer, static_cast<size_t>(n))) {
         ClosePageFile(pageFile);
-        WriteLog(std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
+        WriteLog(run.log, std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
         return -1;
       }
       return static_cast<long>(n);
     }
     if (n == 0) {
       if (ClosePageFile(pageFile)) return 0;
-      WriteLog(std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
+      WriteLog(run.log, std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
       return -1;
     }
     if (errno == EINTR) continue;
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      WaitResult wait = WaitForSocket(socket, POLLIN, true);
+      WaitResult wait = WaitForSocket(socket, POLLIN, &run);
       if (wait == WaitResult::kReady) continue;
       if (wait == WaitResult::kStopped) {
         ClosePageFile(pageFile);
@@ -369,7 +370,7 @@ long ReceiveChunk(int socket, int& pageFile) {
       error = wait == WaitResult::kTimedOut ? ETIMEDOUT : errno;
     }
     ClosePageFile(pageFile);
-    WriteLog(std::to_string(error) + " Error occurred during recv().", kLogError);
+    WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
     return -1;
   }
 }

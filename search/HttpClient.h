@@ -4,7 +4,8 @@
 //
 // Calling order: StartSockets once per run; per page OpenConnection, SendRequest, then
 // ReceiveChunk while it returns more than 0, then CloseConnection; StopSockets at the end.
-// Failures are written to the log as ERROR lines (search/Log.h) and never shown in a box.
+// Failures are written to the run's log as ERROR lines (search/Log.h) and never shown in a
+// box; a Stop request of the run ends a send or receive early.
 //
 // Waiting: a connect or receive waits in short slices and lets pending window messages
 // run between them, so the window never freezes; one that makes no progress for the
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+struct RunContext;
+
 // 0 when the socket layer started (the start count goes up), 1 when it did not.
 int StartSockets();
 // Lowers the start count when it is above 0; otherwise does nothing.
@@ -24,20 +27,21 @@ int SocketStartCount();
 
 // Connects to host (at most 255 bytes; a trailing ":PORT" overrides port, a bare ":" keeps
 // it) or to the configured proxy instead. Returns the connected socket, or -1.
-int OpenConnection(const std::string& host, uint16_t port);
+int OpenConnection(RunContext& run, const std::string& host, uint16_t port);
 // Closes a socket from OpenConnection (closesocket); -1 is ignored.
 void CloseConnection(int socket);
 
 // Sends the request and creates (or truncates) the page file. postData is null for GET and
 // HEAD. Returns the page file's handle (never 0), -1 on failure, 0 when a Stop request was
 // pending (nothing sent, no file made).
-int SendRequest(const std::string& scheme, const std::string& server, int socket, const std::string& method,
-                const std::string& path, const std::string* postData, const std::string& pageFile);
+int SendRequest(RunContext& run, const std::string& scheme, const std::string& server, int socket,
+                const std::string& method, const std::string& path, const std::string* postData,
+                const std::string& pageFile);
 
 // Receives at most 5000 bytes and appends them to the page file. Returns the byte count
 // (above 0); 0 at the end of the response, for a zero handle or on a Stop request; -1 on
 // failure. On 0 or -1 the page file is closed and pageFile is set to 0.
-long ReceiveChunk(int socket, int& pageFile);
+long ReceiveChunk(RunContext& run, int socket, int& pageFile);
 
 // "Mozilla 1.22 (compatible) Trawl Jr. 16 " followed by [Reg] RegEMail (default "None").
 std::string BuildUserAgent();

@@ -16,12 +16,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/StatusBar.h"
 #include "platform/Interaction.h"
+#include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "project/CSearch.h"
 #include "results/Recording.h"
-#include "search/RunState.h"
+#include "search/RunContext.h"
 
 namespace {
 
@@ -160,10 +160,11 @@ std::string_view CutView(std::string_view view, size_t room, std::string* cut) {
 // The scanner state of one page and the steps over its bytes.
 class Scanner {
  public:
-  Scanner(CSearch& search, LinkRecorder recorder) : m_search(search), m_recorder(recorder) {}
+  Scanner(RunContext& run, CSearch& search, LinkRecorder recorder)
+      : m_run(run), m_search(search), m_recorder(recorder) {}
 
   long Run(const unsigned char* page, size_t length) {
-    if (IsStopRequested()) return 0;
+    if (m_run.StopRequested()) return 0;
     const unsigned char* p = page;
     const unsigned char* end = page + length;
     while (p < end) {
@@ -184,11 +185,11 @@ class Scanner {
           ended = InSecondAddress(p, chunkEnd);
         if (ended) {
           platform::DispatchPendingMessagesIfDue();
-          if (IsStopRequested()) return m_accepted;
+          if (m_run.StopRequested()) return m_accepted;
         }
       }
       platform::DispatchPendingMessagesIfDue();
-      if (IsStopRequested()) return m_accepted;
+      if (m_run.StopRequested()) return m_accepted;
     }
     return m_accepted;
   }
@@ -414,7 +415,7 @@ class Scanner {
     return next;
   }
 
-  // Step 9: the link ends; its result is handed on.
+  // The link ends; its result is handed on.
   void EndLink() {
     m_linkOpen = false;
     m_match = 0;
@@ -437,10 +438,11 @@ class Scanner {
     bool rejected = IsRejected(m_urlText, m_titleText, m_search);
     std::string_view trimmedUrl = TrimmedView(url);
     if (trimmedUrl.size() != m_urlText.size()) m_urlText.assign(trimmedUrl);
-    m_recorder(m_search, m_titleText, m_urlText, rejected);
+    m_recorder(m_run, m_search, m_titleText, m_urlText, rejected);
     if (!rejected) ++m_accepted;
   }
 
+  RunContext& m_run;
   CSearch& m_search;
   LinkRecorder m_recorder;
   bool m_inTag = false;
@@ -506,21 +508,30 @@ bool Contains(const std::string& text, std::string_view pattern) {
 
 }  // namespace
 
-long ParseResultPage(const std::string& pagePath, CSearch& search) {
+long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& search) {
   char* page = nullptr;
   size_t length = 0;
   if (!ReadPage(pagePath, &page, &length)) return -1;
-  long accepted = ScanLinks(page, length, search);
+  long accepted = ScanLinks(run, page, length, search);
   std::free(page);
   return accepted;
 }
 
-long ScanLinks(const char* page, size_t length, CSearch& search) {
-  return ScanLinks(page, length, search, results::RecordFoundLink);
+namespace {
+
+void RecordInTable(RunContext& run, CSearch& search, const std::string& title, const std::string& url,
+                   bool rejected) {
+  if (run.results) results::RecordFoundLink(*run.results, search, title, url, rejected);
 }
 
-long ScanLinks(const char* page, size_t length, CSearch& search, LinkRecorder recorder) {
-  Scanner scanner(search, recorder);
+}  // namespace
+
+long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search) {
+  return ScanLinks(run, page, length, search, RecordInTable);
+}
+
+long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search, LinkRecorder recorder) {
+  Scanner scanner(run, search, recorder);
   return scanner.Run(reinterpret_cast<const unsigned char*>(page), length);
 }
 

@@ -8,26 +8,28 @@
 #include <string>
 
 class CSearch;
+struct RunContext;
 
 // Where ScanLinks hands each link it finds: its title, its address and whether it is
-// rejected. The program records them with results::RecordFoundLink; benchmarks and fuzz
+// rejected. The program records them in the run's results table; benchmarks and fuzz
 // targets collect them in memory.
-using LinkRecorder = void (*)(CSearch& search, const std::string& title, const std::string& url,
-                              bool rejected);
+using LinkRecorder = void (*)(RunContext& run, CSearch& search, const std::string& title,
+                              const std::string& url, bool rejected);
 
 // Reads the whole page file, of any size, and scans it. Returns the number of accepted
 // links, or -1 when the file cannot be opened or read whole (not a regular file, a read
 // error, no memory for it): nothing is recorded then, and no message shown.
-long ParseResultPage(const std::string& pagePath, CSearch& search);
+long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& search);
 
-// Scans length bytes of page, recording every link it finds as a result of search, and
-// shows "Adding - %s" for each. Lets pending window messages run while it goes (at least
-// every 64 KB of page and after each recorded link) and ends at once when the Stop request
-// is set after they ran: the links handed on before stay recorded. Returns the
-// accepted-link count. NUL bytes are ordinary bytes of the page.
-long ScanLinks(const char* page, size_t length, CSearch& search);
+// Scans length bytes of page, recording every link it finds as a result of search in the
+// run's results table (none: nothing is recorded), and shows "Adding - %s" for each. Lets
+// pending window messages run while it goes (at least every 64 KB of page and after each
+// recorded link) and ends at once when the run's Stop request is set after they ran: the
+// links handed on before stay recorded. Returns the accepted-link count. NUL bytes are
+// ordinary bytes of the page.
+long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search);
 // The same, handing every link to recorder instead of the results table.
-long ScanLinks(const char* page, size_t length, CSearch& search, LinkRecorder recorder);
+long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search, LinkRecorder recorder);
 
 // True when the link is to be marked Rejected: the first of the search's loaded reject
 // entries (S, M: address contains / equals; T, P: title contains / equals) that matches,

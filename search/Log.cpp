@@ -4,17 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
-
-#include "app/CIsDoc.h"
-#include "app/CommandIds.h"
-#include "app/ViewSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
-#include "platform/Launcher.h"
-#include "unattended/LaunchError.h"
 
 namespace {
 
@@ -22,13 +14,12 @@ bool g_errorWritten = false;
 
 }  // namespace
 
-std::optional<std::string> LogFilePath(const CIsDoc& doc) {
-  const std::string& project = doc.GetPathName();
-  if (project.empty()) return std::nullopt;
-  std::string name = platform::FileNamePart(project);
+std::optional<std::string> LogFilePath(const std::string& dataDir, const std::string& projectPath) {
+  if (projectPath.empty()) return std::nullopt;
+  std::string name = platform::FileNamePart(projectPath);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
-  return platform::JoinPath(doc.m_szDataDir, name + ".LOG");
+  return platform::JoinPath(dataDir, name + ".LOG");
 }
 
 std::string FormatLogLine(const std::string& message, int kind, long long when) {
@@ -36,23 +27,17 @@ std::string FormatLogLine(const std::string& message, int kind, long long when) 
          "\r\n";
 }
 
-int WriteLog(const std::string& message, int kind) {
-  CIsDoc* doc = CIsDoc::Current();
-  return doc ? WriteLog(*doc, message, kind) : -1;
-}
-
-int WriteLog(CIsDoc& doc, const std::string& message, int kind) {
+int WriteLog(const LogTarget& log, const std::string& message, int kind) {
   int64_t now = platform::Now();
-  bool on = IsOptionOn(doc, kind == kLogError ? cmd::kErrorLogging : cmd::kDetailLogging);
+  const bool on = kind == kLogError ? log.errorLogging : log.detailLogging;
   if (!on) return 0;
-  std::optional<std::string> path = LogFilePath(doc);
-  if (!path) return -1;
+  if (log.path.empty()) return -1;
   std::string line = FormatLogLine(message, kind, now);
   if (kind == kLogError) g_errorWritten = true;
 
-  int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    platform::ShowMessage("Error Opening Log", *path, platform::Buttons::kOk, platform::Owner::kNone);
+    platform::ShowMessage("Error Opening Log", log.path, platform::Buttons::kOk, platform::Owner::kNone);
     return 0;
   }
   // One write per line, so lines of other writers never interleave inside it.
@@ -60,18 +45,6 @@ int WriteLog(CIsDoc& doc, const std::string& message, int kind) {
   (void)written;
   ::close(fd);
   return 0;
-}
-
-bool OfferErrorLog(CIsDoc& doc) {
-  if (!g_errorWritten) return false;
-  std::optional<std::string> path = LogFilePath(doc);
-  std::string shown = path.value_or("");
-  if (platform::ShowMessage("Error(s) written to\n" + shown + "\nView?", "Warning",
-                            platform::Buttons::kYesNo) == platform::kAnswerYes &&
-      path) {
-    ReportLaunchResult(platform::OpenWithDesktop(*path), "xdg-open " + *path);
-  }
-  return g_errorWritten;
 }
 
 bool ErrorWasLogged() { return g_errorWritten; }

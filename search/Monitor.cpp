@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/StatusBar.h"
 #include "platform/Clock.h"
+#include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/HttpClient.h"
 #include "search/Log.h"
-#include "search/RunState.h"
+#include "search/RunContext.h"
 
 namespace {
 
@@ -250,13 +250,14 @@ long long ParseHttpDate(const std::string& text) {
   return DaysFromCivil(year, month, day) * 86400 + hour * 3600LL + minute * 60LL + second;
 }
 
-bool CheckMonitoredUrl(const std::string& url, long long storedModified) {
+bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified) {
   UrlParts parts;
   if (!SplitUrl(url, parts)) return false;
 
-  const int socket = OpenConnection(parts.host, parts.port);
+  const int socket = OpenConnection(run, parts.host, parts.port);
   if (socket < 0) {
-    WriteLog("Watching: Could not connect to host: " + parts.host + "  Port: " + std::to_string(parts.port),
+    WriteLog(run.log,
+             "Watching: Could not connect to host: " + parts.host + "  Port: " + std::to_string(parts.port),
              kLogError);
     return false;
   }
@@ -265,14 +266,14 @@ bool CheckMonitoredUrl(const std::string& url, long long storedModified) {
   const std::string server =
       parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
   const std::string pagePath = TempPageFilePath();
-  int page = SendRequest("http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
+  int page = SendRequest(run, "http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
   if (page <= 0) {
     CloseConnection(socket);
     return false;
   }
   long total = 0;
   SetStatusText("Monitor - Bytes: 0");
-  for (long received; (received = ReceiveChunk(socket, page)) > 0;) {
+  for (long received; (received = ReceiveChunk(run, socket, page)) > 0;) {
     total += received;
     SetStatusText("Monitor - Bytes: " + std::to_string(total));
   }
@@ -280,7 +281,8 @@ bool CheckMonitoredUrl(const std::string& url, long long storedModified) {
 
   const long long modified = ReadLastModified(pagePath);
   if (modified == 0) {
-    WriteLog("Result not monitored. Server does not support Last-Modified for URL: " + url, kLogError);
+    WriteLog(run.log, "Result not monitored. Server does not support Last-Modified for URL: " + url,
+             kLogError);
     return false;
   }
   if (modified > storedModified) {

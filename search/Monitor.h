@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct RunContext;
+
 // The parts of an address that a check needs.
 struct UrlParts {
   std::string scheme;  // the text before "//", colon included (at most 10 bytes)
@@ -24,8 +26,9 @@ bool SplitUrl(const std::string& url, UrlParts& parts);
 // Fetches url (over HTTP, through the proxy when one is set) into the temporary page file
 // and compares its Last-Modified time with storedModified: true exactly when the page is
 // newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor: Older"; false, with an ERROR
-// line, when the host cannot be reached or the response has no usable Last-Modified.
-bool CheckMonitoredUrl(const std::string& url, long long storedModified);
+// line in the run's log, when the host cannot be reached or the response has no usable
+// Last-Modified.
+bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified);
 
 // The Last-Modified time (seconds since 1970, GMT) in the header block of a saved
 // response (its first 65535 bytes); 0 when there is none or the file cannot be read.

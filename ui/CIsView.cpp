@@ -9,11 +9,11 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/SearchCommands.h"
+#include "app/SubjectCommands.h"
 #include "platform/Interaction.h"
 #include "platform/qt/ListBoxQtModel.h"
 #include "project/CSearch.h"
-#include "project/CSubject.h"
-#include "search/SearchRun.h"
 #include "ui/PaneListView.h"
 
 CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent), m_doc(doc), m_kind(kind) {

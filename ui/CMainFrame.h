@@ -7,10 +7,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
-#include <functional>
-#include <utility>
 #include <vector>
 
+#include "app/CommandTable.h"
 #include "app/Pane.h"
 #include "platform/Interaction.h"
 
@@ -18,7 +17,6 @@ class CIsDoc;
 class CIsView;
 class QAction;
 class QLabel;
-class QMenu;
 class QSplitter;
 
 class CMainFrame : public QMainWindow {
@@ -60,44 +58,18 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // When a command may run. A command without a rule is always enabled.
-  enum class EnableRule {
-    kOpen,                 // a project is open
-    kOpenResultsSelected,  // ... and the Results pane has a selected line
-    kOpenSubjectSelected,  // ... and the Subjects pane has a selected line
-    kOpenNotSubjectsPane,  // ... and the active pane is not Subjects
-    kOpenIdle,             // a project is open and no search runs
-    kOpenIdleSubject,      // ... and the Subjects pane has a selected line
-    kOpenIdleSearches,     // ... and the Searches pane has a selected line
-    kOpenIdleAnySubject,   // ... and the project has at least one subject
-    kSearching,            // a search runs and has not been asked to stop
-  };
-
+  // Makes the menus and the window's keys from the command table.
   void CreateMenus();
-  void CreateFileCommands();
-  void CreateSearchMenu();
-  void CreateEditMenu();
-  void CreateActionMenu();
-  void CreateViewMenu();
+  QAction* CreateAction(const CommandInfo& command);
   void CreateStatusBar();
-  QAction* AddCommand(int id, const QString& text);
-  QMenu* AddSubmenu(QMenu* parent, const QString& title, const QString& objectName);
-  // A menu item that runs handler, then brings the check marks and enable rules up to
-  // date. keys: the shortcut in portable text ("Ctrl+Shift+W"), or nullptr.
-  QAction* AddMenuCommand(QMenu* menu, int id, const QString& text, const char* keys, EnableRule rule,
-                          std::function<void()> handler);
-  // A checkable View or File toggle: its mark is the document's, flipped by
-  // ViewToggleCommand.
-  QAction* AddToggle(QMenu* menu, int id, const QString& text);
+  // Runs a command's handler (or the frame's own part of it), then brings the check marks
+  // and enable rules up to date.
+  void RunAction(int id);
   // Evaluates every enable rule from the document and the panes now.
   void UpdateCommandStates();
   // Sets every toggle's check from the document's mark.
   void SyncCheckMarks();
-  void DeleteInActivePane();
-  void EditInActivePane();
   void RefreshRecentFiles();
-  void OpenRecentFile(int slot);
-  void ShowAbout();
   void MovePane(int step);
   void SetActiveView(PaneKind kind);
 
@@ -105,9 +77,7 @@ class CMainFrame : public QMainWindow {
   QSplitter* m_splitter = nullptr;
   std::array<CIsView*, 3> m_views{};
   std::array<QLabel*, 4> m_statusPanes{};
-  std::array<QAction*, 4> m_recentActions{};
-  QMenu* m_fileMenu = nullptr;
-  std::vector<std::pair<QAction*, EnableRule>> m_enableRules;
-  std::vector<std::pair<QAction*, int>> m_toggles;
+  std::vector<QAction*> m_actions;  // one per command of the table
+  int m_recentFiles = 0;            // entries of the recent-file list when last read
   PaneKind m_activeView = PaneKind::kSubjects;
 };

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "results/ResultDialogs.h"
+#include "platform/qt/DialogForm.h"
+#include "results/DatabaseCounts.h"
 #include "ui/DialogColours.h"
 
 namespace ui {
@@ -29,8 +30,7 @@ constexpr CountRow kCountRows[] = {
 
 }  // namespace
 
-DatabaseStatusDialog::DatabaseStatusDialog(const platform::DialogRequest& request, QWidget* parent)
-    : QDialog(parent) {
+DatabaseStatusDialog::DatabaseStatusDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QString::fromLatin1(results::kDialogDatabaseStatus));
   setWindowTitle(QStringLiteral("Database Status"));
   ApplyDialogColours(this);
@@ -41,10 +41,8 @@ DatabaseStatusDialog::DatabaseStatusDialog(const platform::DialogRequest& reques
   for (const CountRow& c : kCountRows) {
     auto* label = new QLabel(QString::fromLatin1(c.label), this);
     label->setTextFormat(Qt::PlainText);
-    auto it = request.values.find(c.id);
-    auto* count =
-        new QLabel(it == request.values.end() ? QString() : QString::fromStdString(it->second), this);
-    count->setObjectName(QStringLiteral("id") + QString::fromLatin1(c.id));
+    auto* count = new QLabel(this);
+    count->setObjectName(platform::qt::ControlName(c.id));
     count->setTextFormat(Qt::PlainText);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count->setMinimumWidth(count->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")));
@@ -53,10 +51,8 @@ DatabaseStatusDialog::DatabaseStatusDialog(const platform::DialogRequest& reques
     ++row;
   }
 
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  close->setObjectName(QStringLiteral("id1"));
+  QPushButton* close = platform::qt::AddEndButton(this, QStringLiteral("Close"), platform::kAnswerOk);
   close->setDefault(true);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -69,8 +65,8 @@ DatabaseStatusDialog::DatabaseStatusDialog(const platform::DialogRequest& reques
 }
 
 int RunDatabaseStatusDialog(QWidget* parent, platform::DialogRequest& request) {
-  DatabaseStatusDialog dialog(request, parent);
-  return dialog.exec() == QDialog::Accepted ? platform::kAnswerOk : platform::kAnswerCancel;
+  DatabaseStatusDialog dialog(parent);
+  return platform::qt::RunForm(dialog, request);
 }
 
 }  // namespace ui

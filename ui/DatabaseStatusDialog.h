@@ -9,20 +9,18 @@
 namespace ui {
 
 // Caption "Database Status", objectName "DBSTATUS". The counts stand right-aligned in
-// texts found by objectName "id<number>" (101 Total Records, 112 New, 111 Modified, 110
-// Old, 104 Rejects, 105 Valid, 106 Monitored, 109 Non-Monitored, 107 Viewed, 108
-// Non-Viewed), each showing the request's value under that id as it stands (empty when
-// missing). Button 1 "Close" (default); Escape closes as well.
+// texts with the control ids of results/DatabaseCounts.h (101 Total Records, 112 New, 111
+// Modified, 110 Old, 104 Rejects, 105 Valid, 106 Monitored, 109 Non-Monitored, 107
+// Viewed, 108 Non-Viewed). Button 1 "Close" (default); Escape closes as well.
 class DatabaseStatusDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit DatabaseStatusDialog(const platform::DialogRequest& request, QWidget* parent = nullptr);
+  explicit DatabaseStatusDialog(QWidget* parent = nullptr);
 };
 
-// The dialog runner's entry for "DBSTATUS": shows the dialog modally. Returns kAnswerOk
-// for Close, kAnswerCancel for Escape or the window's close button. The values are
-// left as they came.
+// The dialog runner's entry for "DBSTATUS": shows the counts of the request modally.
+// Returns kAnswerOk for Close, kAnswerCancel for Escape or the window's close button.
 int RunDatabaseStatusDialog(QWidget* parent, platform::DialogRequest& request);
 
 }  // namespace ui

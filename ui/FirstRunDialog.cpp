@@ -7,12 +7,13 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "platform/qt/DialogForm.h"
 #include "resources/StringTable.h"
 #include "ui/DialogColours.h"
 
 namespace ui {
 
-FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent), m_choice(kIdDontWalkMeThrough) {
+FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QString::fromUtf8(kDialogFirstRun));
   setWindowTitle(QString::fromUtf8(resources::kProductName));
   ApplyDialogColours(this);
@@ -22,20 +23,10 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent), m_choice(kIdD
   text->setWordWrap(true);
   text->setMinimumWidth(320);
 
-  auto* walk = new QPushButton(QStringLiteral("&Walk Me Through"), this);
-  walk->setObjectName(QStringLiteral("id%1").arg(kIdWalkMeThrough));
+  QPushButton* walk = platform::qt::AddEndButton(this, QStringLiteral("&Walk Me Through"), kIdWalkMeThrough);
   walk->setDefault(true);
-  auto* dont = new QPushButton(QStringLiteral("&Don't Walk Me Through"), this);
-  dont->setObjectName(QStringLiteral("id%1").arg(kIdDontWalkMeThrough));
-
-  connect(walk, &QPushButton::clicked, this, [this] {
-    m_choice = kIdWalkMeThrough;
-    accept();
-  });
-  connect(dont, &QPushButton::clicked, this, [this] {
-    m_choice = kIdDontWalkMeThrough;
-    accept();
-  });
+  QPushButton* dont =
+      platform::qt::AddEndButton(this, QStringLiteral("&Don't Walk Me Through"), kIdDontWalkMeThrough);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -47,10 +38,10 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent), m_choice(kIdD
   layout->addLayout(buttons);
 }
 
-int RunFirstRunDialog(QWidget* parent, platform::DialogRequest& /*request*/) {
+int RunFirstRunDialog(QWidget* parent, platform::DialogRequest& request) {
   FirstRunDialog dialog(parent);
-  dialog.exec();
-  return dialog.Choice();
+  const int result = platform::qt::RunForm(dialog, request);
+  return result == platform::kAnswerCancel ? kIdDontWalkMeThrough : result;
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Dialogs.h"
+#include "platform/qt/DialogForm.h"
 #include "ui/DialogColours.h"
 
 namespace ui {
@@ -18,49 +19,33 @@ TipOfTheDayDialog::TipOfTheDayDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Tip o' the Day"));
   ApplyDialogColours(this);
 
-  m_tip = new QLabel(this);
-  m_tip->setObjectName(QStringLiteral("id1000"));
-  m_tip->setWordWrap(true);
-  m_tip->setMinimumSize(320, 80);
-  m_tip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_tip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  m_tip->setMargin(8);
+  auto* tip = new QLabel(this);
+  tip->setObjectName(platform::qt::ControlName(kIdTipText));
+  tip->setWordWrap(true);
+  tip->setMinimumSize(320, 80);
+  tip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  tip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  tip->setMargin(8);
 
-  m_show = new QCheckBox(QStringLiteral("&Show Tips on Startup"), this);
-  m_show->setObjectName(QStringLiteral("id1001"));
-  m_show->setChecked(true);
+  auto* show = new QCheckBox(QStringLiteral("&Show Tips on Startup"), this);
+  show->setObjectName(platform::qt::ControlName(kIdShowTips));
+  show->setChecked(true);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("id1"));
+  QPushButton* ok = platform::qt::AddEndButton(this, QStringLiteral("OK"), platform::kAnswerOk);
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(m_show);
+  bottom->addWidget(show);
   bottom->addStretch();
   bottom->addWidget(ok);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_tip);
+  layout->addWidget(tip);
   layout->addLayout(bottom);
-}
-
-void TipOfTheDayDialog::Load(const platform::DialogRequest& request) {
-  auto tip = request.values.find(kValueTip);
-  m_tip->setText(tip == request.values.end() ? QString() : QString::fromStdString(tip->second));
-  auto show = request.values.find(kValueShowTips);
-  m_show->setChecked(show == request.values.end() || show->second != "0");
-}
-
-void TipOfTheDayDialog::Store(platform::DialogRequest& request) const {
-  request.values[kValueShowTips].assign(1, m_show->isChecked() ? '1' : '0');
 }
 
 int RunTipOfTheDayDialog(QWidget* parent, platform::DialogRequest& request) {
   TipOfTheDayDialog dialog(parent);
-  dialog.Load(request);
-  const int result = dialog.exec() == QDialog::Accepted ? platform::kAnswerOk : platform::kAnswerCancel;
-  dialog.Store(request);
-  return result;
+  return platform::qt::RunForm(dialog, request, platform::qt::StoreOn::kAnyEnd);
 }
 
 }  // namespace ui

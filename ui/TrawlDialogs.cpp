@@ -3,7 +3,8 @@
 
 #include "app/Dialogs.h"
 #include "platform/qt/QtInteraction.h"
-#include "results/ResultDialogs.h"
+#include "results/DatabaseCounts.h"
+#include "results/ResultEditFields.h"
 #include "ui/AboutDialog.h"
 #include "ui/DatabaseStatusDialog.h"
 #include "ui/FirstRunDialog.h"

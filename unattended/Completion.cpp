@@ -1,7 +1,4 @@
-// The completion step. The write, post-run and notification steps come with the report
-// writer and the run preferences; until then a run ends with the error-log offer.
+// The completion step.
 #include "unattended/Completion.h"
 
-#include "search/Log.h"
-
-void CompleteRun(CIsDoc& doc, bool /*selectedOnly*/, bool /*afterSearch*/) { OfferErrorLog(doc); }
+void CompleteRun(RunHost& host, bool /*selectedOnly*/, bool /*afterSearch*/) { host.OfferErrorLog(); }

@@ -3,8 +3,9 @@
 // log and, under /E, the close of the program.
 #pragma once
 
-class CIsDoc;
+#include "unattended/RunHost.h"
 
 // selectedOnly: only the results selected in the Results pane are written (Write >
-// Selected Results). afterSearch: a search run ends (else a Write command).
-void CompleteRun(CIsDoc& doc, bool selectedOnly, bool afterSearch);
+// Selected Results). afterSearch: a search run ends (else a Write command). Of its steps,
+// the offer to view the error log is made.
+void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);

@@ -1,4 +1,4 @@
-// The unattended run, which arrives with the search run.
+// The unattended run.
 #include "unattended/UnattendedRun.h"
 
-void StartUnattendedRun(CIsDoc&, bool) {}
+void StartUnattendedRun(RunHost&, bool) {}

@@ -1,7 +1,7 @@
-// The unattended run that /U starts once the project is open. It arrives with the search
-// run and its completion step; until then it does nothing and start-up simply ends.
+// The unattended run that /U starts once the project is open.
 #pragma once
 
-class CIsDoc;
+#include "unattended/RunHost.h"
 
-void StartUnattendedRun(CIsDoc& doc, bool exitWhenDone);
+// Does nothing: start-up simply ends.
+void StartUnattendedRun(RunHost& host, bool exitWhenDone);

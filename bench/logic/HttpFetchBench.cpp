@@ -28,6 +28,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/Interaction.h"
 #include "search/HttpClient.h"
+#include "search/RunContext.h"
 #include "support/HttpServers.h"
 #include "support/ScriptedInteraction.h"
 
@@ -75,16 +76,17 @@ void Record(benchmark::State& state, const std::string& name, double bytes, doub
 void FetchTrawl(benchmark::State& state) {
   const std::string page = g_dir + "/trawl-page.tmp";
   const std::string host = "127.0.0.1:" + std::to_string(g_nginx->Port());
+  RunContext run;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    int socket = OpenConnection(host, 80);
+    int socket = OpenConnection(run, host, 80);
     if (socket < 0) {
       state.SkipWithError("OpenConnection failed");
       return;
     }
-    int file = SendRequest("http", host, socket, "GET", "/large.bin", nullptr, page);
+    int file = SendRequest(run, "http", host, socket, "GET", "/large.bin", nullptr, page);
     long long received = 0;
-    for (long n; (n = ReceiveChunk(socket, file)) > 0;) {
+    for (long n; (n = ReceiveChunk(run, socket, file)) > 0;) {
       received += n;
       platform::DispatchPendingMessagesIfDue();
     }

@@ -22,6 +22,7 @@
 #include "bench/BenchSupport.h"
 #include "project/CSearch.h"
 #include "search/LinkScanner.h"
+#include "search/RunContext.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::map<std::string, Figures> g_figures;
 // The sink: counts links and touches their texts as a recorder would.
 long g_sinkLinks = 0;
 size_t g_sinkBytes = 0;
-void Sink(CSearch&, const std::string& title, const std::string& url, bool rejected) {
+void Sink(RunContext&, CSearch&, const std::string& title, const std::string& url, bool rejected) {
   ++g_sinkLinks;
   g_sinkBytes += title.size() + url.size() + (rejected ? 1 : 0);
 }
@@ -116,12 +117,13 @@ const std::string& PageOf(const PageCase& c) {
 void Scan(benchmark::State& state, const PageCase* c) {
   const std::string& page = PageOf(*c);
   CSearch search(nullptr, 1, "Web");
+  RunContext run;
   Figures& f = g_figures[c->name];
-  benchmark::DoNotOptimize(ScanLinks(page.data(), page.size(), search, Sink));  // warm-up, not timed
+  benchmark::DoNotOptimize(ScanLinks(run, page.data(), page.size(), search, Sink));  // warm-up, not timed
   for (auto _ : state) {
     g_sinkLinks = 0;
     auto start = std::chrono::steady_clock::now();
-    long accepted = ScanLinks(page.data(), page.size(), search, Sink);
+    long accepted = ScanLinks(run, page.data(), page.size(), search, Sink);
     double seconds = bench::Seconds(start);
     benchmark::DoNotOptimize(accepted);
     state.SetIterationTime(seconds);

@@ -38,9 +38,10 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/ResultCommands.h"
 #include "bench/BenchSupport.h"
 #include "project/CSubject.h"
-#include "results/Maintenance.h"
+#include "results/DatabaseCounts.h"
 #include "results/Recording.h"
 #include "results/ResultsSchema.h"
 #include "results/ResultsTable.h"
@@ -367,7 +368,7 @@ void RecordLinks(benchmark::State& state) {
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
     for (const Link& link : links)
-      results::RecordFoundLink(*link.search, link.row.title, link.row.url, false);
+      results::RecordFoundLink(*doc->m_pResults, *link.search, link.row.title, link.row.url, false);
     (void)doc->m_pResults->Data()->Flush();
     const double seconds = Seconds(start);
     if (Failed(state)) return;

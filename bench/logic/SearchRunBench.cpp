@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/SearchCommands.h"
 #include "bench/BenchSupport.h"
 #include "platform/Interaction.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
 #include "results/ResultsTable.h"
-#include "search/SearchRun.h"
 #include "tests/support/DemoService.h"
 #include "tests/support/TestSupport.h"
 

@@ -10,15 +10,16 @@
 
 #include "platform/Utf8.h"
 #include "project/CSearch.h"
+#include "results/Recording.h"
 #include "search/LinkScanner.h"
-#include "search/LinkText.h"
+#include "search/RunContext.h"
 
 namespace {
 
 using Link = std::tuple<std::string, std::string, bool>;
 std::vector<Link>* g_links = nullptr;
 
-void Collect(CSearch&, const std::string& title, const std::string& url, bool rejected) {
+void Collect(RunContext&, CSearch&, const std::string& title, const std::string& url, bool rejected) {
   g_links->emplace_back(title, url, rejected);
 }
 
@@ -62,7 +63,7 @@ long ReferenceScan(const uint8_t* data, size_t size, const CSearch& search, std:
     if (linkOpen && w == 10 && inTag && Upper(ch) == 'A') {
       linkOpen = false;
       match = 0;
-      std::string shown = TrimBlanks(platform::CutUtf8(title, 80));
+      std::string shown = results::TrimBlanks(platform::CutUtf8(title, 80));
       title.clear();
       std::string url = platform::CutUtf8(collecting ? collected : address, 255);
       if (shown.empty()) {
@@ -70,7 +71,7 @@ long ReferenceScan(const uint8_t* data, size_t size, const CSearch& search, std:
         shown = slash == std::string::npos ? "<none>" : url.substr(slash);
       }
       bool rejected = IsRejected(url, shown, search);
-      links->emplace_back(shown, TrimBlanks(url), rejected);
+      links->emplace_back(shown, results::TrimBlanks(url), rejected);
       if (!rejected) ++accepted;
     }
   }
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<Link> fast;
   g_links = &fast;
-  long fastCount = ScanLinks(reinterpret_cast<const char*>(data), size, search, Collect);
+  RunContext run;
+  long fastCount = ScanLinks(run, reinterpret_cast<const char*>(data), size, search, Collect);
   g_links = nullptr;
 
   std::vector<Link> reference;

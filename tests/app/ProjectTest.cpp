@@ -5,10 +5,10 @@
 #include "app/CIsDoc.h"
 #include "app/Dialogs.h"
 #include "app/RecentFileList.h"
-#include "app/SettingsFile.h"
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 
@@ -172,12 +172,13 @@ TEST_F(ProjectTest, ExitSwitchKeepsTheResultsPaneEmpty) {
 }
 
 TEST_F(ProjectTest, FirstRunThenTipOfTheDay) {
+  CIsDoc doc;
   platform::SetClockForTesting([] { return int64_t{1000000}; });
   std::string section = SettingsSectionName();
   WriteSettingText(section, "Install", "0");  // earlier start-ups in this program stored one
   // First start: the first-run dialog, then Install is stored.
   ui.dialogAnswers.push_back({kIdWalkMeThrough, {}});
-  FirstRunCheck(false);
+  FirstRunCheck(doc, false);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].name, kDialogFirstRun);
   EXPECT_TRUE(g_bWalkThrough);
@@ -187,18 +188,18 @@ TEST_F(ProjectTest, FirstRunThenTipOfTheDay) {
   // stores Tips=0, and then no tip is shown.
   platform::SetClockForTesting([] { return int64_t{1000000 + 3 * 86400 + 5}; });
   ui.dialogs.clear();
-  ui.dialogAnswers.push_back({platform::kAnswerOk, {{kValueShowTips, "0"}}});
-  FirstRunCheck(false);
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{kIdShowTips, "0"}}});
+  FirstRunCheck(doc, false);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].name, kDialogTipOfTheDay);
-  EXPECT_EQ(ui.dialogs[0].values[kValueTip].substr(0, 16), "Press Left and R");
+  EXPECT_EQ(ui.dialogs[0].values[kIdTipText].substr(0, 16), "Press Left and R");
   EXPECT_EQ(ReadSettingText("Settings", "Tips", "1"), "0");
   ui.dialogs.clear();
-  FirstRunCheck(false);
+  FirstRunCheck(doc, false);
   EXPECT_TRUE(ui.dialogs.empty());
   // Unattended starts never show the tip.
   WriteSettingText("Settings", "Tips", "1");
-  FirstRunCheck(true);
+  FirstRunCheck(doc, true);
   EXPECT_TRUE(ui.dialogs.empty());
   platform::SetClockForTesting(nullptr);
 }

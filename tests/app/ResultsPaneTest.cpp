@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/CommandIds.h"
+#include "app/ResultCommands.h"
 #include "app/ViewSettings.h"
-#include "results/Maintenance.h"
 #include "support/ResultsFixture.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST_F(ResultsPaneTest, ListsTheSelectedSearchesOfTheSelectedSubjectOnly) {
   EXPECT_EQ(Lines(), Lines_t{"apple"});
   // Deleted records are never listed.
   const std::string subject = "Cars and Trucks";
-  results::DeleteResults(doc, false, &subject, nullptr, nullptr);
+  DeleteResults(doc, false, &subject, nullptr, nullptr);
   doc.RefreshResults();
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(ui.status[platform::StatusPane::kCount], "0");
@@ -217,7 +217,7 @@ TEST_F(ResultsPaneTest, LoadSurvivesACommandThatMovesTheRecordPointer) {
   for (int i = 0; i < 10; ++i) Add({"Cars", "Web", "t" + std::to_string(i), "http://" + std::to_string(i)});
   int calls = 0;
   ui.onDispatch = [&] {
-    if (calls++ == 2) (void)results::StillVisible(doc, 9);
+    if (calls++ == 2) (void)StillVisible(doc, 9);
   };
   doc.RefreshResults();
   ui.onDispatch = nullptr;
@@ -229,11 +229,11 @@ TEST_F(ResultsPaneTest, LoadSurvivesACommandThatMovesTheRecordPointer) {
 TEST_F(ResultsPaneTest, PackDuringALoadRestartsIt) {
   for (int i = 0; i < 10; ++i) Add({"Cars", "Web", "t" + std::to_string(i), "http://" + std::to_string(i)});
   const std::string cars = "Cars", t0 = "t0", t1 = "t1";
-  ASSERT_EQ(results::DeleteResults(doc, false, &cars, nullptr, &t0), 1);
-  ASSERT_EQ(results::DeleteResults(doc, false, &cars, nullptr, &t1), 1);
+  ASSERT_EQ(DeleteResults(doc, false, &cars, nullptr, &t0), 1);
+  ASSERT_EQ(DeleteResults(doc, false, &cars, nullptr, &t1), 1);
   int calls = 0;
   ui.onDispatch = [&] {
-    if (calls++ == 5) results::PackResults(doc);
+    if (calls++ == 5) PackResults(doc);
   };
   doc.RefreshResults();
   ui.onDispatch = nullptr;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/CommandIds.h"
-#include "app/SettingsFile.h"
 #include "app/ViewSettings.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
 #include "support/ResultsFixture.h"
 
 namespace {

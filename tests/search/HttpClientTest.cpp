@@ -12,9 +12,7 @@
 #include <optional>
 #include <sstream>
 
-#include "app/CIsDoc.h"
-#include "app/CommandIds.h"
-#include "app/SettingsFile.h"
+#include "platform/SettingsFile.h"
 #include "search/HttpClient.h"
 #include "support/HttpServers.h"
 #include "support/NetFixture.h"
@@ -54,12 +52,12 @@ class HttpClientTest : public testsupport::NetTest {
             const std::string& path = "/p", const std::string* post = nullptr, const std::string& server = "",
             const std::string& page = "") {
     Fetch f;
-    f.socket = OpenConnection(host, port);
+    f.socket = OpenConnection(run, host, port);
     if (f.socket < 0) return f;
-    int file = SendRequest("http", server.empty() ? host : server, f.socket, method, path, post,
+    int file = SendRequest(run, "http", server.empty() ? host : server, f.socket, method, path, post,
                            page.empty() ? pagePath : page);
     f.sent = file;
-    while ((f.last = ReceiveChunk(f.socket, file)) > 0) ++f.chunks;
+    while ((f.last = ReceiveChunk(run, f.socket, file)) > 0) ++f.chunks;
     EXPECT_EQ(file, 0);
     CloseConnection(f.socket);
     if (page.empty()) f.page = ReadFile(pagePath);  // other page files may be devices
@@ -477,7 +475,7 @@ TEST_F(HttpClientTest, ConnectThatMakesNoProgressTimesOut) {
   }
   WriteSettingText("Network", "Timeout", "1");
   ui.dispatches = 0;
-  EXPECT_EQ(OpenConnection("127.0.0.1", ntohs(address.sin_port)), -1);
+  EXPECT_EQ(OpenConnection(run, "127.0.0.1", ntohs(address.sin_port)), -1);
   EXPECT_GT(ui.dispatches, 0);  // the window was served while waiting
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"110 Error connecting socket.  Host 127.0.0.1"});
   for (int fd : fillers) close(fd);
@@ -485,7 +483,7 @@ TEST_F(HttpClientTest, ConnectThatMakesNoProgressTimesOut) {
 }
 
 TEST_F(HttpClientTest, SendErrorIsLoggedWithThePath) {
-  int file = SendRequest("http", "h", -1, "GET", "/q?x", nullptr, pagePath);
+  int file = SendRequest(run, "http", "h", -1, "GET", "/q?x", nullptr, pagePath);
   EXPECT_EQ(file, -1);
   EXPECT_FALSE(testsupport::Exists(pagePath));
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"9 Error occurred during send().  Query: /q?x"});
@@ -493,12 +491,12 @@ TEST_F(HttpClientTest, SendErrorIsLoggedWithThePath) {
 
 TEST_F(HttpClientTest, StopBeforeSendingSendsNothing) {
   LoopbackServer server(LoopbackServer::Respond("never asked"));
-  int socket = OpenConnection("127.0.0.1", server.Port());
+  int socket = OpenConnection(run, "127.0.0.1", server.Port());
   ASSERT_GE(socket, 0);
-  doc.m_nRunState = kRunStopping;
-  int file = SendRequest("http", "127.0.0.1", socket, "GET", "/", nullptr, pagePath);
+  runState = kRunStopping;
+  int file = SendRequest(run, "http", "127.0.0.1", socket, "GET", "/", nullptr, pagePath);
   EXPECT_EQ(file, 0);
-  EXPECT_EQ(ReceiveChunk(socket, file), 0);
+  EXPECT_EQ(ReceiveChunk(run, socket, file), 0);
   CloseConnection(socket);
   EXPECT_FALSE(testsupport::Exists(pagePath));
   ASSERT_TRUE(server.WaitForConnections(1));
@@ -510,16 +508,16 @@ TEST_F(HttpClientTest, StopDuringASlowReceiveKeepsWhatArrived) {
   LoopbackServer server(LoopbackServer::Script{LoopbackServer::Mode::kSendThenStall, first});
   bool gotFirst = false;
   ui.onDispatch = [&] {
-    if (gotFirst) doc.m_nRunState = kRunStopping;  // the user chose Stop Search
+    if (gotFirst) runState = kRunStopping;  // the user chose Stop Search
   };
-  int socket = OpenConnection("127.0.0.1", server.Port());
+  int socket = OpenConnection(run, "127.0.0.1", server.Port());
   ASSERT_GE(socket, 0);
-  doc.m_nRunState = kRunRunning;
-  int file = SendRequest("http", "127.0.0.1", socket, "GET", "/", nullptr, pagePath);
+  runState = kRunRunning;
+  int file = SendRequest(run, "http", "127.0.0.1", socket, "GET", "/", nullptr, pagePath);
   ASSERT_GT(file, 0);
   std::string received;
   long n;
-  while ((n = ReceiveChunk(socket, file)) > 0) {
+  while ((n = ReceiveChunk(run, socket, file)) > 0) {
     received += std::to_string(n) + " ";
     gotFirst = true;
   }

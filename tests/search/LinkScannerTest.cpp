@@ -10,7 +10,7 @@
 #include "project/CSearch.h"
 #include "project/CSubject.h"
 #include "search/LinkScanner.h"
-#include "support/ResultsFixture.h"
+#include "support/RunFixture.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ std::ostream& operator<<(std::ostream& out, const Found& f) {
   return out << "{\"" << f.title << "\", \"" << f.url << "\", " << f.stat << "}";
 }
 
-class LinkScannerTest : public testsupport::ResultsProject {
+class LinkScannerTest : public testsupport::RunProject {
  protected:
   void SetUp() override {
-    ResultsProject::SetUp();
+    RunProject::SetUp();
     WriteSubject("");
     Open();
   }
@@ -37,12 +37,12 @@ class LinkScannerTest : public testsupport::ResultsProject {
   void WriteSubject(const std::string& rejectLines) {
     testsupport::WriteSubjectFile(dataDir + "/JAVA1.TPK", "Java", {{1, "Web"}}, rejectLines);
   }
-  CSearch& Web() { return *doc.m_subjects.at(0)->m_searches.at(0); }
+  CSearch& Web() { return *project.m_subjects.at(0)->m_searches.at(0); }
 
   // Scans page as a search run does (reject entries loaded around it).
   long Scan(const std::string& page) {
     LoadRejects(Web());
-    long accepted = ScanLinks(page.data(), page.size(), Web());
+    long accepted = ScanLinks(run, page.data(), page.size(), Web());
     FreeRejects(Web());
     return accepted;
   }
@@ -50,9 +50,9 @@ class LinkScannerTest : public testsupport::ResultsProject {
   // The records of the results table, in record order.
   std::vector<Found> Recorded() {
     std::vector<Found> found;
-    for (uint32_t recno = 1; recno <= doc.m_pResults->Data()->RecCount(); ++recno) {
+    for (uint32_t recno = 1; recno <= Table().Data()->RecCount(); ++recno) {
       results::ResultRecord r;
-      EXPECT_EQ(results::LoadResult(recno, r, *doc.m_pResults), 0);
+      EXPECT_EQ(results::LoadResult(recno, r, Table()), 0);
       EXPECT_EQ(r.m_szSubject, "Java");
       EXPECT_EQ(r.m_szSearch, "Web");
       found.push_back({r.LinkTitle(), r.Url(), r.Status()});
@@ -201,12 +201,14 @@ TEST_F(LinkScannerTest, AddressCutAt255NeverSplitsUtf8) {
   static std::vector<std::string>* urls = nullptr;
   std::vector<std::string> got;
   urls = &got;
-  auto collect = [](CSearch&, const std::string&, const std::string& url, bool) { urls->push_back(url); };
+  auto collect = [](RunContext&, CSearch&, const std::string&, const std::string& url, bool) {
+    urls->push_back(url);
+  };
   const std::string a254 = "http://h/" + std::string(245, 'p');
   const std::string page = "<a href=" + a254 + "\xc3\xa9>T</a><a href=" + a254 + "xyz>T</a>" +
                            "<a href=" + a254.substr(1) + "\xc3\xa9>T</a>";
   CSearch& search = Web();
-  EXPECT_EQ(ScanLinks(page.data(), page.size(), search, collect), 3);
+  EXPECT_EQ(ScanLinks(run, page.data(), page.size(), search, collect), 3);
   EXPECT_EQ(got, (std::vector<std::string>{a254, a254 + "x", a254.substr(1) + "\xc3\xa9"}));
   urls = nullptr;
 }
@@ -220,10 +222,10 @@ TEST_F(LinkScannerTest, ShowsEachLinkAsItIsAdded) {
 
 TEST_F(LinkScannerTest, ReadsPageFiles) {
   const std::string scratch = testsupport::MakeTempDir("pages");
-  EXPECT_EQ(ParseResultPage(scratch + "/missing.htm", Web()), -1);
-  EXPECT_EQ(ParseResultPage(scratch, Web()), -1);  // a directory is no page
+  EXPECT_EQ(ParseResultPage(run, scratch + "/missing.htm", Web()), -1);
+  EXPECT_EQ(ParseResultPage(run, scratch, Web()), -1);  // a directory is no page
   testsupport::WriteFile(scratch + "/empty.htm", "");
-  EXPECT_EQ(ParseResultPage(scratch + "/empty.htm", Web()), 0);
+  EXPECT_EQ(ParseResultPage(run, scratch + "/empty.htm", Web()), 0);
   EXPECT_TRUE(Recorded().empty());
 
   // Links across many 64 KB strides, every tenth one relative (rejected).
@@ -235,7 +237,7 @@ TEST_F(LinkScannerTest, ReadsPageFiles) {
         "<p class=\"item\"><a href=\"" + url + "\">Link " + std::to_string(i) + "</a> " + filler + "</p>\r\n";
   }
   testsupport::WriteFile(scratch + "/many.htm", page);
-  EXPECT_EQ(ParseResultPage(scratch + "/many.htm", Web()), 2700);
+  EXPECT_EQ(ParseResultPage(run, scratch + "/many.htm", Web()), 2700);
   std::vector<Found> recorded = Recorded();
   ASSERT_EQ(recorded.size(), 3000u);
   EXPECT_EQ(recorded[0], (Found{"Link 0", "/rel/0", 'R'}));
@@ -250,24 +252,24 @@ TEST_F(LinkScannerTest, StopWhileScanningEndsTheScan) {
     page += "<a href=http://h/" + std::to_string(i) + ">L" + std::to_string(i) + "</a>\n";
   uint32_t atStop = 0;
   ui.onDispatch = [&] {
-    uint32_t now = doc.m_pResults->Data()->RecCount();
+    uint32_t now = Table().Data()->RecCount();
     if (atStop == 0 && now >= 5) {
       atStop = now;
-      doc.m_nRunState = kRunStopping;
+      runState = kRunStopping;
     }
   };
   long accepted = Scan(page);
   ASSERT_GT(atStop, 0u) << "no window messages ran after the fifth link";
-  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), atStop);
+  EXPECT_EQ(Table().Data()->RecCount(), atStop);
   EXPECT_EQ(accepted, static_cast<long>(atStop));
   EXPECT_LT(atStop, 3000u);
 
   // A Stop request already set when the scan begins records nothing.
   OpenWithEmptyTable();
-  doc.m_nRunState = kRunStopping;
+  runState = kRunStopping;
   EXPECT_EQ(Scan(page), 0);
-  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 0u);
-  doc.m_nRunState = kRunIdle;
+  EXPECT_EQ(Table().Data()->RecCount(), 0u);
+  runState = kRunIdle;
 }
 
 }  // namespace

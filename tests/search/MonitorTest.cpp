@@ -8,13 +8,11 @@
 #include <sstream>
 #include <vector>
 
-#include "app/CIsDoc.h"
-#include "app/CommandIds.h"
-#include "app/SettingsFile.h"
 #include "platform/Clock.h"
+#include "platform/SettingsFile.h"
 #include "search/HttpClient.h"
 #include "search/Monitor.h"
-#include "search/RunState.h"
+#include "search/RunContext.h"
 #include "support/HttpServers.h"
 #include "support/NetFixture.h"
 #include "support/ProjectFixture.h"
@@ -212,7 +210,7 @@ TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(CheckMonitoredUrl(Address(server.Port(), "/dir/"), c.stored), c.newer);
+    EXPECT_EQ(CheckMonitoredUrl(run, Address(server.Port(), "/dir/"), c.stored), c.newer);
     EXPECT_EQ(Message(), c.message);
   }
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
@@ -233,7 +231,7 @@ TEST_F(CheckTest, PortEightyKeepsHostAlone) {
   ASSERT_NE(server.Port(), 0);
   WriteSettingText("Proxy", "Server", "127.0.0.1");
   WriteSettingText("Proxy", "Port", std::to_string(server.Port()));
-  EXPECT_TRUE(CheckMonitoredUrl("http://www.example.invalid/a/page.html", kNov1994));
+  EXPECT_TRUE(CheckMonitoredUrl(run, "http://www.example.invalid/a/page.html", kNov1994));
   EXPECT_EQ(Message(), "Monitor: Newer");
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(
@@ -246,31 +244,31 @@ TEST_F(CheckTest, Failures) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse("no date here")));
   ASSERT_NE(server.Port(), 0);
   const std::string address = Address(server.Port(), "/page.html");
-  EXPECT_FALSE(CheckMonitoredUrl(address, 0));
+  EXPECT_FALSE(CheckMonitoredUrl(run, address, 0));
   EXPECT_EQ(TakeLog(),
             std::vector<std::string>{"Result not monitored. Server does not support Last-Modified for URL: " +
                                      address});
 
   const uint16_t refused = testsupport::FreeLoopbackPort();
   ASSERT_NE(refused, 0);
-  EXPECT_FALSE(CheckMonitoredUrl(Address(refused, "/x.html"), kNov1994 - 1));
+  EXPECT_FALSE(CheckMonitoredUrl(run, Address(refused, "/x.html"), kNov1994 - 1));
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"111 Error connecting socket.  Host 127.0.0.1",
                                                  "Watching: Could not connect to host: 127.0.0.1  Port: " +
                                                      std::to_string(refused)}));
 
   // No "/" after the host: the host stays empty and no connection can be made.
-  EXPECT_FALSE(CheckMonitoredUrl("http://127.0.0.1", 0));
+  EXPECT_FALSE(CheckMonitoredUrl(run, "http://127.0.0.1", 0));
   std::vector<std::string> log = TakeLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1], "Watching: Could not connect to host:   Port: 80");
 
   // Unusable: no message, no connection.
-  EXPECT_FALSE(CheckMonitoredUrl("gopher1234://127.0.0.1:" + std::to_string(server.Port()) + "/x", 0));
+  EXPECT_FALSE(CheckMonitoredUrl(run, "gopher1234://127.0.0.1:" + std::to_string(server.Port()) + "/x", 0));
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
 
   // A pending Stop request: nothing is sent and no page is read.
-  doc.m_nRunState = kRunStopping;
-  EXPECT_FALSE(CheckMonitoredUrl(address, 0));
+  runState = kRunStopping;
+  EXPECT_FALSE(CheckMonitoredUrl(run, address, 0));
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
   // The connection was made, but only the first check sent a request on it.
   const std::vector<std::string> requests = server.Requests();
@@ -288,9 +286,9 @@ TEST_F(CheckTest, AgainstNginx) {
   testsupport::NginxServer nginx(root);
   ASSERT_NE(nginx.Port(), 0) << nginx.Error();
 
-  EXPECT_TRUE(CheckMonitoredUrl(Address(nginx.Port(), "/dir/"), kNov1994));
+  EXPECT_TRUE(CheckMonitoredUrl(run, Address(nginx.Port(), "/dir/"), kNov1994));
   EXPECT_EQ(Message(), "Monitor: Newer");
-  EXPECT_FALSE(CheckMonitoredUrl(Address(nginx.Port(), "/dir/"), 1136214245));
+  EXPECT_FALSE(CheckMonitoredUrl(run, Address(nginx.Port(), "/dir/"), 1136214245));
   EXPECT_EQ(Message(), "Monitor: Same");
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
 }

@@ -1,5 +1,6 @@
 // A project with subjects and searches on disk, opened in a document, and a quick way to put
-// results into its results table with chosen codes and times.
+// results into its results table with chosen codes and times: for the tests of the
+// document and its commands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +14,9 @@
 #include "results/Recording.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
+#include "support/WantedResult.h"
 
 namespace testsupport {
-
-struct WantedResult {
-  std::string subject, search, title, url;
-  char stat = 'N';
-  char type = 'N';
-  char viewed = 'N';
-  int64_t tagged = 0;  // 0: the clock's time
-};
 
 class ResultsProject : public ::testing::Test {
  protected:
@@ -50,18 +44,7 @@ class ResultsProject : public ::testing::Test {
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
   void Add(const WantedResult& wanted) { results::RecordResult(Record(wanted), *doc.m_pResults); }
 
-  static results::ResultRecord Record(const WantedResult& wanted) {
-    results::ResultRecord r;
-    r.m_szSubject = wanted.subject;
-    r.m_szSearch = wanted.search;
-    r.SetLinkTitle(wanted.title);
-    r.SetUrl(wanted.url);
-    r.SetStatus(wanted.stat);
-    r.SetType(wanted.type);
-    r.SetViewed(wanted.viewed);
-    if (wanted.tagged) r.SetTagged(wanted.tagged);
-    return r;
-  }
+  static results::ResultRecord Record(const WantedResult& wanted) { return testsupport::Record(wanted); }
 
   // The visible lines of the Results pane, top to bottom.
   std::vector<std::string> Lines() {

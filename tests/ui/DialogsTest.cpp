@@ -19,8 +19,10 @@
 #include <string>
 
 #include "app/Dialogs.h"
+#include "platform/DialogBinder.h"
 #include "platform/qt/QtInteraction.h"
-#include "results/ResultDialogs.h"
+#include "results/DatabaseCounts.h"
+#include "results/ResultEditFields.h"
 #include "support/QtTestApp.h"
 #include "ui/AboutDialog.h"
 #include "ui/DatabaseStatusDialog.h"
@@ -104,11 +106,11 @@ TEST(FirstRunDialog, EachWayOutGivesItsAnswer) {
 
 struct TipCase {
   const char* name;
-  const char* showIn;  // value "show" handed in; nullptr: none
-  bool checkedShown;   // the check box as the dialog comes up
-  bool toggle;         // the user clicks the check box once
-  bool viaOk;          // ended with OK, or closed
-  const char* showOut;
+  const char* showIn;   // the check box's value handed in; nullptr: none
+  bool checkedShown;    // the check box as the dialog comes up
+  bool toggle;          // the user clicks the check box once
+  bool viaOk;           // ended with OK, or closed
+  const char* showOut;  // nullptr: not handed back (none came in)
   int expected;
 };
 
@@ -117,12 +119,12 @@ TEST(TipOfTheDayDialog, ShowsTheTipAndHandsBackTheCheckBox) {
       {"cleared then OK", "1", true, true, true, "0", platform::kAnswerOk},
       {"kept then closed", "1", true, false, false, "1", platform::kAnswerCancel},
       {"off, set, closed", "0", false, true, false, "1", platform::kAnswerCancel},
-      {"no value", nullptr, true, false, true, "1", platform::kAnswerOk},
+      {"no value", nullptr, true, false, true, nullptr, platform::kAnswerOk},
   };
   for (const TipCase& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::DialogRequest request{kDialogTipOfTheDay, {{kValueTip, "Ctrl+L opens the selected result."}}};
-    if (c.showIn) request.values[kValueShowTips] = c.showIn;
+    platform::DialogRequest request{kDialogTipOfTheDay, {{kIdTipText, "Ctrl+L opens the selected result."}}};
+    if (c.showIn) request.values[kIdShowTips] = c.showIn;
     const int result = WhileModal([&] { return ui::RunTipOfTheDayDialog(nullptr, request); },
                                   [&](QDialog* dialog) {
                                     EXPECT_EQ(dialog->windowTitle(), "Tip o' the Day");
@@ -140,13 +142,17 @@ TEST(TipOfTheDayDialog, ShowsTheTipAndHandsBackTheCheckBox) {
                                       dialog->close();
                                   });
     EXPECT_EQ(result, c.expected);
-    EXPECT_EQ(request.values[kValueShowTips], c.showOut);
+    if (c.showOut)
+      EXPECT_EQ(request.values[kIdShowTips], c.showOut);
+    else
+      EXPECT_EQ(request.values.count(kIdShowTips), 0u);
   }
 }
 
 TEST(AboutDialog, ShowsProductVersionAndIcon) {
-  platform::DialogRequest request = ui::AboutRequest();
-  EXPECT_EQ(request.name, kDialogAbout);
+  platform::DialogRequest request{kDialogAbout, {}};
+  AboutValues values = AboutBoxValues();
+  platform::PutValues(request, values);
   const int result = WhileModal([&] { return ui::RunAboutDialog(nullptr, request); },
                                 [&](QDialog* dialog) {
                                   EXPECT_EQ(dialog->windowTitle(), "About");

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/CIsDoc.h"
-#include "app/SettingsFile.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
-#include "app/SettingsFile.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
 #include "support/ProjectFixture.h"

@@ -1,0 +1,17 @@
+// The batch run.
+#include "app/BatchRun.h"
+
+#include "app/CIsApp.h"
+#include "app/CIsDoc.h"
+#include "platform/Interaction.h"
+
+int RunBatch(const std::vector<std::string>& args) {
+  platform::BatchInteraction batch;
+  platform::InstallInteraction(&batch);
+  {
+    CIsDoc doc;
+    TheApp().StartUp(doc, args);
+  }
+  platform::InstallInteraction(nullptr);
+  return 0;
+}

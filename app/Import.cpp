@@ -1,0 +1,30 @@
+// File > Import: records the links of a local HTML file as results of the selected
+// subject's "Import" search. Nothing is fetched.
+#include "app/Import.h"
+
+#include "app/CIsDoc.h"
+#include "app/SubjectCommands.h"
+#include "platform/Interaction.h"
+#include "platform/StatusBar.h"
+#include "project/CSearch.h"
+#include "project/CSubject.h"
+#include "search/LinkScanner.h"
+
+void ImportLinks(CIsDoc& doc) {
+  platform::FileDialogRequest request;
+  request.title = "Import";
+  request.filter = "HTML (*.HTM)|*.HTM||";
+  std::optional<std::string> path = platform::CurrentInteraction().OpenFileDialog(request);
+  if (!path) return;
+  CSubject* subject = SelectedSubject(doc);
+  if (!subject) return;
+  CSearch* search = AddNamedSearch(doc, *subject, "Import", *path);
+  if (!search) return;
+  // Only the leading-slash rule applies: the Import search has no reject entries loaded.
+  (void)ParseResultPage(doc.m_run, *path, *search);
+  SetStatusText("Import - Complete");
+  platform::ListBoxModel& searches = doc.SearchesPane().List();
+  int line = searches.FindString(-1, "Import");
+  if (line >= 0) searches.SetSel(true, line);
+  doc.RefreshResults();
+}

@@ -1,0 +1,171 @@
+// The user's commands on recorded results.
+#include "app/ResultCommands.h"
+
+#include <vector>
+
+#include "app/CIsDoc.h"
+#include "app/SubjectCommands.h"
+#include "app/ViewSettings.h"
+#include "platform/DialogBinder.h"
+#include "platform/Interaction.h"
+#include "project/CSubject.h"
+#include "results/DatabaseCounts.h"
+#include "results/Recording.h"
+#include "results/ResultEditFields.h"
+#include "results/StoredText.h"
+
+using namespace results;
+
+bool StillVisible(CIsDoc& doc, uint32_t recno) {
+  if (!doc.m_pResults || !doc.m_pResults->GoTo(recno)) return false;
+  return PassesViewFilter(doc, *doc.m_pResults, false);
+}
+
+bool SetResultCode(CIsDoc& doc, uint32_t recno, ResultField field, char code) {
+  if (!doc.m_pResults || !doc.m_pResults->GoTo(recno)) return false;
+  (void)doc.m_pResults->FieldOf(field).Assign(std::string(1, code));
+  return PassesViewFilter(doc, *doc.m_pResults, false);
+}
+
+int EditResultDialog(ResultRecord& record) {
+  ResultEditFields fields = FieldsOf(record);
+  const int result = platform::RunDialog(kDialogEditResult, fields);
+  if (result == -1) return -1;
+  if (result != platform::kAnswerOk) return platform::kAnswerCancel;
+  ApplyFields(fields, record);
+  return platform::kAnswerOk;
+}
+
+long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std::string* search,
+                   const std::string* title) {
+  if (!subject) {
+    platform::ShowMessage("Can't delete NULL SubjectTitle", "Error", platform::Buttons::kOk,
+                          platform::Owner::kNone);
+    return 0;
+  }
+  if (!doc.m_pResults || !doc.m_pResults->Data()) return 0;
+  ResultsTable& table = *doc.m_pResults;
+  xbase::Table* data = table.Data();
+  if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
+  // The subject padded to its width: the key prefix of exactly this subject's records.
+  xbase::SeekResult found;
+  if (!data->Seek(PaddedText(*subject, table.Width(kSubject)), &found).ok() ||
+      found != xbase::SeekResult::kFound)
+    return 0;
+  long count = 0;
+  while (!data->Eof() && table.FieldOf(kSubject).Text() == *subject) {
+    const bool matches = (!search || table.FieldOf(kSearch).Text() == *search) &&
+                         (!title || table.FieldOf(kTitle).Text() == *title);
+    if (matches && !data->Deleted()) {
+      platform::Answer answer = platform::kAnswerYes;
+      if (ask) {
+        const uint32_t recno = data->RecNo();
+        answer = platform::ShowMessage("Are you sure you want to delete " + table.FieldOf(kTitle).Text() +
+                                           " from SEARCH:" + (search ? *search : std::string()) + "?",
+                                       "Warning", platform::Buttons::kYesNo);
+        // The question let window messages run: come back to the record asked about.
+        if (!table.ReturnTo(table.TagOf(kAllTag), recno)) break;
+      }
+      if (answer == platform::kAnswerYes) {
+        if (!data->Delete().ok()) break;
+        ++count;
+        const int line = doc.ResultsPane().Numbers().FindExactText(std::to_string(data->RecNo()));
+        if (line >= 0) doc.RemoveResultLine(line);
+      }
+    }
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+  return count;
+}
+
+long DeleteSelectedResults(CIsDoc& doc) {
+  CSubject* subject = SelectedSubject(doc);
+  if (!subject) return 0;
+  const std::string subjectTitle = subject->m_szTitle;
+  Pane& searches = doc.SearchesPane();
+  Pane& lines = doc.ResultsPane();
+  const bool showUrls = doc.m_bShowUrls;
+  // The titles of the selected lines, read once: each is offered in every selected search,
+  // although deleting it in one search removes its line.
+  std::vector<std::string> titles;
+  const std::vector<int> selected = lines.List().GetSelItems();
+  for (auto r = selected.rbegin(); r != selected.rend(); ++r)
+    titles.push_back(showUrls ? lines.OtherText().GetText(*r) : lines.List().GetText(*r));
+  long count = 0;
+  const std::vector<int> selectedSearches = searches.List().GetSelItems();
+  for (auto s = selectedSearches.rbegin(); s != selectedSearches.rend(); ++s) {
+    const std::string searchTitle = searches.List().GetText(*s);
+    for (const std::string& title : titles)
+      count += DeleteResults(doc, true, &subjectTitle, &searchTitle, &title);
+  }
+  return count;
+}
+
+void PackResults(CIsDoc& doc) {
+  if (!doc.m_pResults || !doc.m_pResults->Data()) return;
+  xbase::Status status = doc.m_pResults->Data()->Pack();
+  const int code = status.ok() ? 0 : status.code();
+  switch (code) {
+    case 0:
+      platform::ShowMessage("Database pack successfully completed.", "Notice");
+      break;
+    case xbase::kErrDuplicate:
+      platform::ShowMessage("Re-indexing would result in non-unique key index - Index out of date.",
+                            "Notice");
+      break;
+    case xbase::kErrLocked:
+      platform::ShowMessage("Database could not be locked for pack.", "Notice");
+      break;
+    default:
+      platform::ShowMessage("Error " + std::to_string(code) + " during pack", "Error");
+      break;
+  }
+  doc.RefreshResults();
+}
+
+void ShowDatabaseStatus(CIsDoc& doc) {
+  if (!doc.m_pResults || !doc.m_pResults->Data()) return;
+  DatabaseCounts counts = CountResults(*doc.m_pResults);
+  (void)platform::RunDialog(kDialogDatabaseStatus, counts);
+}
+
+void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
+  Pane& pane = doc.ResultsPane();
+  const std::vector<int> selected = pane.List().GetSelItems();
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+    const uint32_t recno = doc.ResultNumberAt(*it);
+    if (recno == 0) continue;
+    if (!SetResultCode(doc, recno, field, code)) doc.RemoveResultLine(*it);
+  }
+}
+
+void EditSelectedResult(CIsDoc& doc) {
+  if (!doc.m_pResults) return;
+  const int line = doc.ResultsPane().List().GetCurSel();
+  const uint32_t recno = doc.ResultNumberAt(line);
+  if (recno == 0) return;
+  ResultRecord record;
+  if (LoadResult(recno, record, *doc.m_pResults) != 0) return;
+  if (EditResultDialog(record) != platform::kAnswerOk) return;
+  if (SaveResult(recno, record, *doc.m_pResults) != 0) return;
+  if (!StillVisible(doc, recno)) {
+    // The dialog let window messages run: find the line again by its number.
+    const int now = doc.ResultsPane().Numbers().FindExactText(std::to_string(recno));
+    if (now >= 0) doc.RemoveResultLine(now);
+  }
+}
+
+void AddResultByHand(CIsDoc& doc) {
+  CSubject* subject = SelectedSubject(doc);
+  if (!subject) return;
+  CSearch* manual = AddNamedSearch(doc, *subject, "Manual", "'Added Manually'");
+  if (!manual) return;
+  ResultRecord record;
+  record.m_pSearch = manual;
+  int answer = EditResultDialog(record);
+  if (answer == platform::kAnswerOk && doc.m_pResults) {
+    RecordResult(record, *doc.m_pResults);
+    doc.RefreshResults();
+  }
+}

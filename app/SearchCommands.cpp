@@ -1,0 +1,147 @@
+// The run commands, Stop Search, and the kept pages shown for diagnostics.
+#include "app/SearchCommands.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/CIsDoc.h"
+#include "app/CommandIds.h"
+#include "app/DocumentRunHost.h"
+#include "app/SubjectCommands.h"
+#include "platform/FileNames.h"
+#include "platform/Interaction.h"
+#include "platform/Launcher.h"
+#include "platform/StatusBar.h"
+#include "project/CSearch.h"
+#include "project/CSubject.h"
+#include "results/StatusReset.h"
+#include "search/HttpClient.h"
+#include "search/MonitorScan.h"
+#include "search/RunContext.h"
+#include "search/SearchRun.h"
+#include "unattended/Completion.h"
+#include "unattended/LaunchError.h"
+
+namespace {
+
+bool Stopping(const CIsDoc& doc) { return doc.m_nRunState == kRunStopping; }
+
+// Status `from` to Old for one subject (null: all subjects).
+void ResetToOld(CIsDoc& doc, const std::string* subject, char from) {
+  if (doc.m_pResults)
+    results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O');
+}
+
+void ScanMonitored(CIsDoc& doc, const CSubject& subject) { (void)MonitorScan(doc.m_run, subject.m_szTitle); }
+
+// What every run command ends with: the socket layer stopped, the run state back to idle,
+// the completion step, the panes reloaded.
+void EndRun(CIsDoc& doc) {
+  StopSockets();
+  FinishRun(doc);
+  DocumentRunHost host(doc);
+  CompleteRun(host, false, true);
+  if (!doc.m_bExitWhenDone) doc.RefreshResults();
+  SetStatusText("Search Completed");
+}
+
+// In Selected Searches: a search whose title's first matching Searches line is selected.
+bool IsSelectedSearch(CIsDoc& doc, const CSearch& search) {
+  const platform::ListBoxModel& list = doc.SearchesPane().List();
+  int line = list.FindString(-1, search.m_szTitle);
+  return line >= 0 && list.GetSel(line);
+}
+
+}  // namespace
+
+bool IsKeepSourceOn(const CIsDoc& doc) { return doc.CheckMark(cmd::kKeepSource); }
+
+void BeginRun(CIsDoc& doc) {
+  doc.m_nRunState = kRunRunning;
+  doc.NotifyChanged();
+}
+
+void FinishRun(CIsDoc& doc) {
+  doc.m_nRunState = kRunIdle;
+  doc.NotifyChanged();
+  SetStatusText("Search Finished");
+}
+
+void StopSearch(CIsDoc& doc) {
+  doc.m_nRunState = kRunStopping;
+  doc.NotifyChanged();
+  SetStatusText("Stopping Search - Please wait...");
+}
+
+void RunSelectedSubject(CIsDoc& doc) {
+  CSubject* subject = SelectedSubject(doc);
+  if (!subject) return;
+  BeginRun(doc);
+  ResetToOld(doc, &subject->m_szTitle, 'N');
+  StartSockets();
+  RunSubjectSearches(doc.m_run, *subject, nullptr);
+  ScanMonitored(doc, *subject);
+  EndRun(doc);
+}
+
+void RunSelectedSearches(CIsDoc& doc) {
+  CSubject* subject = SelectedSubject(doc);
+  if (!subject) return;
+  if (!Stopping(doc)) {
+    ResetToOld(doc, &subject->m_szTitle, 'N');
+    BeginRun(doc);
+    StartSockets();
+    RunSubjectSearches(doc.m_run, *subject,
+                       [&doc](const CSearch& search) { return IsSelectedSearch(doc, search); });
+  }
+  EndRun(doc);
+}
+
+void RunAllSubjects(CIsDoc& doc) {
+  if (!Stopping(doc)) {
+    BeginRun(doc);
+    ResetToOld(doc, nullptr, 'N');
+    StartSockets();
+    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {
+      CSubject& subject = *doc.m_subjects[i];
+      RunSubjectSearches(doc.m_run, subject, nullptr);
+      if (!Stopping(doc)) ScanMonitored(doc, subject);
+    }
+  }
+  EndRun(doc);
+}
+
+void RunAllMonitored(CIsDoc& doc) {
+  if (!Stopping(doc)) {
+    BeginRun(doc);
+    ResetToOld(doc, nullptr, 'M');
+    StartSockets();
+    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i)
+      ScanMonitored(doc, *doc.m_subjects[i]);
+  }
+  EndRun(doc);
+}
+
+void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
+  namespace fs = std::filesystem;
+  std::string kept = KeptPagePath(search);
+  if (!platform::RegularFileExists(kept)) {
+    platform::ShowMessage(
+        "The search result file was not found.  To use this feature, make sure that Keep Source (under the "
+        "File "
+        "menu) is turned on, and you have done at least one search after it has been turned on.",
+        "Note");
+    return;
+  }
+  fs::path copy = fs::path(kept).parent_path() / "SRCHRSLT.HTM";
+  std::error_code error;
+  fs::copy_file(kept, copy, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::last_write_time(copy, fs::last_write_time(kept, error), error);
+  if (error) {
+    platform::ShowMessage(
+        "The search result file could not be copied to " + copy.string() + ": " + error.message(), "Note");
+    return;
+  }
+  std::string target = copy.string();
+  ReportLaunchResult(platform::OpenWithDesktop(target), target);
+}

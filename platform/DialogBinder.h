@@ -1,0 +1,82 @@
+// Typed dialog values. A dialog's values are a plain struct that names each of its fields
+// once, with the control id it belongs to, in a member Bind(DialogBinder&); the same list
+// moves the values into the dialog before it shows and back out when it ends. The logic
+// works with the struct; the interaction seam carries the values as control id -> text.
+#pragma once
+
+#include <string>
+
+#include "platform/Interaction.h"
+
+namespace platform {
+
+class DialogBinder {
+ public:
+  virtual ~DialogBinder() = default;
+  // An edit box or a static text.
+  virtual void Text(const char* id, std::string& value) = 0;
+  // A check box or a radio button: "1" checked, "0" not.
+  virtual void Flag(const char* id, bool& value) = 0;
+  // A number shown as decimal text; text that is not a number reads as 0.
+  virtual void Number(const char* id, long& value) = 0;
+};
+
+// Runs a dialog request through the installed interaction. When the dialog cannot be
+// created, shows its name with the caption " Cannot Create Dialog Box" (system-modal) and
+// returns -1; this is the one place that says so.
+int RunDialogRequest(DialogRequest& request);
+
+// Moves a value struct into a request's values, and back.
+void PutValues(DialogRequest& request, auto& values);
+void TakeValues(const DialogRequest& request, auto& values);
+
+// Runs dialog `name` on values: moves them in, runs it (RunDialogRequest) and, unless it
+// could not be created, moves back what the dialog left in its controls (a dialog that was
+// cancelled leaves them as they came). Returns the dialog's result.
+template <class Values>
+int RunDialog(const std::string& name, Values& values);
+
+// What PutValues and TakeValues use.
+class PutBinder : public DialogBinder {
+ public:
+  explicit PutBinder(DialogRequest& request) : m_request(request) {}
+  void Text(const char* id, std::string& value) override { m_request.values[id] = value; }
+  void Flag(const char* id, bool& value) override { m_request.values[id] = value ? "1" : "0"; }
+  void Number(const char* id, long& value) override { m_request.values[id] = std::to_string(value); }
+
+ private:
+  DialogRequest& m_request;
+};
+
+class TakeBinder : public DialogBinder {
+ public:
+  explicit TakeBinder(const DialogRequest& request) : m_request(request) {}
+  void Text(const char* id, std::string& value) override;
+  void Flag(const char* id, bool& value) override;
+  void Number(const char* id, long& value) override;
+
+ private:
+  const DialogRequest& m_request;
+};
+
+void PutValues(DialogRequest& request, auto& values) {
+  PutBinder binder(request);
+  values.Bind(binder);
+}
+
+void TakeValues(const DialogRequest& request, auto& values) {
+  TakeBinder binder(request);
+  values.Bind(binder);
+}
+
+template <class Values>
+int RunDialog(const std::string& name, Values& values) {
+  DialogRequest request;
+  request.name = name;
+  PutValues(request, values);
+  const int result = RunDialogRequest(request);
+  if (result != -1) TakeValues(request, values);
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// The settings file beside the executable, or in the user's configuration directory when
+// the program directory cannot be written.
+#include "platform/SettingsFile.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/FileNames.h"
+#include "platform/Profile.h"
+#include "platform/ProgramPaths.h"
+#include "resources/StringTable.h"
+
+namespace {
+
+constexpr size_t kMaxSettingText = 2047;
+
+// The executable's file name with its extension replaced by "INI" ("trawl" -> "trawl.INI").
+std::string SettingsFileName() {
+  std::string name = platform::FileNamePart(platform::ExecutablePath());
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name + ".INI" : name.substr(0, dot + 1) + "INI";
+}
+
+std::string ConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return platform::JoinPath(xdg, "trawl");
+  const char* home = std::getenv("HOME");
+  return platform::JoinPath(platform::JoinPath(home && *home ? home : "/tmp", ".config"), "trawl");
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  std::string dir = platform::ProgramDirectory();
+  if (access(dir.c_str(), W_OK) == 0) return platform::JoinPath(dir, SettingsFileName());
+  std::string config = ConfigDirectory();
+  if (!platform::DirectoryExists(config)) {
+    platform::MakeDirectory(platform::DirectoryPart(config));
+    platform::MakeDirectory(config);
+  }
+  return platform::JoinPath(config, SettingsFileName());
+}
+
+std::string ReadSettingText(const std::string& section, const std::string& key,
+                            const std::string& defaultValue) {
+  return platform::GetProfileString(SettingsFilePath(), section, key, defaultValue, kMaxSettingText);
+}
+
+long ReadSettingInt(const std::string& section, const std::string& key, long defaultValue) {
+  return platform::GetProfileInt(SettingsFilePath(), section, key, defaultValue);
+}
+
+void WriteSettingText(const std::string& section, const std::string& key, const std::string& text) {
+  (void)platform::WriteProfileString(SettingsFilePath(), section, key, text);
+}
+
+std::string ReadSettingByIds(int sectionId, int keyId, const std::string& defaultValue) {
+  auto section = resources::LoadResourceString(sectionId);
+  auto key = resources::LoadResourceString(keyId);
+  if (!section || !key) return defaultValue;
+  return ReadSettingText(*section, *key, defaultValue);
+}
+
+void WriteSettingByIds(int sectionId, int keyId, const std::string& text) {
+  auto section = resources::LoadResourceString(sectionId);
+  auto key = resources::LoadResourceString(keyId);
+  if (section && key) WriteSettingText(*section, *key, text);
+}
+
+std::string SettingsSectionName() { return platform::ProgramName(); }

@@ -1,0 +1,48 @@
+// The one binder between a dialog's values (control id -> text, as the interaction seam
+// carries them) and the controls of a Qt form. A control belongs to id N when its
+// objectName is "idN". Each kind of control takes and gives its value one way: edit boxes
+// and static texts their text, check boxes and radio buttons "1" or "0", spin boxes a
+// decimal number, combo boxes the text of their current item. So a dialog is its form and
+// the rules of its logic, and no dialog moves values of its own.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <string_view>
+
+#include "platform/Interaction.h"
+
+class QPushButton;
+
+namespace platform::qt {
+
+// The objectName of the control with id: "id1005".
+QString ControlName(std::string_view id);
+QString ControlName(int id);
+
+// The control of id in form; nullptr when the form has none.
+QWidget* FindControl(const QWidget* form, std::string_view id);
+
+// Shows each value of the request in the control of its id (values without a control are
+// ignored; a radio button whose value is not "1" is left as the form has it, so a group
+// may start with none checked).
+void LoadControls(QWidget* form, const DialogRequest& request);
+// Reads every editable control named by the request's values back into them: edit boxes,
+// check boxes, radio buttons, spin boxes and combo boxes. Static texts are left as they came.
+void StoreControls(const QWidget* form, DialogRequest& request);
+
+// A push button named for its id that ends dialog with that id as its result.
+QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id);
+
+// When a form's controls are read back.
+enum class StoreOn {
+  kOk,      // only when the dialog ended with OK (id 1)
+  kAnyEnd,  // however it ended
+};
+
+// Shows form modally over the request's values and returns the dialog's result: the id of
+// the button that ended it, or kAnswerCancel when it was closed another way (Escape, the
+// window's close button).
+int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn = StoreOn::kOk);
+
+}  // namespace platform::qt

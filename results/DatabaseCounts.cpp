@@ -1,0 +1,46 @@
+// Counting the results table for the Database Status dialog.
+#include "results/DatabaseCounts.h"
+
+#include <string>
+
+#include "platform/Interaction.h"
+#include "platform/StatusBar.h"
+
+namespace results {
+
+DatabaseCounts CountResults(ResultsTable& table) {
+  DatabaseCounts counts;
+  xbase::Table* data = table.Data();
+  if (!data) return counts;
+  long walked = 0;
+  if (data->Top().ok()) {
+    while (!data->Eof()) {
+      if (++walked % 50 == 0) {
+        SetStatusText("Scanning " + std::to_string(data->RecNo()));
+        const uint32_t recno = data->RecNo();
+        xbase::Tag* tag = data->SelectedTag();
+        platform::DispatchPendingMessages();
+        if (!table.ReturnTo(tag, recno)) break;
+      }
+      const char stat = table.FieldOf(kStat).Char();
+      const char type = table.FieldOf(kType).Char();
+      const char viewed = table.FieldOf(kViewed).Char();
+      counts.statNew += stat == 'N';
+      counts.statOld += stat == 'O';
+      counts.statModified += stat == 'M';
+      counts.statRejected += stat == 'R';
+      counts.valid += stat != 'R';
+      counts.nonMonitored += type == 'N';
+      counts.monitored += type == 'D';
+      counts.viewed += viewed == 'Y';
+      counts.nonViewed += viewed == 'N';
+      bool atEnd = false;
+      if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+    }
+  }
+  counts.total = static_cast<long>(data->RecCount());
+  SetStatusText("");
+  return counts;
+}
+
+}  // namespace results

@@ -1,0 +1,62 @@
+// The monitor scan of one subject after its searches.
+#include "search/MonitorScan.h"
+
+#include "platform/Interaction.h"
+#include "platform/StatusBar.h"
+#include "results/ResultsTable.h"
+#include "results/StoredText.h"
+#include "search/Log.h"
+#include "search/Monitor.h"
+#include "search/RunContext.h"
+
+using namespace results;
+
+namespace {
+
+// A result the scan checks: monitored and not rejected.
+bool IsWatched(ResultsTable& table) {
+  return table.FieldOf(kType).Char() == 'D' && table.FieldOf(kStat).Char() != 'R';
+}
+
+}  // namespace
+
+long MonitorScan(RunContext& run, const std::string& subject) {
+  if (!run.results) return 0;
+  ResultsTable& table = *run.results;
+  xbase::Table* data = table.Data();
+  if (!data) return 0;
+  xbase::Tag* tag = table.TagOf(kAllTag);
+  if (!data->SelectTag(tag).ok()) return 0;
+  // The subject padded to its width: the key prefix of exactly this subject's records.
+  xbase::SeekResult found;
+  if (!data->Seek(PaddedText(subject, table.Width(kSubject)), &found).ok() ||
+      found != xbase::SeekResult::kFound)
+    return 0;
+
+  long modified = 0;
+  while (!data->Eof() && TrimmedView(table.FieldOf(kSubject).Raw()) == subject) {
+    if (IsWatched(table)) {
+      const std::string text = "Monitoring " + table.FieldOf(kTitle).Text();
+      SetStatusText(text);
+      (void)WriteLog(run.log, text, kLogDetail);
+      const uint32_t recno = data->RecNo();
+      platform::DispatchPendingMessages();
+      // A command run meanwhile may have moved the record pointer or changed the record.
+      if (!table.ReturnTo(tag, recno)) break;
+      if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
+        const bool newer = CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int());
+        // The fetch lets window messages run while it waits, too.
+        if (!table.ReturnTo(tag, recno)) break;
+        if (newer) {
+          // Written at once, so a scan ended here by a Stop request keeps it too.
+          if (!table.FieldOf(kStat).Assign("M").ok() || !data->Flush().ok()) break;
+          ++modified;
+        }
+      }
+      if (run.StopRequested()) break;
+    }
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+  return modified;
+}

@@ -1,0 +1,38 @@
+// What a search run works with, handed down by the command that runs it: the results table
+// that found links go to, the stop request, the Keep Source switch and the log target. The
+// document above owns one and keeps it up to date, so a switch changed while the run lets
+// window messages run is seen at the next step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "search/Log.h"
+
+namespace results {
+class ResultsTable;
+}
+
+// Run states of a search run.
+constexpr int16_t kRunIdle = 1;
+constexpr int16_t kRunRunning = 2;
+constexpr int16_t kRunStopping = 3;
+
+struct RunContext {
+  // Where found links are recorded; null when the project has no usable table (nothing is
+  // recorded then).
+  results::ResultsTable* results = nullptr;
+  // The run state of the run (not owned); kRunStopping is the stop request. Null: never
+  // asked to stop.
+  const int16_t* runState = nullptr;
+  // File > Keep Source: each search's whole response is kept beside its subject file.
+  bool keepSource = false;
+  LogTarget log;
+
+  // True once Stop Search was chosen for the run.
+  bool StopRequested() const { return runState && *runState == kRunStopping; }
+};
+
+// The fixed page file of fetches whose page is not kept: ~ZV0001.TMP in the program's
+// private temporary directory (the same name for every fetch of the process).
+std::string TempPageFilePath();

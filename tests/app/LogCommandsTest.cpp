@@ -1,0 +1,32 @@
+// The document's log: its path and the offer to view it after an error line.
+#include <gtest/gtest.h>
+
+#include "app/CIsDoc.h"
+#include "app/CommandIds.h"
+#include "app/LogCommands.h"
+#include "search/Log.h"
+#include "support/ProjectFixture.h"
+#include "support/ScriptedInteraction.h"
+
+namespace {
+
+TEST(LogCommands, OfferAfterAnError) {
+  testsupport::ScriptedInteraction ui;
+  const std::string dir = testsupport::MakeTempDir("offer");
+  CIsDoc doc;
+  ASSERT_EQ(doc.OpenProject(testsupport::WriteProject(dir, "MYPROJ", "Mine")), 1);
+  const std::string logPath = dir + "/MYPROJ.DIR/MYPROJ.LOG";
+  ASSERT_EQ(LogFilePath(doc).value_or(""), logPath);
+  // The run context the document hands down writes to the same log.
+  EXPECT_EQ(doc.m_run.log.path, logPath);
+
+  doc.SetCheckMark(cmd::kErrorLogging, true);
+  EXPECT_EQ(WriteLog(doc.m_run.log, "first", kLogError), 0);
+  ui.answers.push_back(platform::kAnswerNo);
+  EXPECT_TRUE(OfferErrorLog(doc));
+  ASSERT_EQ(ui.MessageLines().size(), 1u);
+  EXPECT_EQ(ui.MessageLines()[0], "[Warning] Error(s) written to\n" + logPath + "\nView?");
+  EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::kYesNo);
+}
+
+}  // namespace

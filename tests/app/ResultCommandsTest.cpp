@@ -1,0 +1,232 @@
+// The status reset, setting codes on selected results, deleting results, packing, and the
+// Database Status counts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandIds.h"
+#include "app/ResultCommands.h"
+#include "results/DatabaseCounts.h"
+#include "results/ResultEditFields.h"
+#include "results/StatusReset.h"
+#include "support/ResultsFixture.h"
+
+namespace {
+
+using testsupport::WantedResult;
+
+class MaintenanceTest : public testsupport::ResultsProject {
+ protected:
+  void SetUp() override {
+    ResultsProject::SetUp();
+    WriteDefaultSubjects();
+    Open();
+  }
+  // STAT of every record in record order.
+  std::string Stats() {
+    std::string s;
+    xbase::Table* data = doc.m_pResults->Data();
+    (void)data->SelectTag(nullptr);
+    for (uint32_t r = 1; r <= data->RecCount(); ++r) {
+      (void)data->Go(r);
+      s += doc.m_pResults->FieldOf(results::kStat).Char();
+    }
+    return s;
+  }
+};
+
+TEST_F(MaintenanceTest, ResetStatusPerSubjectAndForAll) {
+  // Java's records are not contiguous in record order; Javascript's title begins like Java's.
+  const char* subjects[] = {"Java", "Javascript", "Java", "Javascript", "Java", "Jav"};
+  for (int i = 0; i < 6; ++i)
+    Add({subjects[i], "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/",
+         i == 4 ? 'M' : 'N'});
+  const std::string java = "Java", none = "Nothing";
+  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &java, results::kStat, 'N', results::kStat, 'O'), 3);
+  EXPECT_EQ(Stats(), "ONONMN");
+  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &none, results::kStat, 'N', results::kStat, 'O'), 0);
+  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, nullptr, results::kStat, 'M', results::kStat, 'O'), 6);
+  EXPECT_EQ(Stats(), "ONONON");
+  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, nullptr, results::kStat, 'N', results::kStat, 'O'), 6);
+  EXPECT_EQ(Stats(), "OOOOOO");
+  EXPECT_TRUE(ui.status[platform::StatusPane::kMessage].empty());  // fewer than 50: no progress text
+}
+
+TEST_F(MaintenanceTest, ResetStatusShowsProgressEveryFifty) {
+  for (int i = 0; i < 120; ++i) Add({"Java", "Web", "t" + std::to_string(i), "http://x/"});
+  ui.dispatches = 0;
+  std::vector<std::string> shown;
+  ui.onDispatch = [&] { shown.push_back(ui.status[platform::StatusPane::kMessage]); };
+  const std::string java = "Java";
+  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &java, results::kStat, 'N', results::kStat, 'O'), 120);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Resetting Status - 50", "Resetting Status - 100"}));
+}
+
+// Set Selected Result(s) To removes exactly the lines that no longer pass the filter.
+TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
+  for (const char* t : {"a", "b", "c", "d", "e"}) Add({"Java", "Web", t, std::string("http://") + t + "/"});
+  doc.RefreshResults();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  struct Step {
+    std::vector<int> select;
+    results::ResultField field;
+    char code;
+    std::vector<std::string> after;
+  } steps[] = {
+      {{0, 2, 4}, results::kStat, 'O', {"b", "d"}},  // Old is excluded: those three go
+      {{0}, results::kType, 'D', {"b", "d"}},        // Monitored is not excluded: it stays
+      {{1}, results::kStat, 'R', {"b"}},             // Rejects excluded
+      {{0}, results::kViewed, 'Y', {"b"}},
+  };
+  for (const Step& s : steps) {
+    doc.ResultsPane().List().SetSel(false, -1);
+    for (int line : s.select) doc.ResultsPane().List().SetSel(true, line);
+    SetSelectedResults(doc, s.field, s.code);
+    EXPECT_EQ(Lines(), s.after);
+  }
+  EXPECT_EQ(ui.status[platform::StatusPane::kCount], "1");
+  EXPECT_EQ(Stats(), "ONORO");
+  // With Rejects included a rejected line stays.
+  doc.SetCheckMark(cmd::kIncludeRejects, true);
+  doc.ResultsPane().List().SetSel(true, 0);
+  SetSelectedResults(doc, results::kStat, 'R');
+  EXPECT_EQ(Lines(), std::vector<std::string>{"b"});
+}
+
+TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
+  Add({"Java", "Web", "Duke", "http://1/"});
+  Add({"Java", "Web", "Duke", "http://2/"});
+  Add({"Java", "News", "Duke", "http://3/"});
+  Add({"Javascript", "Web", "Duke", "http://4/"});
+  doc.RefreshResults();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Duke"}));
+  const std::string java = "Java", web = "Web", duke = "Duke";
+  ui.answers = {platform::kAnswerNo, platform::kAnswerYes};
+  EXPECT_EQ(DeleteResults(doc, true, &java, &web, &duke), 1);
+  EXPECT_EQ(ui.MessageLines(),
+            (std::vector<std::string>{"[Warning] Are you sure you want to delete Duke from SEARCH:Web?",
+                                      "[Warning] Are you sure you want to delete Duke from SEARCH:Web?"}));
+  EXPECT_EQ(Lines().size(), 2u);
+  // The second one was deleted; its line went.
+  EXPECT_EQ(doc.ResultsPane().Numbers().FindExactText("2"), -1);
+  EXPECT_NE(doc.ResultsPane().Numbers().FindExactText("1"), -1);
+  // Asked again, a deleted record is not offered twice.
+  ui.messages.clear();
+  ui.answers = {platform::kAnswerYes};
+  EXPECT_EQ(DeleteResults(doc, true, &java, &web, nullptr), 1);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  ui.messages.clear();
+  EXPECT_EQ(DeleteResults(doc, false, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ui.MessageLines(), std::vector<std::string>{"[Error] Can't delete NULL SubjectTitle"});
+  EXPECT_EQ(ui.messages[0].owner, platform::Owner::kNone);
+}
+
+TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) {
+  Add({"Java", "Web", "Duke", "http://1/"});
+  Add({"Java", "News", "Duke", "http://2/"});
+  Add({"Java", "News", "Beans", "http://3/"});
+  doc.RefreshResults();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"Beans", "Duke", "Duke"}));
+  doc.ResultsPane().List().SetSel(false, -1);
+  doc.ResultsPane().List().SetSel(true, 1);  // one "Duke" line
+  ui.answers = {platform::kAnswerYes, platform::kAnswerYes};
+  EXPECT_EQ(DeleteSelectedResults(doc), 2);
+  EXPECT_EQ(ui.messages.size(), 2u);
+  doc.RefreshResults();
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Beans"});
+}
+
+TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
+  const char codes[][3] = {{'N', 'N', 'N'}, {'O', 'D', 'Y'}, {'M', 'D', 'N'},
+                           {'R', 'N', 'Y'}, {'x', 'C', '?'}, {'N', 'N', 'N'}};
+  for (int i = 0; i < 6; ++i)
+    Add({"Java", "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", codes[i][0],
+         codes[i][1], codes[i][2]});
+  const std::string java = "Java", t1 = "t1";
+  ASSERT_EQ(DeleteResults(doc, false, &java, nullptr, &t1), 1);
+  struct Expect {
+    int32_t total, n, o, m, r, valid, mon, nonMon, viewed, nonViewed;
+  };
+  auto check = [&](const Expect& e) {
+    results::DatabaseCounts c = results::CountResults(*doc.m_pResults);
+    EXPECT_EQ(c.total, e.total);
+    EXPECT_EQ(c.statNew, e.n);
+    EXPECT_EQ(c.statOld, e.o);
+    EXPECT_EQ(c.statModified, e.m);
+    EXPECT_EQ(c.statRejected, e.r);
+    EXPECT_EQ(c.valid, e.valid);
+    EXPECT_EQ(c.monitored, e.mon);
+    EXPECT_EQ(c.nonMonitored, e.nonMon);
+    EXPECT_EQ(c.viewed, e.viewed);
+    EXPECT_EQ(c.nonViewed, e.nonViewed);
+  };
+  check({6, 2, 1, 1, 1, 5, 2, 3, 2, 3});  // the deleted record counts; 'x', 'C', '?' only in Valid
+
+  doc.RefreshResults();
+  PackResults(doc);
+  EXPECT_EQ(ui.MessageLines().back(), "[Notice] Database pack successfully completed.");
+  check({5, 2, 0, 1, 1, 4, 1, 3, 1, 3});
+  // Records after the removed one moved up by one, and the pane was reloaded with them.
+  results::ResultRecord r;
+  ASSERT_EQ(results::LoadResult(2, r, *doc.m_pResults), 0);
+  EXPECT_EQ(r.LinkTitle(), "t2");
+  EXPECT_EQ(doc.ResultsPane().List().GetText(1), "t2");
+  EXPECT_EQ(doc.ResultsPane().Numbers().GetText(1), "2");
+
+  ui.dialogs.clear();
+  ShowDatabaseStatus(doc);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  EXPECT_EQ(ui.dialogs[0].name, "DBSTATUS");
+  const std::map<std::string, std::string> shown = ui.dialogs[0].values;
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"101", "5"},
+                                                       {"112", "2"},
+                                                       {"111", "1"},
+                                                       {"110", "0"},
+                                                       {"104", "1"},
+                                                       {"105", "4"},
+                                                       {"106", "1"},
+                                                       {"109", "3"},
+                                                       {"107", "1"},
+                                                       {"108", "3"}}));
+  EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "");
+}
+
+// Another copy of the program has the table open: the pack is refused and nothing is lost.
+TEST_F(MaintenanceTest, PackWhileAnotherCopyHasTheTableOpen) {
+  Add({"Java", "Web", "a", "http://a/"});
+  Add({"Java", "Web", "b", "http://b/"});
+  const std::string java = "Java", a = "a";
+  ASSERT_EQ(DeleteResults(doc, false, &java, nullptr, &a), 1);
+  ASSERT_TRUE(doc.m_pResults->Data()->Flush().ok());
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<xbase::Table> other;
+    const bool opened = xbase::Table::Open(doc.m_pResults->m_szPath, &other).ok();
+    char c = opened ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  PackResults(doc);
+  EXPECT_EQ(ui.MessageLines().back(), "[Notice] Database could not be locked for pack.");
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 2u);
+  (void)!write(release[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  PackResults(doc);
+  EXPECT_EQ(ui.MessageLines().back(), "[Notice] Database pack successfully completed.");
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 1u);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Where the settings file lives and how its texts are read and written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/FileNames.h"
+#include "platform/ProgramPaths.h"
+#include "platform/SettingsFile.h"
+#include "resources/StringTable.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(SettingsFile, BesideTheProgramNamedAfterIt) {
+  std::string path = SettingsFilePath();
+  EXPECT_EQ(platform::DirectoryPart(path), platform::ProgramDirectory());
+  EXPECT_EQ(platform::FileNamePart(path), platform::FileNamePart(platform::ExecutablePath()) + ".INI");
+  EXPECT_EQ(SettingsSectionName(), platform::ProgramName());
+}
+
+TEST(SettingsFile, TextsAndIds) {
+  EXPECT_EQ(ReadSettingText("Proxy", "Server", "none yet"), "none yet");
+  WriteSettingText("Proxy", "Port", "8080 ");
+  EXPECT_EQ(ReadSettingInt("Proxy", "Port", 80), 8080);
+  EXPECT_EQ(ReadSettingByIds(136, 138, ""), "8080");  // Proxy / Port from the string table
+  WriteSettingByIds(144, 145, "/usr/bin/firefox");
+  EXPECT_EQ(ReadSettingText("options", "BROWSER", ""), "/usr/bin/firefox");
+  WriteSettingByIds(144, 99999, "dropped");  // no such string: nothing written
+  EXPECT_EQ(ReadSettingByIds(144, 99999, "default"), "default");
+  EXPECT_TRUE(resources::StringTableIsSorted());
+}
+
+TEST(SettingsFile, FallsBackToTheConfigDirectoryWhenTheProgramDirectoryCannotBeWritten) {
+  // A program directory that cannot be written to (here: one that is not there, which
+  // holds for root as well).
+  std::string home = testsupport::MakeTempDir("gone") + "/not-there";
+  std::string config = testsupport::MakeTempDir("config");
+  setenv("TRAWL_HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EXPECT_EQ(platform::DirectoryPart(SettingsFilePath()), config + "/trawl");
+  WriteSettingText("View", "Vertical", "0");
+  EXPECT_EQ(ReadSettingInt("View", "Vertical", 1), 0);
+  EXPECT_TRUE(testsupport::Exists(config + "/trawl/" + platform::FileNamePart(SettingsFilePath())));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The monitor scan of one subject against a loopback server whose pages all carry the same
+// Last-Modified date: which results are checked, what becomes Modified and reaches the
+// table, the DETAIL lines, a Stop request and commands run while messages are dispatched.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/HttpClient.h"
+#include "search/MonitorScan.h"
+#include "search/RunContext.h"
+#include "support/HttpServers.h"
+#include "support/RunFixture.h"
+
+namespace {
+
+using testsupport::LoopbackServer;
+using testsupport::WantedResult;
+
+constexpr long long kPageTime = 1136214245;  // Mon, 02 Jan 2006 15:04:05 GMT, every page's date
+
+class MonitorScanTest : public testsupport::RunProject {
+ protected:
+  void SetUp() override {
+    RunProject::SetUp();
+    WriteDefaultSubjects();
+    Open();
+    run.log.detailLogging = true;
+    run.log.errorLogging = true;
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_EQ(StartSockets(), 0);
+  }
+  void TearDown() override {
+    StopSockets();
+    runState = kRunIdle;
+  }
+
+  // A result whose address is page `name` of the server, with its MODIFIED time.
+  void AddResult(WantedResult wanted, long long modified, bool deleted = false) {
+    wanted.url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + wanted.url;
+    results::ResultRecord r = Record(wanted);
+    r.SetModified(modified);
+    results::RecordResult(r, Table());
+    if (deleted) {
+      ASSERT_TRUE(Table().Data()->Delete().ok());
+    }
+  }
+  // The default set: in ALL_TAG order Java/News (Deleted, Rejected), Java/Web (Current,
+  // Plain, Watched), then Javascript/Web (Other).
+  void AddDefaultResults() {
+    AddResult({"Java", "Web", "Watched", "watched.html", 'N', 'D'}, kPageTime - 1);
+    AddResult({"Java", "Web", "Plain", "plain.html", 'N', 'N'}, kPageTime - 1);
+    AddResult({"Java", "News", "Rejected", "rejected.html", 'R', 'D'}, kPageTime - 1);
+    AddResult({"Javascript", "Web", "Other", "other.html", 'N', 'D'}, kPageTime - 1);
+    AddResult({"Java", "Web", "Current", "current.html", 'O', 'D'}, kPageTime);
+    AddResult({"Java", "News", "Deleted", "deleted.html", 'O', 'D'}, kPageTime - 1, true);
+  }
+
+  // STAT of every result by title, read from the table as it is on disk.
+  std::map<std::string, char> Stats() {
+    Close();
+    Open();
+    std::map<std::string, char> stats;
+    results::ResultsTable& table = Table();
+    for (uint32_t recno = 1; table.GoTo(recno); ++recno)
+      stats[table.FieldOf(results::kTitle).Text()] = table.FieldOf(results::kStat).Char();
+    return stats;
+  }
+  // The paths the server was asked for, in order.
+  std::vector<std::string> RequestedPaths() {
+    std::vector<std::string> paths;
+    for (const std::string& request : server.Requests())
+      // A connection closed before its request was sent (a Stop) asked for nothing.
+      if (request.size() > 4) paths.push_back(request.substr(4, request.find(' ', 4) - 4));
+    return paths;
+  }
+  // The messages of the log's lines (from column 26) with their kind; the log is then emptied.
+  std::vector<std::string> TakeLog() {
+    const std::string path = dataDir + "/RESULTS.LOG";
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line.size() > 18 ? line.substr(18) : line);
+    }
+    std::remove(path.c_str());
+    return lines;
+  }
+
+  LoopbackServer server{LoopbackServer::Respond(
+      LoopbackServer::HttpResponse("<html></html>", "Last-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n"))};
+};
+
+TEST_F(MonitorScanTest, MarksChangedMonitoredResultsOfTheSubject) {
+  AddDefaultResults();
+  EXPECT_EQ(MonitorScan(run, "Java"), 2);
+  EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/deleted.html", "/current.html", "/watched.html"}));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Deleted", "DETAIL Monitoring Current",
+                                                 "DETAIL Monitoring Watched"}));
+  const std::map<std::string, char> after = {{"Watched", 'M'}, {"Plain", 'N'},   {"Rejected", 'R'},
+                                             {"Other", 'N'},   {"Current", 'O'}, {"Deleted", 'M'}};
+  EXPECT_EQ(Stats(), after);
+
+  // MODIFIED is not changed: the same unchanged pages are reported Modified again.
+  run.log.detailLogging = true;
+  EXPECT_EQ(MonitorScan(run, "Java"), 2);
+  EXPECT_EQ(Stats(), after);
+  EXPECT_EQ(server.Requests().size(), 6u);
+}
+
+TEST_F(MonitorScanTest, OtherSubjects) {
+  AddDefaultResults();
+  EXPECT_EQ(MonitorScan(run, "Javascript"), 1);
+  EXPECT_EQ(RequestedPaths(), std::vector<std::string>{"/other.html"});
+
+  // A subject without records (a prefix of others included) ends at once, without a message.
+  ui.status.clear();
+  const int dispatches = ui.dispatches;
+  for (const char* subject : {"Jav", "Cars", "Javascripts"}) {
+    SCOPED_TRACE(subject);
+    EXPECT_EQ(MonitorScan(run, subject), 0);
+  }
+  EXPECT_EQ(ui.dispatches, dispatches);
+  EXPECT_TRUE(ui.status.empty());
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(MonitorScanTest, StopEndsTheScanAfterTheCurrentResult) {
+  AddDefaultResults();
+  // Stop Search chosen while "Current" is shown: its page is not fetched and Watched is not reached.
+  ui.onDispatch = [&] {
+    if (ui.status[platform::StatusPane::kMessage] == "Monitoring Current") runState = kRunStopping;
+  };
+  EXPECT_EQ(MonitorScan(run, "Java"), 1);
+  EXPECT_EQ(RequestedPaths(), std::vector<std::string>{"/deleted.html"});
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Deleted", "DETAIL Monitoring Current"}));
+  ui.onDispatch = nullptr;
+  runState = kRunIdle;
+  EXPECT_EQ(Stats()["Deleted"], 'M');
+  EXPECT_EQ(Stats()["Watched"], 'N');
+}
+
+TEST_F(MonitorScanTest, CommandsMovingTheRecordPointerMeanwhile) {
+  AddDefaultResults();
+  // Each dispatch runs something that walks the table in record-number order.
+  ui.onDispatch = [&] {
+    xbase::Table* data = Table().Data();
+    ASSERT_TRUE(data->SelectTag(nullptr).ok());
+    ASSERT_TRUE(data->Top().ok());
+  };
+  EXPECT_EQ(MonitorScan(run, "Java"), 2);
+  ui.onDispatch = nullptr;
+  EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/deleted.html", "/current.html", "/watched.html"}));
+  EXPECT_EQ(Stats(), (std::map<std::string, char>{{"Watched", 'M'},
+                                                  {"Plain", 'N'},
+                                                  {"Rejected", 'R'},
+                                                  {"Other", 'N'},
+                                                  {"Current", 'O'},
+                                                  {"Deleted", 'M'}}));
+}
+
+}  // namespace
