@@ -23,12 +23,12 @@ namespace {
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 
 void ShowTipOfTheDay(int64_t firstStart) {
-  if (ReadSettingInt("Settings", "Tips", 1) != 1) return;
+  if (ReadSettingNumber(platform::settings::kTips) != 1) return;
   TipOfTheDayValues values;
   values.tip = resources::ResourceString(TipOfTheDayId(firstStart, platform::Now()));
   values.showTips = true;
   platform::RunDialog(kDialogTipOfTheDay, values);
-  if (!values.showTips) WriteSettingText("Settings", "Tips", "0");
+  if (!values.showTips) WriteSetting(platform::settings::kTips, "0");
 }
 
 }  // namespace
@@ -49,14 +49,13 @@ int TipOfTheDayId(int64_t firstStart, int64_t now) {
 }
 
 void FirstRunCheck(CIsDoc& doc, bool unattended) {
-  std::string section = SettingsSectionName();
-  long install = std::strtol(ReadSettingText(section, "Install", "0").substr(0, 29).c_str(), nullptr, 10);
+  long install = std::strtol(ReadSetting(platform::settings::kInstall).c_str(), nullptr, 10);
   if (install != 0) {
     if (!unattended) ShowTipOfTheDay(install);
   } else {
     NoDialogValues none;
     if (platform::RunDialog(kDialogFirstRun, none) == kIdWalkMeThrough) g_bWalkThrough = true;
-    WriteSettingText(section, "Install", std::to_string(platform::Now()));
+    WriteSetting(platform::settings::kInstall, std::to_string(platform::Now()));
   }
   if (!unattended && g_bWalkThrough) {
     ShowWalkThrough(doc);

@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr const char* kProjectSection = "TRAWL";
-constexpr size_t kMaxVersion = 19;
-constexpr size_t kMaxProjectTitle = 79;
-constexpr size_t kMaxDataDir = 511;
-
 std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -148,9 +143,9 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
   m_strDisplayTitle = Upper(platform::FileNamePart(name));
 
   platform::ProfileSnapshot projectFile(name);
-  m_szVersion = projectFile.Get(kProjectSection, "Version", "1.1", kMaxVersion);
-  m_szTitle = projectFile.Get(kProjectSection, "Title", "None", kMaxProjectTitle);
-  m_szDataDir = projectFile.Get(kProjectSection, "Dir", "None", kMaxDataDir);
+  m_szVersion = projectFile.Get(platform::settings::kProjectVersion);
+  m_szTitle = projectFile.Get(platform::settings::kProjectTitle);
+  m_szDataDir = projectFile.Get(platform::settings::kProjectDir);
   if (m_szDataDir == "None") {
     platform::ShowMessage("Couldn't open file\n" + path, "Notice");
     NotifyChanged();
@@ -189,15 +184,16 @@ void CIsDoc::NewProject() {
   size_t dot = fileName.rfind('.');
   std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
   std::string dataDir = platform::JoinPath(platform::DirectoryPart(projectFile), base + ".DIR");
-  std::string title = base.substr(0, std::min(base.size(), kMaxProjectTitle));
+  std::string title = base.substr(0, std::min(base.size(), platform::settings::kProjectTitle.maxLength));
 
   if (!platform::MakeDirectory(dataDir)) {
     platform::ShowMessage("Couldn't create directory\nNew File cancelled!", dataDir);
     return;
   }
-  platform::WriteProfileString(projectFile, kProjectSection, "Version", "1.1");
-  platform::WriteProfileString(projectFile, kProjectSection, "Title", title);
-  platform::WriteProfileString(projectFile, kProjectSection, "Dir", dataDir);
+  using namespace platform::settings;
+  platform::WriteProfileString(projectFile, kProjectVersion.section, kProjectVersion.key, "1.1");
+  platform::WriteProfileString(projectFile, kProjectTitle.section, kProjectTitle.key, title);
+  platform::WriteProfileString(projectFile, kProjectDir.section, kProjectDir.key, dataDir);
   OpenProject(projectFile);
   StartWizardForNewSubject(*this, title);
 }

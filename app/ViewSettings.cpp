@@ -118,8 +118,8 @@ bool IsViewToggle(int command) { return command == cmd::kVerticalLayout || FindT
 void ViewToggleCommand(CIsDoc& doc, int command) {
   if (command == cmd::kVerticalLayout) {
     ToggleOption(doc, command, true);
-    const long stored = ReadSettingInt(kViewSection, "Vertical", 1);
-    WriteSettingText(kViewSection, "Vertical", stored != 0 ? "0" : "1");
+    const long stored = ReadSettingNumber(platform::settings::kVertical);
+    WriteSetting(platform::settings::kVertical, stored != 0 ? "0" : "1");
     platform::ShowMessage("This setting will take effect next time you start the program", "Note");
     doc.NotifyChanged();
     return;
@@ -160,13 +160,13 @@ void ApplyViewSettings(CIsDoc& doc) {
     const Toggle& t = kToggles[i];
     doc.SetCheckMark(t.command, ReadFlag(file, t.key));
   }
-  doc.SetCheckMark(cmd::kVerticalLayout, ReadSettingInt(kViewSection, "Vertical", 1) != 0);
+  doc.SetCheckMark(cmd::kVerticalLayout, ReadSettingNumber(platform::settings::kVertical) != 0);
   UpdateFilterLetters(doc);
-  if (IncludeLetters(doc).empty() && ReadSettingInt(kViewSection, "VM", 1) == 1) {
+  if (IncludeLetters(doc).empty() && ReadSettingNumber(platform::settings::kViewWarning) == 1) {
     platform::Answer answer =
         platform::ShowMessage("You have turned off viewing of all results.  Show this message in the future?",
                               "Warning", platform::Buttons::kYesNo);
-    if (answer == platform::kAnswerNo) WriteSettingText(kViewSection, "VM", "0");
+    if (answer == platform::kAnswerNo) WriteSetting(platform::settings::kViewWarning, "0");
   }
 }
 

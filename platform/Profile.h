@@ -19,6 +19,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/SettingsKeys.h"
+
 namespace platform {
 
 // The value of key in section of the file at path, or defaultValue when the file, the
@@ -57,6 +59,10 @@ class ProfileSnapshot {
   explicit ProfileSnapshot(const std::string& path);
   std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue,
                   size_t maxLength) const;
+  // A key of the settings table that names its section (platform/SettingsKeys.h).
+  std::string Get(const SettingKey& key) const {
+    return Get(key.section, key.key, key.defaultValue, key.maxLength);
+  }
   // The value as read (blanks around it removed), or nullptr when missing.
   const std::string* Find(std::string_view section, std::string_view key) const;
 

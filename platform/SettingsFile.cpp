@@ -69,3 +69,25 @@ void WriteSettingByIds(int sectionId, int keyId, const std::string& text) {
 }
 
 std::string SettingsSectionName() { return platform::ProgramName(); }
+
+namespace {
+
+std::string SectionOf(const platform::SettingKey& key) {
+  return key.section ? key.section : SettingsSectionName();
+}
+
+}  // namespace
+
+std::string ReadSetting(const platform::SettingKey& key) {
+  return platform::GetProfileString(SettingsFilePath(), SectionOf(key), key.key, key.defaultValue,
+                                    key.maxLength);
+}
+
+long ReadSettingNumber(const platform::SettingKey& key) {
+  return platform::GetProfileInt(SettingsFilePath(), SectionOf(key), key.key,
+                                 std::strtol(key.defaultValue, nullptr, 10));
+}
+
+void WriteSetting(const platform::SettingKey& key, const std::string& text) {
+  (void)platform::WriteProfileString(SettingsFilePath(), SectionOf(key), key.key, text);
+}

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/SettingsKeys.h"
+
 // The settings file's full path.
 std::string SettingsFilePath();
 
@@ -23,3 +25,10 @@ void WriteSettingByIds(int sectionId, int keyId, const std::string& text);
 
 // Section of the first-run key: the program's name ("trawl").
 std::string SettingsSectionName();
+
+// A key of the settings table (platform/SettingsKeys.h): its text (its default when missing,
+// cut to its limit), the text read as an integer as the profile functions read one, and a
+// write (not reported when it fails).
+std::string ReadSetting(const platform::SettingKey& key);
+long ReadSettingNumber(const platform::SettingKey& key);
+void WriteSetting(const platform::SettingKey& key, const std::string& text);

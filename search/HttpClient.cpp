@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -35,12 +36,9 @@ namespace {
 int g_startCount = 0;
 
 constexpr size_t kMaxHostBytes = 255;
-constexpr size_t kMaxProxyBytes = 89;
-constexpr size_t kMaxEMailBytes = 254;
 constexpr size_t kChunkBytes = 5000;
 // The longest single wait between two dispatches of window messages.
 constexpr int kSliceMs = 10;
-constexpr long kDefaultTimeoutSeconds = 60;
 
 const char kProductToken[] = "Trawl Jr. 16";
 
@@ -48,8 +46,8 @@ using Clock = std::chrono::steady_clock;
 
 // Seconds a connect, send or receive may go without progress; read at every wait.
 std::chrono::milliseconds NoProgressLimit() {
-  long seconds = ReadSettingInt("Network", "Timeout", kDefaultTimeoutSeconds);
-  if (seconds <= 0) seconds = kDefaultTimeoutSeconds;
+  long seconds = ReadSettingNumber(platform::settings::kNetworkTimeout);
+  if (seconds <= 0) seconds = std::strtol(platform::settings::kNetworkTimeout.defaultValue, nullptr, 10);
   return std::chrono::seconds(seconds);
 }
 
@@ -376,23 +374,23 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
 }
 
 std::string BuildUserAgent() {
-  std::string email = platform::CutUtf8(ReadSettingText("Reg", "RegEMail", "None"), kMaxEMailBytes);
+  std::string email = ReadSetting(platform::settings::kRegEMail);
   return std::string("Mozilla 1.22 (compatible) ") + kProductToken + " " + email;
 }
 
 bool RequestPrefix(std::string& prefix, const std::string& scheme, const std::string& server,
                    const std::string& path) {
-  bool gateway = !ReadSettingText("Gateway", "Server", "").empty();
+  bool gateway = !ReadSetting(platform::settings::kGatewayServer).empty();
   prefix = gateway ? scheme + "://" + server : std::string();
   if (path.empty() || path[0] != '/') prefix += "/";
   return gateway;
 }
 
 bool ReadProxy(std::string& host, uint16_t& port) {
-  std::string proxy = platform::CutUtf8(ReadSettingText("Proxy", "Server", ""), kMaxProxyBytes);
+  std::string proxy = ReadSetting(platform::settings::kProxyServer);
   if (proxy.empty()) return false;
   host = proxy;
-  port = static_cast<uint16_t>(ReadSettingInt("Proxy", "Port", 80));
+  port = static_cast<uint16_t>(ReadSettingNumber(platform::settings::kProxyPort));
   return true;
 }
 

@@ -334,7 +334,7 @@ class Scanner {
     return Step(*p++);
   }
 
-  // Steps 1 to 9 for one byte. True when a link ended (and was handed on) at it.
+  // The whole state machine for one byte. True when a link ended (and was handed on) at it.
   bool Step(unsigned char ch) {
     if (ch == '<') m_inTag = true;
     int w = m_match;

@@ -57,8 +57,7 @@ void CIsView::FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
 void CIsView::EditLineRequested(int /*row*/) { emit CommandRequested(cmd::kEdit); }
 
 void CIsView::OpenLineRequested(int /*row*/) {
-  // The Searches pane shows the search's kept result page; the Results pane's browser
-  // launch comes with the browser setting.
+  // The Searches pane shows the search's kept result page; the other panes open nothing.
   if (m_kind != PaneKind::kSearches) return;
   CSubject* subject = SelectedSubject(m_doc);
   if (!subject) return;

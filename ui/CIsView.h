@@ -33,9 +33,8 @@ class CIsView : public QWidget {
 
   // What a right click on a line asks for after selecting it: the Edit command.
   void EditLineRequested(int row);
-  // What a double click or Enter on a line asks for: opening the line (a search's kept
-  // page, a result's address), which arrives with the browser commands. Until then
-  // nothing happens.
+  // What a double click or Enter on a line asks for: in the Searches pane, the search's
+  // kept page; nothing in the others.
   void OpenLineRequested(int row);
 
  signals:

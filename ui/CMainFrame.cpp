@@ -43,7 +43,7 @@ CMainFrame::CMainFrame(CIsDoc& doc, QWidget* parent) : QMainWindow(parent), m_do
   setWindowIcon(ui::ProgramIcon());
   resize(780, 520);
 
-  const bool sideBySide = ReadSettingInt("View", "Vertical", 1) != 0;
+  const bool sideBySide = ReadSettingNumber(platform::settings::kVertical) != 0;
   m_splitter = new QSplitter(sideBySide ? Qt::Horizontal : Qt::Vertical, this);
   m_splitter->setObjectName(QStringLiteral("Splitter"));
   m_splitter->setChildrenCollapsible(false);

@@ -92,16 +92,8 @@ Answer QtInteraction::ShowMessage(const MessageRequest& request) {
 
 int QtInteraction::RunDialog(DialogRequest& request) {
   auto it = m_dialogs.find(request.name);
-  if (it == m_dialogs.end() || !it->second) {
-    MessageRequest failure;
-    failure.text = request.name;
-    failure.caption = " Cannot Create Dialog Box";
-    failure.buttons = Buttons::kOk;
-    failure.owner = Owner::kMainWindow;
-    failure.modality = Modality::kSystem;
-    ShowMessage(failure);
-    return -1;
-  }
+  // The caller says that the dialog could not be created (platform::RunDialogRequest).
+  if (it == m_dialogs.end() || !it->second) return -1;
   return it->second(m_mainWindow.data(), request);
 }
 

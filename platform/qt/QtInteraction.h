@@ -41,8 +41,7 @@ class QtInteraction : public Interaction {
   // it has no Cancel, OK when it has only OK). Runs a nested event loop.
   Answer ShowMessage(const MessageRequest& request) override;
 
-  // Runs the registered dialog. An unknown name shows the name in a system-modal box
-  // captioned " Cannot Create Dialog Box" and returns -1.
+  // Runs the registered dialog; -1 for a name that has none.
   int RunDialog(DialogRequest& request) override;
 
   // QFileDialog in open or save mode with the filters of request.filter, the default

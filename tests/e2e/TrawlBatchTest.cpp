@@ -97,6 +97,20 @@ TEST(TrawlBatch, OpensAProjectSilently) {
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
+// Batch mode never starts Qt: a display platform that does not exist (and no display)
+// cannot stop it, and nothing of Qt speaks up.
+TEST(TrawlBatch, NeedsNoQtPlatform) {
+  const std::string home = InstalledHome("noqt");
+  const std::string dir = testsupport::MakeTempDir("noqtfiles");
+  const std::string project = testsupport::WriteProject(dir, "QUIET", "Quiet");
+  ProcessResult r = testsupport::RunProcess(
+      {Trawl(), "--batch", project},
+      {"TRAWL_HOME=" + home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=no-such-platform"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(testsupport::Exists(dir + "/QUIET.DIR/QUIET.DBF"));
+}
+
 struct MessageCase {
   const char* name;
   std::vector<std::string> args;  // "%p" stands for a project file that does not exist

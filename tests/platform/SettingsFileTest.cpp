@@ -30,6 +30,21 @@ TEST(SettingsFile, TextsAndIds) {
   EXPECT_TRUE(resources::StringTableIsSorted());
 }
 
+TEST(SettingsFile, KeysOfTheTable) {
+  using namespace platform::settings;
+  // Missing: the default, as text and as a number.
+  EXPECT_EQ(ReadSetting(kRegEMail), "None");
+  EXPECT_EQ(ReadSettingNumber(kNetworkTimeout), 60);
+  EXPECT_EQ(ReadSettingNumber(kViewWarning), 1);
+  // A value longer than its limit is cut, never inside a UTF-8 sequence.
+  WriteSetting(kProxyServer, std::string(88, 'p') + "\xc3\xa9");
+  EXPECT_EQ(ReadSetting(kProxyServer), std::string(88, 'p'));
+  // The key without a section of its own lives in the program's.
+  WriteSetting(kInstall, "12345");
+  EXPECT_EQ(ReadSettingText(SettingsSectionName(), "Install", ""), "12345");
+  EXPECT_EQ(ReadSettingNumber(kInstall), 12345);
+}
+
 TEST(SettingsFile, FallsBackToTheConfigDirectoryWhenTheProgramDirectoryCannotBeWritten) {
   // A program directory that cannot be written to (here: one that is not there, which
   // holds for root as well).

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/DialogBinder.h"
 #include "platform/qt/QtInteraction.h"
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
@@ -122,13 +123,29 @@ TEST(QtInteraction, RunsRegisteredDialogsAndReportsUnknownOnes) {
   EXPECT_EQ(givenParent, &window);
   EXPECT_EQ(tip.values["1000"], "shown");
 
-  SeenBox seen;
-  AnswerNextBox(&seen, QMessageBox::Ok);
+  // A name without a dialog: exactly one box says so, the seam's, on top of the others.
+  platform::InstallInteraction(&interaction);
+  std::vector<SeenBox> boxes;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back({box->windowTitle(), box->text()});
+      boxes.back().onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  closer.start(5);
   DialogRequest missing{"NOSUCHDLG", {}};
-  EXPECT_EQ(interaction.RunDialog(missing), -1);
-  EXPECT_EQ(seen.title, " Cannot Create Dialog Box");
-  EXPECT_EQ(seen.text, "NOSUCHDLG");
-  EXPECT_TRUE(seen.onTop);
+  EXPECT_EQ(platform::RunDialogRequest(missing), -1);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 50) QApplication::processEvents();  // a second box would show by now
+  closer.stop();
+  platform::InstallInteraction(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, " Cannot Create Dialog Box");
+  EXPECT_EQ(boxes[0].text, "NOSUCHDLG");
+  EXPECT_TRUE(boxes[0].onTop);
 }
 
 TEST(QtInteraction, ConvertsFileFilters) {

@@ -2,6 +2,9 @@
 // subject files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,5 +37,32 @@ inline std::string WriteProject(const std::string& dir, const std::string& name,
   WriteFile(path, "[TRAWL]\r\nVersion=1.1\r\nTitle=" + title + "\r\nDir=" + dataDir + "\r\n");
   return path;
 }
+
+// A project RESULTS on disk in a fresh scratch directory, its data directory RESULTS.DIR
+// empty until a test writes subject files there, for the fixtures that open it.
+class ProjectDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    projectPath = WriteProject(dir, "RESULTS", "Results");
+    dataDir = dir + "/RESULTS.DIR";
+  }
+  // Subjects Java (searches Web, News) and Javascript (search Web).
+  void WriteDefaultSubjects() {
+    WriteSubjectFile(dataDir + "/JAVA1.TPK", "Java", {{1, "Web"}, {2, "News"}});
+    WriteSubjectFile(dataDir + "/JAVASC1.TPK", "Javascript", {{1, "Web"}});
+  }
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  // Closes the project, removes its results table and opens it again (with an empty one).
+  void OpenWithEmptyTable() {
+    Close();
+    (void)std::remove((dataDir + "/RESULTS.DBF").c_str());
+    (void)std::remove((dataDir + "/RESULTS.CDX").c_str());
+    Open();
+  }
+
+  std::string dir, projectPath, dataDir;
+};
 
 }  // namespace testsupport

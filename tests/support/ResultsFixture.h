@@ -18,28 +18,15 @@
 
 namespace testsupport {
 
-class ResultsProject : public ::testing::Test {
+class ResultsProject : public ProjectDirectory {
  protected:
-  // Subjects Java (searches Web, News) and Javascript (search Web) unless a test writes its
-  // own subject files before calling Open.
   void SetUp() override {
     results::InitEngine();  // the engine's own boxes go through the scripted interaction
-    dir = MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    project = WriteProject(dir, "RESULTS", "Results");
-    dataDir = dir + "/RESULTS.DIR";
+    ProjectDirectory::SetUp();
+    project = projectPath;
   }
-  void WriteDefaultSubjects() {
-    WriteSubjectFile(dataDir + "/JAVA1.TPK", "Java", {{1, "Web"}, {2, "News"}});
-    WriteSubjectFile(dataDir + "/JAVASC1.TPK", "Javascript", {{1, "Web"}});
-  }
-  void Open() { ASSERT_EQ(doc.OpenProject(project), 1); }
-  // Closes the project, removes its results table and opens it again (with an empty one).
-  void OpenWithEmptyTable() {
-    doc.CloseProject();
-    (void)platform::DeleteFile(dataDir + "/RESULTS.DBF");
-    (void)platform::DeleteFile(dataDir + "/RESULTS.CDX");
-    Open();
-  }
+  void Open() override { ASSERT_EQ(doc.OpenProject(project), 1); }
+  void Close() override { doc.CloseProject(); }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
   void Add(const WantedResult& wanted) { results::RecordResult(Record(wanted), *doc.m_pResults); }
@@ -63,7 +50,7 @@ class ResultsProject : public ::testing::Test {
 
   ScriptedInteraction ui;
   CIsDoc doc;
-  std::string dir, project, dataDir;
+  std::string project;  // the project file
 };
 
 }  // namespace testsupport

@@ -35,29 +35,14 @@ struct ProjectTables {
   }
 };
 
-class TableProject : public ::testing::Test {
+class TableProject : public ProjectDirectory {
  protected:
-  // Subjects Java (searches Web, News) and Javascript (search Web) unless a test writes its
-  // own subject files before calling Open.
   void SetUp() override {
     results::InitEngine();  // the engine's own boxes go through the scripted interaction
-    dir = MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    projectPath = WriteProject(dir, "RESULTS", "Results");
-    dataDir = dir + "/RESULTS.DIR";
+    ProjectDirectory::SetUp();
   }
-  void WriteDefaultSubjects() {
-    WriteSubjectFile(dataDir + "/JAVA1.TPK", "Java", {{1, "Web"}, {2, "News"}});
-    WriteSubjectFile(dataDir + "/JAVASC1.TPK", "Javascript", {{1, "Web"}});
-  }
-  virtual void Open() { project.Open(dataDir, projectPath); }
-  void Close() { project.Close(); }
-  // Closes the project, removes its results table and opens it again (with an empty one).
-  void OpenWithEmptyTable() {
-    Close();
-    (void)platform::DeleteFile(dataDir + "/RESULTS.DBF");
-    (void)platform::DeleteFile(dataDir + "/RESULTS.CDX");
-    Open();
-  }
+  void Open() override { project.Open(dataDir, projectPath); }
+  void Close() override { project.Close(); }
   results::ResultsTable& Table() { return *project.m_pResults; }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
@@ -65,7 +50,6 @@ class TableProject : public ::testing::Test {
 
   ScriptedInteraction ui;
   ProjectTables project;
-  std::string dir, projectPath, dataDir;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,37 @@
+// Every key of the settings file and of the project file that the program reads, each named
+// once with its section, its default and the most bytes a read keeps. A key whose section
+// is null lives in the section named after the program ("trawl").
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+struct SettingKey {
+  const char* section;  // null: the program's own section
+  const char* key;
+  const char* defaultValue;
+  size_t maxLength;  // bytes kept of a read, never cutting a UTF-8 sequence
+};
+
+namespace settings {
+
+// The settings file (per installation).
+inline constexpr SettingKey kVertical{"View", "Vertical", "1", 11};  // panes side by side (1) or stacked (0)
+inline constexpr SettingKey kViewWarning{"View", "VM", "1", 11};     // warn when every status is excluded
+inline constexpr SettingKey kTips{"Settings", "Tips", "1", 11};      // the tip of the day at start-up
+inline constexpr SettingKey kInstall{nullptr, "Install", "0", 29};   // the first start's time; 0 before it
+inline constexpr SettingKey kProxyServer{"Proxy", "Server", "", 89};
+inline constexpr SettingKey kProxyPort{"Proxy", "Port", "80", 11};
+inline constexpr SettingKey kGatewayServer{"Gateway", "Server", "", 2047};
+inline constexpr SettingKey kRegEMail{"Reg", "RegEMail", "None", 254};
+inline constexpr SettingKey kNetworkTimeout{"Network", "Timeout", "60", 11};  // seconds without progress
+
+// The project file (per project).
+inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};
+inline constexpr SettingKey kProjectTitle{"TRAWL", "Title", "None", 79};
+inline constexpr SettingKey kProjectDir{"TRAWL", "Dir", "None", 511};
+
+}  // namespace settings
+
+}  // namespace platform
