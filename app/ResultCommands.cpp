@@ -59,12 +59,12 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
     if (matches && !data->Deleted()) {
       platform::Answer answer = platform::kAnswerYes;
       if (ask) {
-        const uint32_t recno = data->RecNo();
+        const ResultsTable::Place place = table.Mark();
         answer = platform::ShowMessage("Are you sure you want to delete " + table.FieldOf(kTitle).Text() +
                                            " from SEARCH:" + (search ? *search : std::string()) + "?",
                                        "Warning", platform::Buttons::kYesNo);
         // The question let window messages run: come back to the record asked about.
-        if (!table.ReturnTo(table.TagOf(kAllTag), recno)) break;
+        if (!table.ReturnTo(place)) break;
       }
       if (answer == platform::kAnswerYes) {
         if (!data->Delete().ok()) break;
@@ -104,7 +104,7 @@ long DeleteSelectedResults(CIsDoc& doc) {
 
 void PackResults(CIsDoc& doc) {
   if (!doc.m_pResults || !doc.m_pResults->Data()) return;
-  xbase::Status status = doc.m_pResults->Data()->Pack();
+  xbase::Status status = doc.m_pResults->Pack();
   const int code = status.ok() ? 0 : status.code();
   switch (code) {
     case 0:

@@ -54,11 +54,12 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
     if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
     if (!data->Deleted() &&
         searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
-      const uint32_t recno = data->RecNo();
+      const results::ResultsTable::Place place = table.Mark();
+      const uint32_t recno = place.recno;
       platform::DispatchPendingMessages();
       if (g_nPendingLoads > 1) break;
       // A command run meanwhile may have moved the record pointer or changed the order.
-      if (!table.ReturnTo(tag, recno)) break;
+      if (!table.ReturnTo(place)) break;
       if (filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
                              table.FieldOf(results::kViewed).Char())) {
         const std::string title = table.FieldOf(results::kTitle).Text();

@@ -38,15 +38,19 @@ CSubject::CSubject() = default;
 CSubject::~CSubject() = default;
 
 int16_t CSubject::NextSearchNumber() const {
-  if (m_nSectionCounter < kMaxSearchNumber) return static_cast<int16_t>(m_nSectionCounter + 1);
-  // Past the highest loadable number a search would never be loaded again: take the lowest
-  // number whose section is free instead.
-  for (int n = 1; n <= kMaxSearchNumber; ++n) {
-    bool inUse = std::any_of(m_searches.begin(), m_searches.end(),
-                             [n](const std::unique_ptr<CSearch>& s) { return s->m_nNumber == n; });
-    if (!inUse && platform::GetProfileString(m_szFilePath, SectionName(n), "Title", "", kMaxTitle).empty())
-      return static_cast<int16_t>(n);
-  }
+  // A number is free when no search of the list has it and its section holds no title.
+  platform::ProfileSnapshot file(m_szFilePath);
+  auto isFree = [&](int n) {
+    return std::none_of(m_searches.begin(), m_searches.end(),
+                        [n](const std::unique_ptr<CSearch>& s) { return s->m_nNumber == n; }) &&
+           file.Get(SectionName(n), "Title", "", kMaxTitle).empty();
+  };
+  // The first free number above the counter; past the highest loadable number (a search
+  // there would never be loaded again), the lowest free one below it.
+  for (int n = std::max(1, m_nSectionCounter + 1); n <= kMaxSearchNumber; ++n)
+    if (isFree(n)) return static_cast<int16_t>(n);
+  for (int n = 1; n <= std::min<int>(m_nSectionCounter, kMaxSearchNumber); ++n)
+    if (isFree(n)) return static_cast<int16_t>(n);
   return 0;
 }
 

@@ -25,9 +25,10 @@ class CSubject {
   long m_lLastSearch = 0;                            // Header/LastSearch; kept, not used
   std::vector<std::unique_ptr<CSearch>> m_searches;  // file order, new ones appended
 
-  // The next free search number for a new search: the counter plus one, or, once that
-  // passes the highest loadable number, the lowest number below it whose section is free.
-  // 0 when every number is taken.
+  // The number for a new search: the first free number above the counter, or, when none
+  // is left up to the highest loadable number, the lowest free number below it. A number is
+  // free when no search of the list has it and its section holds no title, so a new search
+  // never lands on an existing one however the counter moved. 0 when every number is taken.
   int16_t NextSearchNumber() const;
 };
 

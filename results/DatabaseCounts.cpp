@@ -17,10 +17,9 @@ DatabaseCounts CountResults(ResultsTable& table) {
     while (!data->Eof()) {
       if (++walked % 50 == 0) {
         SetStatusText("Scanning " + std::to_string(data->RecNo()));
-        const uint32_t recno = data->RecNo();
-        xbase::Tag* tag = data->SelectedTag();
+        const ResultsTable::Place place = table.Mark();
         platform::DispatchPendingMessages();
-        if (!table.ReturnTo(tag, recno)) break;
+        if (!table.ReturnTo(place)) break;
       }
       const char stat = table.FieldOf(kStat).Char();
       const char type = table.FieldOf(kType).Char();

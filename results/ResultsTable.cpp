@@ -156,12 +156,22 @@ bool ResultsTable::GoTo(uint32_t recno) {
   return m_pData->Go(recno).ok() && !m_pData->Eof();
 }
 
-bool ResultsTable::ReturnTo(xbase::Tag* tag, uint32_t recno) {
-  if (!m_pData) return false;
-  if (m_pData->RecNo() == recno && m_pData->SelectedTag() == tag) return true;
-  // A pack run meanwhile may have renumbered the table: then there is nothing to go back to.
-  return recno >= 1 && recno <= m_pData->RecCount() && m_pData->SelectTag(tag).ok() &&
-         m_pData->Go(recno).ok();
+ResultsTable::Place ResultsTable::Mark() const {
+  if (!m_pData) return {};
+  return {m_pData->SelectedTag(), m_pData->RecNo(), m_packs};
+}
+
+bool ResultsTable::ReturnTo(const Place& place) {
+  if (!m_pData || place.packs != m_packs) return false;
+  if (m_pData->RecNo() == place.recno && m_pData->SelectedTag() == place.tag) return true;
+  return place.recno >= 1 && place.recno <= m_pData->RecCount() && m_pData->SelectTag(place.tag).ok() &&
+         m_pData->Go(place.recno).ok();
+}
+
+xbase::Status ResultsTable::Pack() {
+  if (!m_pData) return xbase::Status::IoError(xbase::kErrOpen, "The results table is not open.");
+  ++m_packs;
+  return m_pData->Pack();
 }
 
 void ResultsTable::Close() {

@@ -61,9 +61,25 @@ class ResultsTable {
 
   // Moves to record recno; false when the table has no such record.
   bool GoTo(uint32_t recno);
-  // Back on record recno in tag's order after something else (a command run while window
-  // messages were dispatched) may have moved the record pointer; false when that failed.
-  bool ReturnTo(xbase::Tag* tag, uint32_t recno);
+
+  // A place in a walk over the table: its order, its record and how many packs the table
+  // had seen when it was taken.
+  struct Place {
+    xbase::Tag* tag = nullptr;
+    uint32_t recno = 0;
+    uint64_t packs = 0;
+  };
+  // The current record in the selected order.
+  Place Mark() const;
+  // Back on the place after something else (a command run while window messages were
+  // dispatched) may have moved the record pointer or changed the order. False when that
+  // failed, and always after a pack since the place was taken: a pack renumbers the
+  // records, so the number no longer names the same result.
+  bool ReturnTo(const Place& place);
+
+  // Removes the deleted records for good and rebuilds the index (xbase::Table::Pack),
+  // counting the pack so that walks in progress find out. The engine's status.
+  xbase::Status Pack();
 
   xbase::Field& FieldOf(ResultField field) { return m_fields[field]; }
   xbase::Tag* TagOf(ResultTag tag) const { return m_tags[tag]; }
@@ -81,6 +97,7 @@ class ResultsTable {
   void RebuildIndex();
 
   std::unique_ptr<xbase::Table> m_pData;
+  uint64_t m_packs = 0;  // packs made through this object
   xbase::Tag* m_tags[kTagCount] = {};
   xbase::Field m_fields[kFieldCount];
 };

@@ -278,6 +278,8 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
     SetStatusText("Monitor - Bytes: " + std::to_string(total));
   }
   CloseConnection(socket);
+  // A fetch cut short by Stop Search says nothing about the server.
+  if (run.StopRequested()) return false;
 
   const long long modified = ReadLastModified(pagePath);
   if (modified == 0) {

@@ -39,14 +39,15 @@ long MonitorScan(RunContext& run, const std::string& subject) {
       const std::string text = "Monitoring " + table.FieldOf(kTitle).Text();
       SetStatusText(text);
       (void)WriteLog(run.log, text, kLogDetail);
-      const uint32_t recno = data->RecNo();
+      const ResultsTable::Place place = table.Mark();
       platform::DispatchPendingMessages();
-      // A command run meanwhile may have moved the record pointer or changed the record.
-      if (!table.ReturnTo(tag, recno)) break;
+      // A command run meanwhile may have moved the record pointer, changed the record or
+      // packed the table (then the scan ends: the number names another result now).
+      if (!table.ReturnTo(place) || run.StopRequested()) break;
       if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
         const bool newer = CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int());
         // The fetch lets window messages run while it waits, too.
-        if (!table.ReturnTo(tag, recno)) break;
+        if (!table.ReturnTo(place)) break;
         if (newer) {
           // Written at once, so a scan ended here by a Stop request keeps it too.
           if (!table.FieldOf(kStat).Assign("M").ok() || !data->Flush().ok()) break;

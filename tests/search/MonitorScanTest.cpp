@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SettingsFile.h"
 #include "search/HttpClient.h"
 #include "search/MonitorScan.h"
 #include "search/RunContext.h"
@@ -160,6 +161,79 @@ TEST_F(MonitorScanTest, CommandsMovingTheRecordPointerMeanwhile) {
                                                   {"Other", 'N'},
                                                   {"Current", 'O'},
                                                   {"Deleted", 'M'}}));
+}
+
+// The scan with a server whose second connection sends its page and then stalls, so the
+// scan waits there and lets window messages run while the page is on its way.
+class StalledFetchTest : public MonitorScanTest {
+ protected:
+  void SetUp() override {
+    MonitorScanTest::SetUp();
+    WriteSettingText("Network", "Timeout", "1");  // the stalled page gives up after a second
+  }
+  void TearDown() override {
+    WriteSettingText("Network", "Timeout", "60");
+    MonitorScanTest::TearDown();
+  }
+  // Java's monitored results in ALL_TAG order: Deleted (6), Current (5), Watched (1); the
+  // plain ones around them are not monitored.
+  void AddResults() {
+    AddResult({"Java", "Web", "Watched", "watched.html", 'N', 'D'}, kPageTime - 1);
+    AddResult({"Java", "Web", "Plain", "plain.html", 'N', 'N'}, kPageTime - 1);
+    AddResult({"Java", "News", "Rejected", "rejected.html", 'R', 'D'}, kPageTime - 1);
+    AddResult({"Javascript", "Web", "Other", "other.html", 'N', 'D'}, kPageTime - 1);
+    AddResult({"Java", "Web", "Current", "current.html", 'O', 'D'}, kPageTime - 1);
+    AddResult({"Java", "News", "Deleted", "deleted.html", 'O', 'D'}, kPageTime - 1, true);
+    AddResult({"Java", "Web", "Zed", "zed.html", 'N', 'N'}, kPageTime - 1);
+  }
+  testsupport::LoopbackServer stalling{std::vector<LoopbackServer::Script>{
+      LoopbackServer::Respond(
+          LoopbackServer::HttpResponse("<html></html>", "Last-Modified: " + Newer() + "\r\n")),
+      {LoopbackServer::Mode::kSendThenStall,
+       LoopbackServer::HttpResponse("<html></html>", "Last-Modified: " + Newer() + "\r\n")}}};
+  static std::string Newer() { return "Mon, 02 Jan 2006 15:04:05 GMT"; }
+  void AddResult(WantedResult wanted, long long modified, bool deleted = false) {
+    wanted.url = "http://127.0.0.1:" + std::to_string(stalling.Port()) + "/" + wanted.url;
+    results::ResultRecord r = Record(wanted);
+    r.SetModified(modified);
+    results::RecordResult(r, Table());
+    if (deleted) {
+      ASSERT_TRUE(Table().Data()->Delete().ok());
+    }
+  }
+};
+
+// A pack while Current's page is on its way renumbers the records (Plain and Deleted go):
+// Current's old number now names Zed, which is not monitored and must not become Modified.
+TEST_F(StalledFetchTest, APackDuringAFetchEndsTheScan) {
+  AddResults();
+  ui.onDispatch = [&] {
+    if (ui.status[platform::StatusPane::kMessage].rfind("Monitor - Bytes: ", 0) != 0) return;
+    if (stalling.Requests().size() < 2) return;
+    ui.onDispatch = nullptr;
+    ASSERT_TRUE(Table().GoTo(2));  // Plain
+    ASSERT_TRUE(Table().Data()->Delete().ok());
+    ASSERT_TRUE(Table().Pack().ok());
+  };
+  EXPECT_EQ(MonitorScan(run, "Java"), 1);  // Deleted, marked before the pack took it away
+  const std::map<std::string, char> stats = Stats();
+  EXPECT_EQ(stats.at("Zed"), 'N');
+  EXPECT_EQ(stats.at("Watched"), 'N');
+  EXPECT_EQ(stats.at("Current"), 'O');
+}
+
+// Stop Search while a monitored page is on its way: the scan ends without a word about
+// the server, which did nothing wrong.
+TEST_F(StalledFetchTest, StopDuringAFetchIsNoServerFault) {
+  AddResults();
+  ui.onDispatch = [&] {
+    if (stalling.Requests().size() >= 2) runState = kRunStopping;
+  };
+  (void)TakeLog();
+  (void)MonitorScan(run, "Java");
+  ui.onDispatch = nullptr;
+  for (const std::string& line : TakeLog()) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  EXPECT_EQ(Stats().at("Current"), 'O');
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The status reset before a run: every New result of the subject becomes Old, whatever a
+// command run between its steps does to the record pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "results/StatusReset.h"
+#include "support/TableFixture.h"
+
+namespace {
+
+class StatusResetTest : public testsupport::TableProject {
+ protected:
+  void SetUp() override {
+    TableProject::SetUp();
+    WriteDefaultSubjects();
+    Open();
+    for (int i = 0; i < 400; ++i)
+      Add({"Java", "Web", "Result " + std::to_string(i), "http://h/" + std::to_string(i)});
+    Add({"Javascript", "Web", "Other", "http://other/"});
+  }
+  long CountStat(const std::string& subject, char stat) {
+    long n = 0;
+    for (uint32_t recno = 1; Table().GoTo(recno); ++recno)
+      n += Table().FieldOf(results::kSubject).Text() == subject && Table().FieldOf(results::kStat).Char() == stat;
+    return n;
+  }
+};
+
+// A click on another subject while the reset lets messages run reloads the Results pane,
+// which walks the table in another order: the reset goes back to its place and goes on.
+TEST_F(StatusResetTest, GoesBackToItsPlaceAfterEachDispatch) {
+  ui.onDispatch = [&] {
+    xbase::Table* data = Table().Data();
+    ASSERT_TRUE(data->SelectTag(Table().TagOf(results::kTitlTag)).ok());
+    ASSERT_TRUE(data->Top().ok());
+  };
+  const std::string java = "Java";
+  EXPECT_EQ(results::ResetStatus(Table(), &java, results::kStat, 'N', results::kStat, 'O'), 400);
+  ui.onDispatch = nullptr;
+  EXPECT_GT(ui.dispatches, 0);
+  EXPECT_EQ(CountStat("Java", 'N'), 0);
+  EXPECT_EQ(CountStat("Java", 'O'), 400);
+  EXPECT_EQ(CountStat("Javascript", 'N'), 1);
+
+  // The whole table, in record order, likewise.
+  ui.onDispatch = [&] { ASSERT_TRUE(Table().Data()->Top().ok()); };
+  EXPECT_EQ(results::ResetStatus(Table(), nullptr, results::kStat, 'O', results::kStat, 'N'), 401);
+  ui.onDispatch = nullptr;
+  EXPECT_EQ(CountStat("Java", 'N'), 400);
+}
+
+// A pack while the reset waits renumbers the records: the reset ends there rather than
+// change results it never looked at.
+TEST_F(StatusResetTest, EndsAfterAPack) {
+  ui.onDispatch = [&] {
+    ui.onDispatch = nullptr;
+    ASSERT_TRUE(Table().GoTo(1));
+    ASSERT_TRUE(Table().Data()->Delete().ok());
+    ASSERT_TRUE(Table().Pack().ok());
+  };
+  const std::string java = "Java";
+  EXPECT_EQ(results::ResetStatus(Table(), &java, results::kStat, 'N', results::kStat, 'O'), 50);
+  EXPECT_EQ(Table().Data()->RecCount(), 400u);
+  // The first 49 were reset (one of them then deleted); the 50th, reached at the dispatch,
+  // and all after it are not.
+  EXPECT_EQ(CountStat("Java", 'O'), 48);
+}
+
+}  // namespace
