@@ -12,6 +12,7 @@
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
+#include "platform/Utf8.h"
 #include "results/ResultsTable.h"
 #include "search/Log.h"
 
@@ -137,7 +138,10 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
     if (!ResetProject()) return 0;
   }
 
-  std::string name = CompleteProjectName(path);
+  // Kept absolute, so the recent-file entry still opens from another directory; an existing
+  // file is found ignoring the letter case of its name.
+  std::string name = platform::AbsolutePath(CompleteProjectName(path));
+  if (std::optional<std::string> found = platform::FindFileIgnoringCase(name)) name = *found;
   m_strPathName = name;
   AddRecentFile(name);
   m_strDisplayTitle = Upper(platform::FileNamePart(name));
@@ -146,7 +150,8 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
   m_szVersion = projectFile.Get(platform::settings::kProjectVersion);
   m_szTitle = projectFile.Get(platform::settings::kProjectTitle);
   m_szDataDir = projectFile.Get(platform::settings::kProjectDir);
-  if (m_szDataDir == "None") {
+  // An empty directory would make the current one the data directory, unasked.
+  if (m_szDataDir == "None" || m_szDataDir.empty()) {
     platform::ShowMessage("Couldn't open file\n" + path, "Notice");
     NotifyChanged();
     return 0;
@@ -184,7 +189,7 @@ void CIsDoc::NewProject() {
   size_t dot = fileName.rfind('.');
   std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
   std::string dataDir = platform::JoinPath(platform::DirectoryPart(projectFile), base + ".DIR");
-  std::string title = base.substr(0, std::min(base.size(), platform::settings::kProjectTitle.maxLength));
+  std::string title = platform::CutUtf8(base, platform::settings::kProjectTitle.maxLength);
 
   if (!platform::MakeDirectory(dataDir)) {
     platform::ShowMessage("Couldn't create directory\nNew File cancelled!", dataDir);
@@ -230,6 +235,7 @@ void CIsDoc::CloseProject() {
     m_subjects.clear();
     m_run.results = nullptr;
     m_run.log.path.clear();
+    m_run.log.errorsWritten = 0;
     if (m_pResults) {
       m_pResults->Close();
       m_pResults.reset();

@@ -38,12 +38,18 @@ int16_t ParseCommandLine(const std::vector<std::string>& args, std::string* out)
     std::string word = WithoutQuotes(arg);
     if (word.empty()) continue;
     word = WithTrwExtension(word);
+    // Every existing file is found ignoring the letter case of its name.
     if (word.find('/') == std::string::npos) {
       std::string inCurrent = platform::JoinPath(CurrentDirectory(), word);
+      std::string inProgram = platform::JoinPath(platform::ProgramDirectory(), word);
       if (auto found = platform::FindFileIgnoringCase(inCurrent))
         word = *found;
+      else if (auto atProgram = platform::FindFileIgnoringCase(inProgram))
+        word = *atProgram;
       else
-        word = platform::JoinPath(platform::ProgramDirectory(), word);
+        word = inProgram;
+    } else if (auto found = platform::FindFileIgnoringCase(word)) {
+      word = *found;
     }
     *out = word;
     return 1;

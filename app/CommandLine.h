@@ -27,7 +27,8 @@ struct CommandLine {
 // Extracts the project file name from the arguments (argv without the program name) into
 // *out: the first file word; a name without '/' is taken from the current directory when
 // a file of that name (or with ".TRW" added) exists there, else from the program
-// directory; ".TRW" is appended unless the name contains ".trw" or ".TRW". Returns 1 when
+// directory; ".TRW" is appended unless the name contains ".trw" or ".TRW". An existing file
+// is found ignoring the letter case of its name, wherever it is looked for. Returns 1 when
 // a file word was found, 0 otherwise (*out is then empty).
 int16_t ParseCommandLine(const std::vector<std::string>& args, std::string* out);
 

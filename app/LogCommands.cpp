@@ -2,6 +2,7 @@
 #include "app/LogCommands.h"
 
 #include "app/CIsDoc.h"
+#include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Launcher.h"
 #include "search/Log.h"
@@ -12,13 +13,14 @@ std::optional<std::string> LogFilePath(const CIsDoc& doc) {
 }
 
 bool OfferErrorLog(CIsDoc& doc) {
-  if (!ErrorWasLogged()) return false;
+  LogTarget& log = doc.m_run.log;
+  if (log.errorsWritten == 0) return false;
+  log.errorsWritten = 0;
+  // A log deleted (or never made) meanwhile has nothing to show.
   std::optional<std::string> path = LogFilePath(doc);
-  std::string shown = path.value_or("");
-  if (platform::ShowMessage("Error(s) written to\n" + shown + "\nView?", "Warning",
-                            platform::Buttons::kYesNo) == platform::kAnswerYes &&
-      path) {
+  if (!path || !platform::RegularFileExists(*path)) return false;
+  if (platform::ShowMessage("Error(s) written to\n" + *path + "\nView?", "Warning",
+                            platform::Buttons::kYesNo) == platform::kAnswerYes)
     ReportLaunchResult(platform::OpenWithDesktop(*path), "xdg-open " + *path);
-  }
-  return ErrorWasLogged();
+  return true;
 }

@@ -11,7 +11,7 @@ class CIsDoc;
 // extension, ".LOG"; nothing when the project has no file name.
 std::optional<std::string> LogFilePath(const CIsDoc& doc);
 
-// When an ERROR line was written since the program started: asks "Error(s) written
-// to\n%s\nView?" and on Yes opens the log with the desktop's opener. Returns the
-// error-written flag.
+// When an ERROR line was written to the project's log since the last offer, and the log
+// exists: asks "Error(s) written to\n%s\nView?" and on Yes opens the log with the desktop's
+// opener. Returns whether it asked.
 bool OfferErrorLog(CIsDoc& doc);

@@ -9,6 +9,7 @@
 #include "app/ResultCommands.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
+#include "platform/Profile.h"
 #include "project/ModuleDialog.h"
 #include "resources/StringTable.h"
 
@@ -62,7 +63,7 @@ int16_t DeleteSubject(CIsDoc& doc, CSubject* subject, bool ask) {
   Pane& subjects = doc.SubjectsPane();
   int line = subjects.List().FindExactText(subject->m_szTitle);
   if (line >= 0) subjects.RemoveLine(line);
-  if (!subject->m_szFilePath.empty()) platform::DeleteFile(subject->m_szFilePath);
+  if (!subject->m_szFilePath.empty()) platform::DeleteProfileFile(subject->m_szFilePath);
   doc.RemoveSubject(subject);
   return 1;
 }

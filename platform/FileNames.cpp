@@ -80,6 +80,29 @@ std::string DirectoryPart(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+std::string AbsolutePath(std::string_view path) {
+  if (!path.empty() && path[0] == '/') return std::string(path);
+  char buffer[4096];
+  const std::string current = getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+  // "./" and "x/../" parts of the name are resolved as text, never through links.
+  std::vector<std::string_view> parts;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string absolute = current;
+  for (std::string_view part : parts) absolute = JoinPath(absolute, part);
+  return absolute;
+}
+
 std::vector<std::string> ListFiles(const std::string& dir, std::string_view pattern) {
   // "*.*" meant every file on the original platform, names without a dot included.
   if (pattern == "*.*") pattern = "*";

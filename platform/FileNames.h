@@ -14,6 +14,10 @@ namespace platform {
 // dir joined with name: a '/' between them unless dir is empty or already ends with '/'.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
+// path made absolute against the current directory (as it stands), its "." and "x/.."
+// parts resolved as text; a path that begins with '/' is returned as it is.
+std::string AbsolutePath(std::string_view path);
+
 // The part after the last '/' (the whole text when there is none).
 std::string FileNamePart(std::string_view path);
 

@@ -304,6 +304,13 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
+// The hidden lock file beside a profile file: ".NAME.lock" in its directory.
+std::string ProfileLockPath(const std::string& target) {
+  const std::string dir = DirectoryPart(target);
+  const std::string name = "." + FileNamePart(target) + ".lock";
+  return dir.empty() ? name : JoinPath(dir, name);
+}
+
 // Holds the exclusive lock of one profile file for as long as it lives. The lock is a
 // hidden file beside the target that stays in place: removing it would let two writers
 // lock two different files.
@@ -311,8 +318,7 @@ class ProfileLock {
  public:
   explicit ProfileLock(const std::string& target) {
     std::string dir = DirectoryPart(target);
-    std::string name = "." + FileNamePart(target) + ".lock";
-    std::string lockPath = dir.empty() ? name : JoinPath(dir, name);
+    std::string lockPath = ProfileLockPath(target);
     if (Injected(ProfileStep::kLock)) return;
     m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -474,6 +480,12 @@ bool RemoveProfileKey(const std::string& path, std::string_view section, std::st
 bool RemoveProfileSection(const std::string& path, std::string_view section) {
   if (!ValidSection(section)) return false;
   return ModifyProfile(path, Edit::kRemoveSection, section, {}, {});
+}
+
+bool DeleteProfileFile(const std::string& path) {
+  const bool deleted = ::unlink(path.c_str()) == 0;
+  (void)::unlink(ProfileLockPath(path).c_str());
+  return deleted;
 }
 
 }  // namespace platform

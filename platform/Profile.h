@@ -51,6 +51,10 @@ bool RemoveProfileKey(const std::string& path, std::string_view section, std::st
 // A missing file or section is no error and writes nothing.
 bool RemoveProfileSection(const std::string& path, std::string_view section);
 
+// Deletes a profile file and the hidden lock file its writes keep beside it. False when
+// the file could not be deleted.
+bool DeleteProfileFile(const std::string& path);
+
 // The keys of one file as read at one moment, for callers that read many keys of one
 // file in a row (a subject file's 299 search titles): Get answers exactly as
 // GetProfileString would have at the moment the snapshot was taken.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/FileNames.h"
+#include "platform/Interaction.h"
 #include "platform/Profile.h"
 #include "platform/ProgramPaths.h"
 #include "resources/StringTable.h"
@@ -22,12 +23,18 @@ std::string SettingsFileName() {
   return dot == std::string::npos ? name + ".INI" : name.substr(0, dot + 1) + "INI";
 }
 
+// The user's configuration directory for the program; "" when the user has none (no
+// absolute XDG_CONFIG_HOME or HOME). Never a shared directory: the file holds the user's
+// e-mail address and proxy.
 std::string ConfigDirectory() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg == '/') return platform::JoinPath(xdg, "trawl");
   const char* home = std::getenv("HOME");
-  return platform::JoinPath(platform::JoinPath(home && *home ? home : "/tmp", ".config"), "trawl");
+  if (!home || *home != '/') return "";
+  return platform::JoinPath(platform::JoinPath(home, ".config"), "trawl");
 }
+
+bool g_toldNoSettings = false;
 
 }  // namespace
 
@@ -35,6 +42,15 @@ std::string SettingsFilePath() {
   std::string dir = platform::ProgramDirectory();
   if (access(dir.c_str(), W_OK) == 0) return platform::JoinPath(dir, SettingsFileName());
   std::string config = ConfigDirectory();
+  if (config.empty()) {
+    if (!g_toldNoSettings) {
+      g_toldNoSettings = true;
+      platform::ShowMessage("The program directory " + dir +
+                                " cannot be written and there is no home directory: settings are not kept.",
+                            "Warning", platform::Buttons::kOk, platform::Owner::kNone);
+    }
+    return "";
+  }
   if (!platform::DirectoryExists(config)) {
     platform::MakeDirectory(platform::DirectoryPart(config));
     platform::MakeDirectory(config);

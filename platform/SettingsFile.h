@@ -7,7 +7,9 @@
 
 #include "platform/SettingsKeys.h"
 
-// The settings file's full path.
+// The settings file's full path; "" when there is nowhere to keep it (the program
+// directory cannot be written and the user has no home directory): then every read gives
+// its default and every write fails, and the first call says so once.
 std::string SettingsFilePath();
 
 // Reads a text of at most 2047 bytes; defaultValue when the file or key is missing.

@@ -49,7 +49,7 @@ std::string ResultsTablePath(const std::string& dataDir, const std::string& proj
   std::string shortName;
   for (char c : name)
     if (c != ' ') shortName += c;
-  if (shortName.size() > 8) shortName.resize(8);
+  shortName = platform::CutUtf8(shortName, 8);
   return platform::JoinPath(dataDir, shortName);
 }
 

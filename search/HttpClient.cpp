@@ -345,8 +345,9 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
     ssize_t n = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
       if (!AppendToPage(pageFile, buffer, static_cast<size_t>(n))) {
+        // The line names the bytes this call received, as for an unbuffered write.
         ClosePageFile(pageFile);
-        WriteLog(run.log, std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
+        WriteLog(run.log, std::to_string(n) + " Error occurred during recv().", kLogError);
         return -1;
       }
       return static_cast<long>(n);

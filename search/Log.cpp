@@ -2,17 +2,12 @@
 #include "search/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
-
-namespace {
-
-bool g_errorWritten = false;
-
-}  // namespace
 
 std::optional<std::string> LogFilePath(const std::string& dataDir, const std::string& projectPath) {
   if (projectPath.empty()) return std::nullopt;
@@ -27,24 +22,28 @@ std::string FormatLogLine(const std::string& message, int kind, long long when) 
          "\r\n";
 }
 
-int WriteLog(const LogTarget& log, const std::string& message, int kind) {
+int WriteLog(LogTarget& log, const std::string& message, int kind) {
   int64_t now = platform::Now();
   const bool on = kind == kLogError ? log.errorLogging : log.detailLogging;
   if (!on) return 0;
   if (log.path.empty()) return -1;
   std::string line = FormatLogLine(message, kind, now);
-  if (kind == kLogError) g_errorWritten = true;
 
-  int fd = ::open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Non-blocking, so that a FIFO at the path cannot hang the open; only a regular file
+  // is a log.
+  int fd = ::open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     platform::ShowMessage("Error Opening Log", log.path, platform::Buttons::kOk, platform::Owner::kNone);
     return 0;
   }
   // One write per line, so lines of other writers never interleave inside it.
-  ssize_t written = ::write(fd, line.data(), line.size());
-  (void)written;
+  const ssize_t written = ::write(fd, line.data(), line.size());
+  if (kind == kLogError && written > 0) ++log.errorsWritten;
   ::close(fd);
   return 0;
 }
-
-bool ErrorWasLogged() { return g_errorWritten; }

@@ -16,12 +16,14 @@ struct LogTarget {
   std::string path;            // empty when the project has no file name (no log)
   bool errorLogging = false;   // File > Error Logging
   bool detailLogging = false;  // File > Detail Logging
+  int errorsWritten = 0;       // ERROR lines written since the last offer to view the log
 };
 
-// Appends one line of the kind when its switch is on. Returns 0 (also when the switch is
-// off and nothing is written), or -1 when there is no log path. A log that cannot be
-// opened or created shows "Error Opening Log" with the log's path as the caption.
-int WriteLog(const LogTarget& log, const std::string& message, int kind);
+// Appends one line of the kind when its switch is on (an ERROR line counts in
+// errorsWritten). Returns 0 (also when the switch is off and nothing is written), or -1
+// when there is no log path. A log that cannot be opened or created, or that is not a
+// regular file, shows "Error Opening Log" with the log's path as the caption.
+int WriteLog(LogTarget& log, const std::string& message, int kind);
 
 // The log's path: dataDir, '/', the project file's name without directory and extension,
 // ".LOG"; nothing when the project has no file name.
@@ -29,6 +31,3 @@ std::optional<std::string> LogFilePath(const std::string& dataDir, const std::st
 
 // The line WriteLog writes for a message at the time `when` (seconds since 1970).
 std::string FormatLogLine(const std::string& message, int kind, long long when);
-
-// The error-written flag: set by the first ERROR line written, never cleared.
-bool ErrorWasLogged();

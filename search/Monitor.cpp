@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <string_view>
@@ -91,7 +92,32 @@ bool IsWeekday(std::string_view word) {
   return false;
 }
 
-bool IsGmt(std::string_view word) { return word == "GMT" || word == "UTC" || word == "UT"; }
+// The offset from GMT in seconds of a zone word: GMT, UTC, UT and Z, the North American
+// names of the older mail dates, and numeric offsets +HHMM, -HHMM, +HH:MM. False for a
+// word that is none of them.
+bool ReadZone(std::string_view word, long long& offset) {
+  static constexpr struct {
+    std::string_view name;
+    int hours;
+  } kNames[] = {{"GMT", 0},  {"UTC", 0},  {"UT", 0},   {"Z", 0},    {"EST", -5}, {"EDT", -4},
+                {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+  for (const auto& zone : kNames) {
+    if (word == zone.name) {
+      offset = zone.hours * 3600LL;
+      return true;
+    }
+  }
+  if (word.size() < 5 || (word[0] != '+' && word[0] != '-')) return false;
+  std::string_view digits = word.substr(1);
+  std::string_view hours = digits.substr(0, 2);
+  std::string_view minutes = digits.size() == 5 && digits[2] == ':' ? digits.substr(3) : digits.substr(2);
+  if ((digits.size() != 4 && digits.size() != 5) || !IsDigits(hours) || !IsDigits(minutes) ||
+      minutes.size() != 2)
+    return false;
+  if (DigitsValue(hours) > 23 || DigitsValue(minutes) > 59) return false;
+  offset = (DigitsValue(hours) * 3600LL + DigitsValue(minutes) * 60LL) * (word[0] == '-' ? -1 : 1);
+  return true;
+}
 
 // A day of month of one or two digits (the range is checked with the month).
 bool ReadDay(std::string_view text, int& day) {
@@ -100,16 +126,17 @@ bool ReadDay(std::string_view text, int& day) {
   return true;
 }
 
-// HH:MM:SS, each part one or two digits, in range (a leap second 60 is allowed).
+// HH:MM:SS or HH:MM, each part one or two digits, in range (a leap second 60 is allowed).
 bool ReadTime(std::string_view text, int& hour, int& minute, int& second) {
   int parts[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    const size_t colon = i < 2 ? text.find(':') : text.size();
-    if (colon == std::string_view::npos) return false;
+  const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), ':')) + 1;
+  if (count != 2 && count != 3) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t colon = i + 1 < count ? text.find(':') : text.size();
     const std::string_view part = text.substr(0, colon);
     if (part.size() > 2 || !IsDigits(part)) return false;
     parts[i] = DigitsValue(part);
-    text.remove_prefix(i < 2 ? colon + 1 : colon);
+    text.remove_prefix(i + 1 < count ? colon + 1 : colon);
   }
   hour = parts[0];
   minute = parts[1];
@@ -133,13 +160,25 @@ bool ReadYear(std::string_view text, long long& year) {
 }
 
 // The words of a date text: separated by blanks, tabs, commas and the dashes of the RFC 850
-// form.
+// form. A dash after a blank and before a digit begins a word of its own (a zone "-0500").
 std::vector<std::string_view> DateWords(std::string_view text) {
   std::vector<std::string_view> words;
   size_t at = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == ','; };
   while (at < text.size()) {
-    auto separator = [&](char c) { return c == ' ' || c == '\t' || c == ',' || c == '-'; };
-    while (at < text.size() && separator(text[at])) ++at;
+    auto separator = [&](char c) { return blank(c) || c == '-'; };
+    while (at < text.size() && separator(text[at])) {
+      const bool signedNumber = text[at] == '-' && (at == 0 || blank(text[at - 1])) && at + 1 < text.size() &&
+                                text[at + 1] >= '0' && text[at + 1] <= '9';
+      if (signedNumber) break;
+      ++at;
+    }
+    if (at < text.size() && text[at] == '-') {
+      const size_t begin = at++;
+      while (at < text.size() && !separator(text[at])) ++at;
+      words.push_back(text.substr(begin, at - begin));
+      continue;
+    }
     const size_t begin = at;
     while (at < text.size() && !separator(text[at])) ++at;
     if (at > begin) words.push_back(text.substr(begin, at - begin));
@@ -244,10 +283,14 @@ long long ParseHttpDate(const std::string& text) {
       return 0;
   }
   i += 4;
-  if (i < words.size() && IsGmt(words[i])) ++i;
-  if (i != words.size()) return 0;
+  // A zone, when there is one, may be followed by words of the server's own (a zone's name
+  // in parentheses); without one, nothing may follow the time.
+  long long offset = 0;
+  if (i < words.size() && !ReadZone(words[i], offset)) return 0;
   if (year < 1970 || day < 1 || day > DaysInMonth(year, month)) return 0;
-  return DaysFromCivil(year, month, day) * 86400 + hour * 3600LL + minute * 60LL + second;
+  const long long seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600LL + minute * 60LL + second;
+  // Local time minus its offset is GMT; a moment before 1970 is not one we store.
+  return seconds - offset > 0 ? seconds - offset : 0;
 }
 
 bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified) {

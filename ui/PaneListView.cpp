@@ -90,3 +90,12 @@ void PaneListView::keyPressEvent(QKeyEvent* event) {
   }
   AsUserInput([&] { QListView::keyPressEvent(event); });
 }
+
+QItemSelectionModel::SelectionFlags PaneListView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+  QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+  if (selectionMode() == QAbstractItemView::SingleSelection && (flags & QItemSelectionModel::Deselect) &&
+      index.isValid())
+    flags = QItemSelectionModel::ClearAndSelect;
+  return flags;
+}

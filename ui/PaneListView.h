@@ -29,6 +29,10 @@ class PaneListView : public QListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A single-selection list keeps its one line selected: a Ctrl+click (or Ctrl+Space) on
+  // it selects it again instead of clearing it.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event = nullptr) const override;
 
  private:
   // Runs one user event; reports a selection change it caused once it is over.

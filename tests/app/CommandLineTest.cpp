@@ -63,6 +63,34 @@ TEST(CommandLine, BareNameFoundInCurrentDirectoryFirst) {
   ASSERT_EQ(chdir(previous), 0);
 }
 
+// Every lookup of an existing project file ignores the letter case of its name: a path,
+// a path relative to the current directory, a bare name found in the program directory.
+TEST(CommandLine, ExistingFilesAreFoundIgnoringCase) {
+  std::string dir = testsupport::MakeTempDir("anycase");
+  testsupport::WriteFile(dir + "/lower.trw", "[TRAWL]\n");
+  testsupport::WriteFile(platform::ProgramDirectory() + "/inhome.trw", "[TRAWL]\n");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const struct {
+    const char* word;
+    std::string file;
+  } cases[] = {
+      {"LOWER", dir + "/lower.trw"},
+      {"./LOWER", "./lower.trw"},
+      {"inhome", platform::ProgramDirectory() + "/inhome.trw"},
+  };
+  std::string out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(ParseCommandLine({c.word}, &out), 1);
+    EXPECT_EQ(out, c.file);
+  }
+  EXPECT_EQ(ParseCommandLine({dir + "/LOWER.TRW"}, &out), 1);
+  EXPECT_EQ(out, dir + "/lower.trw");
+  ASSERT_EQ(chdir(previous), 0);
+}
+
 TEST(CommandLine, ExtraFileWordsAndUnknownOptionsAreReported) {
   CommandLine line =
       ParseArguments({"/a/One.TRW", "/b/Two.TRW", "--bogus", "--batch", "--help", "--version"});

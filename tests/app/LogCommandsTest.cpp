@@ -1,6 +1,8 @@
 // The document's log: its path and the offer to view it after an error line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/LogCommands.h"
@@ -27,6 +29,21 @@ TEST(LogCommands, OfferAfterAnError) {
   ASSERT_EQ(ui.MessageLines().size(), 1u);
   EXPECT_EQ(ui.MessageLines()[0], "[Warning] Error(s) written to\n" + logPath + "\nView?");
   EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::kYesNo);
+
+  // Only errors written since the last offer are offered again, and only a log that exists.
+  EXPECT_FALSE(OfferErrorLog(doc));
+  EXPECT_EQ(WriteLog(doc.m_run.log, "second", kLogError), 0);
+  std::remove(logPath.c_str());
+  EXPECT_FALSE(OfferErrorLog(doc));
+  doc.SetCheckMark(cmd::kErrorLogging, false);
+  EXPECT_EQ(WriteLog(doc.m_run.log, "not written", kLogError), 0);
+  EXPECT_FALSE(OfferErrorLog(doc));
+  // Another project starts afresh.
+  doc.SetCheckMark(cmd::kErrorLogging, true);
+  EXPECT_EQ(WriteLog(doc.m_run.log, "third", kLogError), 0);
+  ASSERT_EQ(doc.OpenProject(testsupport::WriteProject(dir, "OTHER", "Other")), 1);
+  EXPECT_FALSE(OfferErrorLog(doc));
+  EXPECT_EQ(ui.MessageLines().size(), 1u);
 }
 
 }  // namespace

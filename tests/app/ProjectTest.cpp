@@ -1,5 +1,6 @@
 // Opening, creating and closing projects, the recent-file list and the first run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
@@ -62,8 +63,10 @@ TEST_F(ProjectTest, ReadingAProjectNeverRewritesIt) {
 TEST_F(ProjectTest, FailuresShowNoticeWithTheNameAsPassed) {
   WriteFile(dir + "/NODIR.TRW", "[TRAWL]\r\nTitle=No dir\r\n");
   WriteFile(dir + "/NONE.TRW", "[TRAWL]\nDir=None\n");
+  WriteFile(dir + "/EMPTY.TRW", "[TRAWL]\nDir=\n");  // not the current directory
   WriteFile(dir + "/BINARY.TRW", std::string("\0\xff\x01[TRAWL\x00]=\xfe", 12));
-  const std::string names[] = {dir + "/MISSING", dir + "/NODIR.TRW", dir + "/NONE", dir + "/BINARY.TRW"};
+  const std::string names[] = {dir + "/MISSING", dir + "/NODIR.TRW", dir + "/NONE", dir + "/EMPTY",
+                               dir + "/BINARY.TRW"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ui.messages.clear();
@@ -82,7 +85,8 @@ TEST_F(ProjectTest, NameCompletion) {
       {dir + "/MYPROJ", dir + "/MYPROJ.TRW"},
       {dir + "/MYPROJ.", dir + "/MYPROJ.TRW"},
       {dir + "/MYPROJ.TRW", dir + "/MYPROJ.TRW"},
-      {dir + "/NOTES", dir + "/NOTES"},  // third from the end is 'T': used as typed
+      {dir + "/NOTES", dir + "/NOTES"},        // third from the end is 'T': used as typed
+      {dir + "/myproj", dir + "/MYPROJ.TRW"},  // an existing file whatever the letter case
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -90,6 +94,19 @@ TEST_F(ProjectTest, NameCompletion) {
     doc.OpenProject(c.typed);
     EXPECT_EQ(doc.GetPathName(), c.opened);
   }
+}
+
+// A project opened by a relative name is kept by its absolute path, so its recent-file
+// entry still opens from anywhere.
+TEST_F(ProjectTest, RelativeNamesAreKeptAbsolute) {
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  CIsDoc doc;
+  EXPECT_EQ(doc.OpenProject("./myproj.trw"), 1);
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(doc.GetPathName(), dir + "/MYPROJ.TRW");
+  EXPECT_EQ(RecentFiles().front(), dir + "/MYPROJ.TRW");
 }
 
 TEST_F(ProjectTest, OpeningAnotherProjectReplacesTheFirst) {
@@ -127,6 +144,16 @@ TEST_F(ProjectTest, NewMakesDataDirectoryWritesKeysAndOpens) {
   EXPECT_EQ(ReadFile(path), "[TRAWL]\r\nVersion=1.1\r\nTitle=FRESH\r\nDir=" + dir + "/FRESH.DIR\r\n");
   EXPECT_TRUE(doc.m_bProjectOpen);
   EXPECT_EQ(doc.GetDisplayTitle(), "FRESH");
+}
+
+// The title of a new project is its name cut to 79 bytes, never inside a UTF-8 sequence.
+TEST_F(ProjectTest, NewCutsALongTitleWholeCharacters) {
+  CIsDoc doc;
+  const std::string name = std::string(78, 'a') + "\xc3\xa9tude";
+  ui.fileAnswers.push_back(dir + "/" + name + ".TRW");
+  doc.NewProject();
+  ASSERT_TRUE(doc.m_bProjectOpen);
+  EXPECT_EQ(doc.m_szTitle, std::string(78, 'a'));
 }
 
 TEST_F(ProjectTest, NewOverAnExistingDataDirectoryIsCancelled) {

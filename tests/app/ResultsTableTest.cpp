@@ -23,8 +23,13 @@ TEST(ResultsTablePath, BlanksRemovedThenCutToEight) {
     const char* project;
     const char* table;
   } cases[] = {
-      {"/p/MY PROJECT.TRW", "/d/MYPROJEC"}, {"/p/x.TRW", "/d/x"},       {"/p/LONGERNAME.TRW", "/d/LONGERNA"},
-      {"/p/a b.c.TRW", "/d/ab.c"},          {"/p.x/NOEXT", "/d/NOEXT"}, {"/p/  A  .TRW", "/d/A"},
+      {"/p/MY PROJECT.TRW", "/d/MYPROJEC"},
+      {"/p/x.TRW", "/d/x"},
+      {"/p/LONGERNAME.TRW", "/d/LONGERNA"},
+      {"/p/a b.c.TRW", "/d/ab.c"},
+      {"/p.x/NOEXT", "/d/NOEXT"},
+      {"/p/  A  .TRW", "/d/A"},
+      {"/p/Abcdefg\xc3\xa9.TRW", "/d/Abcdefg"},  // the cut never splits a UTF-8 sequence
   };
   for (const Case& c : cases) EXPECT_EQ(results::ResultsTablePath("/d", c.project), c.table) << c.project;
 }

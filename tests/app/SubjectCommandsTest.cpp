@@ -132,9 +132,13 @@ TEST_F(SubjectTest, DeleteSubjectAsksAndOnYesRemovesEverything) {
   EXPECT_EQ(doc.m_subjects.size(), 2u);
   EXPECT_TRUE(platform::RegularFileExists(dataDir + "/CARS1.TPK"));
 
+  // A write to the subject file leaves its hidden lock file beside it.
+  ASSERT_NE(AddNamedSearch(doc, *cars, "Manual", "here"), nullptr);
+  ASSERT_TRUE(testsupport::Exists(dataDir + "/.CARS1.TPK.lock"));
   ui.answers.push_back(platform::kAnswerYes);
   EXPECT_EQ(DeleteSubject(doc, cars, true), 1);
   EXPECT_FALSE(platform::RegularFileExists(dataDir + "/CARS1.TPK"));
+  EXPECT_FALSE(testsupport::Exists(dataDir + "/.CARS1.TPK.lock"));
   ASSERT_EQ(doc.m_subjects.size(), 1u);
   EXPECT_EQ(doc.m_subjects[0]->m_szTitle, "Cars and Trucks");
   ASSERT_EQ(doc.SubjectsPane().List().GetCount(), 1);

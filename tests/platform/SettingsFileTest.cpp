@@ -7,6 +7,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "resources/StringTable.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,6 +57,23 @@ TEST(SettingsFile, FallsBackToTheConfigDirectoryWhenTheProgramDirectoryCannotBeW
   WriteSettingText("View", "Vertical", "0");
   EXPECT_EQ(ReadSettingInt("View", "Vertical", 1), 0);
   EXPECT_TRUE(testsupport::Exists(config + "/trawl/" + platform::FileNamePart(SettingsFilePath())));
+}
+
+// Without a usable home, settings are never put in a shared directory: nothing is kept,
+// reads give their defaults, and the user is told once.
+TEST(SettingsFile, NoHomeKeepsNothing) {
+  testsupport::ScriptedInteraction ui;
+  std::string home = testsupport::MakeTempDir("nohome") + "/not-there";
+  setenv("TRAWL_HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(SettingsFilePath(), "");
+  WriteSettingText("Reg", "RegEMail", "me@example.org");
+  EXPECT_EQ(ReadSettingText("Reg", "RegEMail", "None"), "None");
+  EXPECT_FALSE(testsupport::Exists("/tmp/.config/trawl/" +
+                                   platform::FileNamePart(platform::ExecutablePath()) + ".INI"));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Warning");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ class StatusResetTest : public testsupport::TableProject {
   long CountStat(const std::string& subject, char stat) {
     long n = 0;
     for (uint32_t recno = 1; Table().GoTo(recno); ++recno)
-      n += Table().FieldOf(results::kSubject).Text() == subject && Table().FieldOf(results::kStat).Char() == stat;
+      n += Table().FieldOf(results::kSubject).Text() == subject &&
+           Table().FieldOf(results::kStat).Char() == stat;
     return n;
   }
 };

@@ -457,6 +457,23 @@ TEST_F(HttpClientTest, FailuresAreLoggedAndTheRunGoesOn) {
   }
 }
 
+// A page longer than the bytes gathered for one write: the write that fails is noticed
+// there, and its line names the bytes that call received (never 0).
+TEST_F(HttpClientTest, AFailedWriteOfALongPageNamesTheBytesReceived) {
+  LoopbackServer server(LoopbackServer::Respond(std::string(200 * 1024, 'x')));
+  Fetch f = Get("127.0.0.1:" + std::to_string(server.Port()), 80, "GET", "/p", nullptr, "", "/dev/full");
+  EXPECT_EQ(f.last, -1);
+  EXPECT_LT(f.chunks * 5000, 200 * 1024);  // it did not receive the whole page first
+  const std::vector<std::string> log = TakeLog();
+  ASSERT_EQ(log.size(), 1u);
+  const size_t blank = log[0].find(' ');
+  ASSERT_NE(blank, std::string::npos);
+  EXPECT_EQ(log[0].substr(blank), " Error occurred during recv().");
+  const long bytes = std::stol(log[0].substr(0, blank));
+  EXPECT_GT(bytes, 0);
+  EXPECT_LE(bytes, 5000);
+}
+
 TEST_F(HttpClientTest, ConnectThatMakesNoProgressTimesOut) {
   // A listener whose backlog is full and never accepts: further connects get no answer.
   int listener = socket(AF_INET, SOCK_STREAM, 0);

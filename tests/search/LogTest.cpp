@@ -1,5 +1,6 @@
 // The project's log file: line format, the two toggles, the missing path, the offer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -74,7 +75,7 @@ TEST_F(LogTest, TogglesChooseWhatIsWritten) {
 TEST_F(LogTest, UnopenableLogNamesTheFileOncePerLine) {
   log.errorLogging = true;
   EXPECT_EQ(WriteLog(log, "first", kLogError), 0);
-  EXPECT_TRUE(ErrorWasLogged());
+  EXPECT_EQ(log.errorsWritten, 1);
   // A log that cannot be opened: the box names the file in its caption, once per line.
   std::remove(logPath.c_str());
   ASSERT_EQ(system(("mkdir '" + logPath + "'").c_str()), 0);
@@ -82,6 +83,16 @@ TEST_F(LogTest, UnopenableLogNamesTheFileOncePerLine) {
   ASSERT_EQ(ui.MessageLines().size(), 1u);
   EXPECT_EQ(ui.MessageLines()[0], "[" + logPath + "] Error Opening Log");
   EXPECT_EQ(ui.messages[0].owner, platform::Owner::kNone);
+}
+
+// A FIFO (or anything but a regular file) at the log's path is no log: the line is not
+// written and the open does not wait for a reader.
+TEST_F(LogTest, AFifoIsNoLog) {
+  log.errorLogging = true;
+  ASSERT_EQ(mkfifo(logPath.c_str(), 0600), 0);
+  EXPECT_EQ(WriteLog(log, "into the pipe", kLogError), 0);
+  ASSERT_EQ(ui.MessageLines().size(), 1u);
+  EXPECT_EQ(ui.MessageLines()[0], "[" + logPath + "] Error Opening Log");
 }
 
 TEST(LogPath, NoProjectFileNoLog) {

@@ -170,11 +170,23 @@ TEST_F(HttpDateTest, Forms) {
       {"SUN, 00 NOV 1994 08:49:37 GMT", 0},
       {"SUN, 06 NOV 1994 24:00:00 GMT", 0},
       {"SUN, 06 NOV 1994 08:60:00 GMT", 0},
-      {"SUN, 06 NOV 1994 08:49 GMT", 0},
-      {"SUN, 06 NOV 1969 08:49:37 GMT", 0},  // before the times we store
+      // What servers send today: numeric zones, UTC and UT, no seconds, words after the zone.
+      {"SUN, 06 NOV 1994 08:49 GMT", kNov1994 - 37},
+      {"SUN, 06 NOV 1994 08:49:37 +0000", kNov1994},
+      {"SUN, 06 NOV 1994 09:49:37 +0100", kNov1994},
+      {"SUN, 06 NOV 1994 03:49:37 -0500", kNov1994},
+      {"SUN, 06 NOV 1994 14:19:37 +05:30", kNov1994},
+      {"SUN, 06 NOV 1994 08:49:37 UTC", kNov1994},
+      {"SUN, 06 NOV 1994 08:49:37 UT", kNov1994},
+      {"SUN, 06 NOV 1994 00:49:37 PST", kNov1994},
+      {"SUN, 06 NOV 1994 08:49:37 GMT (COORDINATED UNIVERSAL TIME)", kNov1994},
+      {"SUNDAY, 06-NOV-94 03:49:37 -0500", kNov1994},
+      {"SUN, 06 NOV 1994 08:49:37 JUNK", 0},   // no zone there: not a date
+      {"SUN, 06 NOV 1994 08:49:37 +2400", 0},  // no such offset
+      {"SUN, 06 NOV 1994 08:49:37 +01", 0},
+      {"THU, 01 JAN 1970 00:30:00 +0100", 0},  // before 1970 in GMT
+      {"SUN, 06 NOV 1969 08:49:37 GMT", 0},    // before the times we store
       {"SUN, 06 NOV 994 08:49:37 GMT", 0},
-      {"SUN, 06 NOV 1994 08:49:37 GMT JUNK", 0},
-      {"SUN, 06 NOV 1994 08:49:37 +0100", 0},
       {"1994-11-06T08:49:37Z", 0},
       {"FUNDAY, 06 NOV 1994 08:49:37 GMT", 0},
   };

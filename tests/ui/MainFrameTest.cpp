@@ -147,6 +147,14 @@ TEST_F(MainFrameTest, OpeningAProjectFillsAndSelectsThePanes) {
   Settle();
   EXPECT_EQ(SelectedRows(subjects), QList<int>({1}));
   EXPECT_EQ(Lines(List(PaneKind::kSearches)).size(), 3);
+
+  // Ctrl+click on the one selected subject keeps it selected, searches and all.
+  QTest::mouseClick(subjects->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    subjects->visualRect(subjects->model()->index(1, 0)).center());
+  Settle();
+  EXPECT_EQ(SelectedRows(subjects), QList<int>({1}));
+  EXPECT_EQ(doc_->SubjectsPane().List().GetCurSel(), 1);
+  EXPECT_EQ(Lines(List(PaneKind::kSearches)).size(), 3);
   EXPECT_TRUE(seam_.messages.empty());
 }
 
