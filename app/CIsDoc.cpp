@@ -130,6 +130,12 @@ void CIsDoc::SetCheckMark(int command, bool on) {
 }
 
 int16_t CIsDoc::OpenProject(const std::string& path) {
+  // A running load would go on filling the panes from the middle: refuse before anything
+  // is emptied.
+  if (IsLoadingResults()) {
+    platform::ShowMessage("Wait until loading is complete.", "Warning");
+    return 0;
+  }
   if (m_bProjectOpen && !AllowedWhileRunning()) return 0;
   if (m_bProjectOpen) {
     ResultsPane().Clear();
@@ -175,6 +181,11 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
 }
 
 void CIsDoc::NewProject() {
+  // Nothing is asked for or created while the open project cannot be closed.
+  if (IsLoadingResults()) {
+    platform::ShowMessage("Wait until loading is complete.", "Warning");
+    return;
+  }
   if (m_bProjectOpen && !AllowedWhileRunning()) return;
   platform::FileDialogRequest request;
   request.title = g_bWalkThrough ? "New - Step One" : "New";
@@ -267,14 +278,31 @@ void CIsDoc::ActivatePane(PaneKind kind) {
 }
 
 bool CIsDoc::AllowedWhileRunning() const {
-  if (m_nRunState == kRunIdle) return true;
-  platform::ShowMessage("Still searching.  Please stop search first.", "Warning");
-  return false;
+  if (m_nRunState != kRunIdle) {
+    platform::ShowMessage("Still searching.  Please stop search first.", "Warning");
+    return false;
+  }
+  if (IsLoadingResults()) {
+    platform::ShowMessage("Wait until loading is complete.", "Warning");
+    return false;
+  }
+  if (IsBusy()) {
+    platform::ShowMessage(m_szBusyRefusal, "Warning");
+    return false;
+  }
+  return true;
 }
+
+CIsDoc::BusyScope::BusyScope(CIsDoc& doc, std::string refusal) : m_doc(doc), m_previous(doc.m_szBusyRefusal) {
+  m_doc.m_szBusyRefusal = std::move(refusal);
+}
+
+CIsDoc::BusyScope::~BusyScope() { m_doc.m_szBusyRefusal = m_previous; }
 
 std::string CIsDoc::CloseRefusal() const {
   if (IsLoadingResults())
     return "Still loading Results.  Try closing again when results have finished loading";
   if (m_nRunState != kRunIdle) return "Still searching.  Please stop search before closing.";
+  if (IsBusy()) return m_szBusyRefusal;
   return "";
 }

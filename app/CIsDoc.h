@@ -103,10 +103,27 @@ class CIsDoc {
   // Removes a subject from m_subjects and destroys it.
   void RemoveSubject(CSubject* subject);
 
-  // A running search walks the subjects and their searches between window messages, so
-  // they may not be closed or deleted under it: false, after telling the user, while a
-  // search runs; true when idle.
+  // A running search, and any other walk that lets window messages run (the Results load,
+  // an import, the database status count), goes over the subjects, their searches and the results table
+  // between messages, so they may not be closed, replaced or deleted under it: false,
+  // after telling the user, while one runs; true when idle.
   bool AllowedWhileRunning() const;
+
+  // Holds the document busy for the life of the scope: a walk outside a search run that
+  // lets window messages run. refusal is what AllowedWhileRunning tells the user meanwhile.
+  class BusyScope {
+   public:
+    BusyScope(CIsDoc& doc, std::string refusal);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+   private:
+    CIsDoc& m_doc;
+    std::string m_previous;
+  };
+  // True while a BusyScope holds the document.
+  bool IsBusy() const { return !m_szBusyRefusal.empty(); }
 
   // Why the main window may not close now ("" when it may).
   std::string CloseRefusal() const;
@@ -119,6 +136,7 @@ class CIsDoc {
   bool m_bExitWhenDone = false;
 
  private:
+  std::string m_szBusyRefusal;  // the refusal of the innermost BusyScope; empty when idle
   std::string m_strPathName;
   std::string m_strDisplayTitle;
   Pane m_panes[3];

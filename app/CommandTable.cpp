@@ -234,7 +234,7 @@ std::span<const MenuEntry> MenuLayout() { return kMenus; }
 CommandState CommandStateOf(const CIsDoc& doc, bool readRecentFiles) {
   CommandState s;
   s.open = doc.m_bProjectOpen != 0;
-  s.idle = doc.m_nRunState == kRunIdle;
+  s.idle = doc.m_nRunState == kRunIdle && !doc.IsBusy();
   s.searching = doc.m_nRunState == kRunRunning;
   s.subjectSelected = doc.SubjectsPane().List().GetCurSel() >= 0;
   s.searchesSelected = doc.SearchesPane().List().GetSelCount() > 0;

@@ -21,7 +21,10 @@ void ImportLinks(CIsDoc& doc) {
   CSearch* search = AddNamedSearch(doc, *subject, "Import", *path);
   if (!search) return;
   // Only the leading-slash rule applies: the Import search has no reject entries loaded.
-  (void)ParseResultPage(doc.m_run, *path, *search);
+  {
+    CIsDoc::BusyScope busy(doc, "Still importing.  Please wait until the import is complete.");
+    (void)ParseResultPage(doc.m_run, *path, *search);
+  }
   SetStatusText("Import - Complete");
   platform::ListBoxModel& searches = doc.SearchesPane().List();
   int line = searches.FindString(-1, "Import");

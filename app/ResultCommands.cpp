@@ -126,7 +126,11 @@ void PackResults(CIsDoc& doc) {
 
 void ShowDatabaseStatus(CIsDoc& doc) {
   if (!doc.m_pResults || !doc.m_pResults->Data()) return;
-  DatabaseCounts counts = CountResults(*doc.m_pResults);
+  DatabaseCounts counts;
+  {
+    CIsDoc::BusyScope busy(doc, "Still counting results.  Please wait until the count is complete.");
+    counts = CountResults(*doc.m_pResults);
+  }
   (void)platform::RunDialog(kDialogDatabaseStatus, counts);
 }
 

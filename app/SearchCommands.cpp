@@ -88,8 +88,10 @@ void RunSelectedSearches(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
   if (!subject) return;
   if (!Stopping(doc)) {
-    ResetToOld(doc, &subject->m_szTitle, 'N');
+    // Running before the reset: it lets window messages run, and another run must not
+    // start inside it.
     BeginRun(doc);
+    ResetToOld(doc, &subject->m_szTitle, 'N');
     StartSockets();
     RunSubjectSearches(doc.m_run, *subject,
                        [&doc](const CSearch& search) { return IsSelectedSearch(doc, search); });

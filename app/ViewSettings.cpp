@@ -163,9 +163,13 @@ void ApplyViewSettings(CIsDoc& doc) {
   doc.SetCheckMark(cmd::kVerticalLayout, ReadSettingNumber(platform::settings::kVertical) != 0);
   UpdateFilterLetters(doc);
   if (IncludeLetters(doc).empty() && ReadSettingNumber(platform::settings::kViewWarning) == 1) {
-    platform::Answer answer =
-        platform::ShowMessage("You have turned off viewing of all results.  Show this message in the future?",
-                              "Warning", platform::Buttons::kYesNo);
+    platform::MessageRequest question;
+    question.text = "You have turned off viewing of all results.  Show this message in the future?";
+    question.caption = "Warning";
+    question.buttons = platform::Buttons::kYesNo;
+    // Nobody at the screen has not asked to stop the warning.
+    question.unattendedAnswer = platform::kAnswerYes;
+    const platform::Answer answer = platform::CurrentInteraction().ShowMessage(question);
     if (answer == platform::kAnswerNo) WriteSetting(platform::settings::kViewWarning, "0");
   }
 }

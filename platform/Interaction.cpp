@@ -64,6 +64,7 @@ Answer BatchInteraction::ShowMessage(const MessageRequest& request) {
   std::string line = BatchMessageLine(request);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+  if (request.unattendedAnswer != 0) return static_cast<Answer>(request.unattendedAnswer);
   bool asksYesNo = request.buttons == Buttons::kYesNo || request.buttons == Buttons::kYesNoCancel;
   return asksYesNo ? kAnswerNo : kAnswerOk;
 }

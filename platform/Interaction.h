@@ -25,6 +25,10 @@ struct MessageRequest {
   Buttons buttons = Buttons::kOk;
   Owner owner = Owner::kMainWindow;
   Modality modality = Modality::kTask;
+  // The answer when nobody is at the screen; 0: the batch rule (OK, or No when the box asks
+  // Yes or No). A question whose batch answer would change a setting names the one that
+  // changes nothing.
+  int unattendedAnswer = 0;
 };
 
 // A modal dialog, named by its resource name ("FIRSTRUN", "TIPOFDAY", "ABOUTBOX", ...),
@@ -82,7 +86,8 @@ void DispatchPendingMessagesIfDue();
 
 // The batch interaction: writes every message box to standard error as one line
 // "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and
-// answers kAnswerOk, or kAnswerNo when the box asks Yes or No; every dialog ends as if
+// answers the request's unattended answer when it names one, else kAnswerOk, or kAnswerNo
+// when the box asks Yes or No; every dialog ends as if
 // closed (kAnswerCancel, values unchanged); file dialogs are cancelled; the status bar,
 // the cursor and dispatch do nothing.
 class BatchInteraction : public Interaction {

@@ -111,6 +111,23 @@ TEST(TrawlBatch, NeedsNoQtPlatform) {
   EXPECT_TRUE(testsupport::Exists(dir + "/QUIET.DIR/QUIET.DBF"));
 }
 
+// Nobody at the screen cannot answer for the person who is: the all-statuses-off warning
+// is written, and the setting that would silence it for good is left alone.
+TEST(TrawlBatch, AWarningAnsweredByNobodyStoresNothing) {
+  const std::string home = InstalledHome("warning");
+  const std::string dir = testsupport::MakeTempDir("warningfiles");
+  const std::string project = testsupport::WriteProject(dir, "DARK", "Dark");
+  for (const char* key : {"New", "Modified", "Old", "Rejects"})
+    ASSERT_TRUE(platform::WriteProfileString(project, "View", key, "0"));
+  for (int run = 0; run < 2; ++run) {
+    ProcessResult r = RunTrawl(home, {"--batch", project});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err,
+              "[Warning] You have turned off viewing of all results.  Show this message in the future?\n");
+  }
+  EXPECT_EQ(platform::GetProfileString(home + "/trawl.INI", "View", "VM", "absent", 11), "absent");
+}
+
 struct MessageCase {
   const char* name;
   std::vector<std::string> args;  // "%p" stands for a project file that does not exist

@@ -1,6 +1,7 @@
 // A user-interaction seam for tests: records every message box, dialog and file dialog
 // the code under test asks for, and gives the answers the test queued (in order).
-// Unqueued questions are answered as batch mode does: OK, or No for Yes/No boxes;
+// Unqueued questions are answered as batch mode does: the unattended answer the question
+// names, else OK, or No for Yes/No boxes;
 // dialogs end cancelled; file dialogs are cancelled.
 #pragma once
 
@@ -50,6 +51,7 @@ class ScriptedInteraction : public platform::Interaction {
       answers.pop_front();
       return a;
     }
+    if (request.unattendedAnswer != 0) return static_cast<platform::Answer>(request.unattendedAnswer);
     return request.buttons == platform::Buttons::kYesNo || request.buttons == platform::Buttons::kYesNoCancel
                ? platform::kAnswerNo
                : platform::kAnswerOk;
@@ -72,7 +74,8 @@ class ScriptedInteraction : public platform::Interaction {
   void SetWaitCursor(bool) override {}
   void DispatchMessages() override {
     ++dispatches;
-    if (onDispatch) onDispatch();
+    // A copy, so that the action may clear (or replace) itself while it runs.
+    if (std::function<void()> action = onDispatch) action();
   }
   bool IsBatch() const override { return true; }
 
