@@ -2,6 +2,7 @@
 #include "app/CIsDoc.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/CIsApp.h"
 #include "app/CommandIds.h"
@@ -12,6 +13,7 @@
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
+#include "platform/Termination.h"
 #include "platform/Utf8.h"
 #include "results/ResultsTable.h"
 #include "search/Log.h"
@@ -253,6 +255,20 @@ void CIsDoc::CloseProject() {
     }
   }
   m_bProjectOpen = 0;
+}
+
+void CIsDoc::WriteChanges() {
+  if (m_pResults && m_pResults->Data()) (void)m_pResults->Data()->Flush();
+}
+
+void CIsDoc::CloseOnTermination() {
+  platform::SetTerminationHandler([this](int signal) {
+    // Whatever walk the signal came in has its place in the table only: the changes are
+    // written and the process ends here, with no return into it.
+    WriteChanges();
+    if (m_pResults && m_pResults->Data()) (void)m_pResults->Data()->Close();
+    std::_Exit(128 + signal);
+  });
 }
 
 void CIsDoc::RemoveSubject(CSubject* subject) {

@@ -77,6 +77,12 @@ class CIsDoc {
   int16_t ResetProject();
   // Frees the subjects and the results table.
   void CloseProject();
+  // Writes a changed record of the results table (with its tags) to disk now. Every
+  // command that changes the table ends with it.
+  void WriteChanges();
+  // Makes SIGTERM, SIGINT and SIGHUP write the table's changes and end the program with
+  // 128 + the signal's number (platform/Termination.h); the document must outlive it.
+  void CloseOnTermination();
 
   // Shows the selected subject's searches, all selected, then refreshes the results.
   void SubjectSelected();

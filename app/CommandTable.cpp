@@ -280,5 +280,7 @@ bool RunCommand(CIsDoc& doc, int id) {
   const CommandInfo* command = FindCommand(id);
   if (!command || !command->handler || !IsEnabled(CommandStateOf(doc, true), id)) return false;
   command->handler(doc, id);
+  // The last record a command changed reaches the disk now, not at the next move.
+  doc.WriteChanges();
   return true;
 }

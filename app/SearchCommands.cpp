@@ -37,6 +37,7 @@ void ScanMonitored(CIsDoc& doc, const CSubject& subject) { (void)MonitorScan(doc
 // What every run command ends with: the socket layer stopped, the run state back to idle,
 // the completion step, the panes reloaded.
 void EndRun(CIsDoc& doc) {
+  doc.WriteChanges();
   StopSockets();
   FinishRun(doc);
   DocumentRunHost host(doc);

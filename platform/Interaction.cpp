@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/Termination.h"
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,7 @@ std::chrono::steady_clock::time_point g_lastDispatch;
 
 void DispatchPendingMessages() {
   g_lastDispatch = std::chrono::steady_clock::now();
+  RunPendingTermination();
   CurrentInteraction().DispatchMessages();
 }
 

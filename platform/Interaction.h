@@ -73,7 +73,8 @@ Interaction& CurrentInteraction();
 // Installs interaction (not owned; it must outlive its use). nullptr restores the default.
 void InstallInteraction(Interaction* interaction);
 
-// Shorthands over the installed interaction.
+// Shorthands over the installed interaction. DispatchPendingMessages also acts on a
+// termination signal received meanwhile (platform/Termination.h).
 Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
                    Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
 void SetStatusPaneText(StatusPane pane, const std::string& text);

@@ -2,6 +2,7 @@
 // runs start-up and then the event loop, or, with --batch, runs start-up with nobody at
 // the screen, without the window, and ends.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "app/CIsDoc.h"
 #include "app/CommandLine.h"
 #include "platform/Interaction.h"
+#include "platform/Termination.h"
 #include "platform/qt/QtInteraction.h"
 #include "resources/StringTable.h"
 #include "ui/CMainFrame.h"
@@ -33,9 +35,15 @@ int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
     interaction.SetMainWindow(&frame);
     interaction.SetStatusSink(
         [&frame](platform::StatusPane pane, const std::string& text) { frame.SetPaneText(pane, text); });
+    // A logout or shutdown (SIGTERM), Ctrl+C or a closed terminal writes the table's
+    // changes and ends; the signal reaches the window's loop through the wake-up pipe.
+    doc.CloseOnTermination();
+    QSocketNotifier wake(platform::WakeFd(), QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [] { platform::RunPendingTermination(); });
     frame.show();
     QTimer::singleShot(0, &frame, [&doc, &args] { TheApp().StartUp(doc, args); });
     exitCode = app.exec();
+    platform::SetTerminationHandler(nullptr);
     // The document closes its project as it goes; messages it shows then stand alone.
     interaction.SetStatusSink(nullptr);
     interaction.SetMainWindow(nullptr);

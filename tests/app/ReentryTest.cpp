@@ -63,7 +63,8 @@ TEST_F(ReentryTest, TheDatabaseStatusCountHoldsTheProject) {
 
 TEST_F(ReentryTest, AnImportHoldsTheProject) {
   std::string page;
-  for (int i = 0; i < 20000; ++i) page += "<a href=http://i/" + std::to_string(i) + ">Imported " + std::to_string(i) + "</a>\n";
+  for (int i = 0; i < 20000; ++i)
+    page += "<a href=http://i/" + std::to_string(i) + ">Imported " + std::to_string(i) + "</a>\n";
   testsupport::WriteFile(dir + "/links.htm", page);
   std::vector<std::string> refused;
   ui.fileAnswers.push_back(dir + "/links.htm");
