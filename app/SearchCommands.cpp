@@ -1,6 +1,7 @@
 // The run commands, Stop Search, and the kept pages shown for diagnostics.
 #include "app/SearchCommands.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Launcher.h"
+#include "platform/ProgramPaths.h"
 #include "platform/StatusBar.h"
 #include "project/CSearch.h"
 #include "project/CSubject.h"
@@ -25,6 +27,18 @@
 namespace {
 
 bool Stopping(const CIsDoc& doc) { return doc.m_nRunState == kRunStopping; }
+
+// A run needs the private temporary directory for its pages (monitored ones always); when
+// it cannot be made the run does not start, and says why.
+bool CanFetch() {
+  if (!platform::PrivateTempDir().empty()) return true;
+  const char* base = std::getenv("TMPDIR");
+  platform::ShowMessage("No temporary directory could be made in " +
+                            std::string(base && *base ? base : "/tmp") +
+                            ", so no page can be fetched.  Check TMPDIR and try again.",
+                        "Error");
+  return false;
+}
 
 // Status `from` to Old for one subject (null: all subjects).
 void ResetToOld(CIsDoc& doc, const std::string* subject, char from) {
@@ -76,7 +90,7 @@ void StopSearch(CIsDoc& doc) {
 
 void RunSelectedSubject(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
-  if (!subject) return;
+  if (!subject || !CanFetch()) return;
   BeginRun(doc);
   ResetToOld(doc, &subject->m_szTitle, 'N');
   StartSockets();
@@ -87,7 +101,7 @@ void RunSelectedSubject(CIsDoc& doc) {
 
 void RunSelectedSearches(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
-  if (!subject) return;
+  if (!subject || !CanFetch()) return;
   if (!Stopping(doc)) {
     // Running before the reset: it lets window messages run, and another run must not
     // start inside it.
@@ -101,6 +115,7 @@ void RunSelectedSearches(CIsDoc& doc) {
 }
 
 void RunAllSubjects(CIsDoc& doc) {
+  if (!CanFetch()) return;
   if (!Stopping(doc)) {
     BeginRun(doc);
     ResetToOld(doc, nullptr, 'N');
@@ -115,6 +130,7 @@ void RunAllSubjects(CIsDoc& doc) {
 }
 
 void RunAllMonitored(CIsDoc& doc) {
+  if (!CanFetch()) return;
   if (!Stopping(doc)) {
     BeginRun(doc);
     ResetToOld(doc, nullptr, 'M');

@@ -26,6 +26,11 @@ inline constexpr SettingKey kProxyPort{"Proxy", "Port", "80", 11};
 inline constexpr SettingKey kGatewayServer{"Gateway", "Server", "", 2047};
 inline constexpr SettingKey kRegEMail{"Reg", "RegEMail", "None", 254};
 inline constexpr SettingKey kNetworkTimeout{"Network", "Timeout", "60", 11};  // seconds without progress
+// Bounds on what one server can make a run do: the seconds one fetch may take in all, the
+// bytes one page may have, the links taken from one page.
+inline constexpr SettingKey kMaxFetchSeconds{"Network", "MaxFetchSeconds", "900", 11};
+inline constexpr SettingKey kMaxPageBytes{"Network", "MaxPageBytes", "536870912", 20};
+inline constexpr SettingKey kMaxPageLinks{"Network", "MaxPageLinks", "100000", 11};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};

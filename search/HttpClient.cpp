@@ -53,10 +53,27 @@ std::chrono::milliseconds NoProgressLimit() {
 
 enum class WaitResult { kReady, kTimedOut, kStopped, kFailed };
 
+// The fetch whose page file is open: when it began and how much it received, with its
+// bounds, read from the settings file once per fetch.
+struct FetchBounds {
+  int pageFile = 0;
+  Clock::time_point deadline;
+  long long bytes = 0;
+  long long maxBytes = 0;
+};
+FetchBounds g_fetch;
+
+long long SettingOrDefault(const platform::SettingKey& key) {
+  long long value = ReadSettingNumber(key);
+  return value > 0 ? value : std::strtoll(key.defaultValue, nullptr, 10);
+}
+
 // Waits until fd is ready for `events`, in slices of at most kSliceMs with pending window
-// messages dispatched between them, for at most the time-out. With a run, its Stop request
-// seen between slices ends the wait. On kFailed errno holds the poll error.
-WaitResult WaitForSocket(int fd, short events, const RunContext* run) {
+// messages dispatched between them, for at most the time-out (and never past deadline,
+// when given). With a run, its Stop request seen between slices ends the wait. On kFailed
+// errno holds the poll error.
+WaitResult WaitForSocket(int fd, short events, const RunContext* run,
+                         std::optional<Clock::time_point> hardDeadline = std::nullopt) {
   const Clock::time_point start = Clock::now();
   // Most waits end within their first slice: the settings file is read only for the
   // others, not once per chunk of a fast page.
@@ -69,6 +86,7 @@ WaitResult WaitForSocket(int fd, short events, const RunContext* run) {
     platform::DispatchPendingMessagesIfDue();
     if (run && run->StopRequested()) return WaitResult::kStopped;
     if (!deadline) deadline = start + NoProgressLimit();
+    if (hardDeadline && *hardDeadline < *deadline) deadline = hardDeadline;
     if (Clock::now() >= *deadline) return WaitResult::kTimedOut;
   }
 }
@@ -236,6 +254,7 @@ bool AppendToPage(int fd, const char* data, size_t size) {
 bool ClosePageFile(int& pageFile) {
   bool ok = g_pending.fd != pageFile || FlushPending();
   if (g_pending.fd == pageFile) g_pending.fd = 0;
+  if (g_fetch.pageFile == pageFile) g_fetch.pageFile = 0;
   close(pageFile);
   pageFile = 0;
   return ok;
@@ -328,6 +347,11 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
     WriteLog(run.log, "Error occurred opening file " + pageFile + "  Query: " + path, kLogError);
     return -1;
   }
+  g_fetch.pageFile = fd;
+  g_fetch.deadline =
+      Clock::now() + std::chrono::seconds(SettingOrDefault(platform::settings::kMaxFetchSeconds));
+  g_fetch.bytes = 0;
+  g_fetch.maxBytes = SettingOrDefault(platform::settings::kMaxPageBytes);
   return fd;
 }
 
@@ -340,9 +364,19 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
     ClosePageFile(pageFile);
     return 0;
   }
+  const bool bounded = g_fetch.pageFile == pageFile;
+  // A server that keeps a fetch going past its time, or sends more than a page may have,
+  // ends the fetch (ETIME, EFBIG); the run goes on with the next.
+  auto endFetch = [&](int error) {
+    ClosePageFile(pageFile);
+    WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
+    return -1L;
+  };
+  if (bounded && Clock::now() >= g_fetch.deadline) return endFetch(ETIME);
   char buffer[kChunkBytes];
   for (;;) {
     ssize_t n = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0 && bounded && (g_fetch.bytes += n) > g_fetch.maxBytes) return endFetch(EFBIG);
     if (n > 0) {
       if (!AppendToPage(pageFile, buffer, static_cast<size_t>(n))) {
         // The line names the bytes this call received, as for an unbuffered write.
@@ -360,12 +394,15 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
     if (errno == EINTR) continue;
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) {
-      WaitResult wait = WaitForSocket(socket, POLLIN, &run);
+      WaitResult wait =
+          WaitForSocket(socket, POLLIN, &run, bounded ? std::optional(g_fetch.deadline) : std::nullopt);
       if (wait == WaitResult::kReady) continue;
       if (wait == WaitResult::kStopped) {
         ClosePageFile(pageFile);
         return 0;
       }
+      if (wait == WaitResult::kTimedOut && bounded && Clock::now() >= g_fetch.deadline)
+        return endFetch(ETIME);
       error = wait == WaitResult::kTimedOut ? ETIMEDOUT : errno;
     }
     ClosePageFile(pageFile);

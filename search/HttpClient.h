@@ -10,7 +10,8 @@
 // Waiting: a connect or receive waits in short slices and lets pending window messages
 // run between them, so the window never freezes; one that makes no progress for the
 // time-out of the settings file ([Network] Timeout, seconds, default 60) fails with its
-// error line (error number ETIMEDOUT).
+// error line (error number ETIMEDOUT). A caller that receives in a loop lets messages run
+// between chunks too (DispatchPendingMessagesIfDue), so a steady stream cannot block it.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,9 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
 
 // Receives at most 5000 bytes and appends them to the page file. Returns the byte count
 // (above 0); 0 at the end of the response, for a zero handle or on a Stop request; -1 on
-// failure. On 0 or -1 the page file is closed and pageFile is set to 0.
+// failure. On 0 or -1 the page file is closed and pageFile is set to 0. One fetch is
+// bounded by the settings file's [Network] MaxFetchSeconds (in all, from SendRequest) and
+// MaxPageBytes: past either it fails with its error line (error number ETIME or EFBIG).
 long ReceiveChunk(RunContext& run, int socket, int& pageFile);
 
 // "Mozilla 1.22 (compatible) Trawl Jr. 16 " followed by [Reg] RegEMail (default "None").

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -17,10 +19,13 @@
 #endif
 
 #include "platform/Interaction.h"
+#include "platform/SettingsFile.h"
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "project/CSearch.h"
+#include "project/CSubject.h"
 #include "results/Recording.h"
+#include "search/Log.h"
 #include "search/RunContext.h"
 
 namespace {
@@ -160,11 +165,14 @@ std::string_view CutView(std::string_view view, size_t room, std::string* cut) {
 // The scanner state of one page and the steps over its bytes.
 class Scanner {
  public:
-  Scanner(RunContext& run, CSearch& search, LinkRecorder recorder)
-      : m_run(run), m_search(search), m_recorder(recorder) {}
+  Scanner(RunContext& run, CSearch& search, LinkRecorder recorder, long maxLinks)
+      : m_run(run), m_search(search), m_recorder(recorder), m_maxLinks(maxLinks) {}
 
-  long Run(const unsigned char* page, size_t length) {
-    if (m_run.StopRequested()) return 0;
+  // Scans the next block of the page; the state carries over to the next block. False
+  // when the scan ended here: a Stop request, or the link limit reached.
+  bool Feed(const unsigned char* page, size_t length) {
+    if (m_ended) return false;
+    if (m_run.StopRequested()) return End();
     const unsigned char* p = page;
     const unsigned char* end = page + length;
     while (p < end) {
@@ -184,15 +192,26 @@ class Scanner {
         else
           ended = InSecondAddress(p, chunkEnd);
         if (ended) {
+          if (m_links >= m_maxLinks) {
+            m_limitReached = true;
+            return End();
+          }
           platform::DispatchPendingMessagesIfDue();
-          if (m_run.StopRequested()) return m_accepted;
+          if (m_run.StopRequested()) return End();
         }
       }
       platform::DispatchPendingMessagesIfDue();
-      if (m_run.StopRequested()) return m_accepted;
+      if (m_run.StopRequested()) return End();
     }
-    return m_accepted;
+    return true;
   }
+
+  long Accepted() const { return m_accepted; }
+  bool End() {
+    m_ended = true;
+    return false;
+  }
+  bool LimitReached() const { return m_limitReached; }
 
  private:
   // Each of these takes bytes of [p, end) while the state is the one its name says, up to
@@ -439,6 +458,7 @@ class Scanner {
     std::string_view trimmedUrl = TrimmedView(url);
     if (trimmedUrl.size() != m_urlText.size()) m_urlText.assign(trimmedUrl);
     m_recorder(m_run, m_search, m_titleText, m_urlText, rejected);
+    ++m_links;
     if (!rejected) ++m_accepted;
   }
 
@@ -455,51 +475,34 @@ class Scanner {
   char m_title[kTitleCap + 16];
   size_t m_titleLength = 0;
   long m_accepted = 0;
+  long m_links = 0;  // links handed on, rejected ones too
+  long m_maxLinks;
+  bool m_limitReached = false;
+  bool m_ended = false;
   // Texts of the link being handed on, kept so that their room is reused.
   std::string m_status, m_titleText, m_urlText, m_cutTitle, m_cutUrl;
 };
 
-// The whole of a regular file into *content (malloc'd, caller frees). False when it cannot
-// be opened or read, or memory for it cannot be had.
-bool ReadPage(const std::string& path, char** content, size_t* length) {
-  // Non-blocking, so that a FIFO at the path cannot hang the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // One byte more than the file's size, so that a file that grew meanwhile is noticed.
-  size_t capacity = static_cast<size_t>(st.st_size) + 1;
-  char* block = static_cast<char*>(std::malloc(capacity));
-  size_t used = 0;
-  for (;;) {
-    if (!block) {
-      ::close(fd);
-      return false;
-    }
-    if (used == capacity) {
-      char* grown = static_cast<char*>(std::realloc(block, capacity * 2));
-      if (!grown) std::free(block);
-      block = grown;
-      capacity *= 2;
-      continue;
-    }
-    ssize_t n = ::read(fd, block + used, capacity - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::free(block);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  *content = block;
-  *length = used;
-  return true;
+// Bytes of the page file read and scanned at a time: the page is never in memory whole.
+constexpr size_t kReadBlock = 1 << 20;
+
+void RecordInTable(RunContext& run, CSearch& search, const std::string& title, const std::string& url,
+                   bool rejected) {
+  if (run.results) results::RecordFoundLink(*run.results, search, title, url, rejected);
+}
+
+// The most links one page may give ([Network] MaxPageLinks), read once per page.
+long PageLinkLimit() {
+  const long limit = ReadSettingNumber(platform::settings::kMaxPageLinks);
+  return limit > 0 ? limit : std::strtol(platform::settings::kMaxPageLinks.defaultValue, nullptr, 10);
+}
+
+void LogLinkLimit(RunContext& run, const CSearch& search) {
+  WriteLog(run.log,
+           "Only the first " + std::to_string(PageLinkLimit()) + " links of the page were taken.  Subject: " +
+               (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
+               "  Search: " + search.m_szTitle,
+           kLogError);
 }
 
 bool Contains(const std::string& text, std::string_view pattern) {
@@ -509,30 +512,44 @@ bool Contains(const std::string& text, std::string_view pattern) {
 }  // namespace
 
 long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& search) {
-  char* page = nullptr;
-  size_t length = 0;
-  if (!ReadPage(pagePath, &page, &length)) return -1;
-  long accepted = ScanLinks(run, page, length, search);
-  std::free(page);
-  return accepted;
+  // Non-blocking, so that a FIFO at the path cannot hang the open.
+  const int fd = ::open(pagePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kReadBlock]);
+  if (!block) {
+    ::close(fd);
+    return -1;
+  }
+  Scanner scanner(run, search, RecordInTable, PageLinkLimit());
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.get(), kReadBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0 || !scanner.Feed(block.get(), static_cast<size_t>(n))) break;
+  }
+  ::close(fd);
+  if (scanner.LimitReached()) LogLinkLimit(run, search);
+  return failed ? -1 : scanner.Accepted();
 }
-
-namespace {
-
-void RecordInTable(RunContext& run, CSearch& search, const std::string& title, const std::string& url,
-                   bool rejected) {
-  if (run.results) results::RecordFoundLink(*run.results, search, title, url, rejected);
-}
-
-}  // namespace
 
 long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search) {
-  return ScanLinks(run, page, length, search, RecordInTable);
+  Scanner scanner(run, search, RecordInTable, PageLinkLimit());
+  scanner.Feed(reinterpret_cast<const unsigned char*>(page), length);
+  if (scanner.LimitReached()) LogLinkLimit(run, search);
+  return scanner.Accepted();
 }
 
-long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search, LinkRecorder recorder) {
-  Scanner scanner(run, search, recorder);
-  return scanner.Run(reinterpret_cast<const unsigned char*>(page), length);
+long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search, LinkRecorder recorder,
+               long maxLinks) {
+  Scanner scanner(run, search, recorder, maxLinks);
+  scanner.Feed(reinterpret_cast<const unsigned char*>(page), length);
+  return scanner.Accepted();
 }
 
 bool IsRejected(const std::string& url, const std::string& title, const CSearch& search) {

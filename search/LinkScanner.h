@@ -4,6 +4,7 @@
 // Rejected). The scanner does not parse HTML, decode entities or resolve addresses.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -16,20 +17,22 @@ struct RunContext;
 using LinkRecorder = void (*)(RunContext& run, CSearch& search, const std::string& title,
                               const std::string& url, bool rejected);
 
-// Reads the whole page file, of any size, and scans it. Returns the number of accepted
-// links, or -1 when the file cannot be opened or read whole (not a regular file, a read
-// error, no memory for it): nothing is recorded then, and no message shown.
+// Reads the page file, of any size, a block at a time and scans it. Returns the number of
+// accepted links, or -1 when the file cannot be opened or read (not a regular file, a read
+// error): nothing is recorded when it cannot be opened, and no message shown.
 long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& search);
 
 // Scans length bytes of page, recording every link it finds as a result of search in the
 // run's results table (none: nothing is recorded), and shows "Adding - %s" for each. Lets
 // pending window messages run while it goes (at least every 64 KB of page and after each
 // recorded link) and ends at once when the run's Stop request is set after they ran: the
-// links handed on before stay recorded. Returns the accepted-link count. NUL bytes are
-// ordinary bytes of the page.
+// links handed on before stay recorded. Takes at most the settings file's [Network]
+// MaxPageLinks links (rejected ones count) and writes an ERROR line when the page has more.
+// Returns the accepted-link count. NUL bytes are ordinary bytes of the page.
 long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search);
-// The same, handing every link to recorder instead of the results table.
-long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search, LinkRecorder recorder);
+// The same, handing at most maxLinks links to recorder instead of the results table.
+long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search, LinkRecorder recorder,
+               long maxLinks = LONG_MAX);
 
 // True when the link is to be marked Rejected: the first of the search's loaded reject
 // entries (S, M: address contains / equals; T, P: title contains / equals) that matches,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/HttpClient.h"
@@ -309,6 +310,12 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
   const std::string server =
       parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
   const std::string pagePath = TempPageFilePath();
+  if (pagePath.empty()) {
+    CloseConnection(socket);
+    WriteLog(run.log, "Error occurred opening file ~ZV0001.TMP (no temporary directory)  Query: " + url,
+             kLogError);
+    return false;
+  }
   int page = SendRequest(run, "http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
   if (page <= 0) {
     CloseConnection(socket);
@@ -319,6 +326,8 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
   for (long received; (received = ReceiveChunk(run, socket, page)) > 0;) {
     total += received;
     SetStatusText("Monitor - Bytes: " + std::to_string(total));
+    // A page that keeps streaming must not hold the window or Stop back.
+    platform::DispatchPendingMessagesIfDue();
   }
   CloseConnection(socket);
   // A fetch cut short by Stop Search says nothing about the server.

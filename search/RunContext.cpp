@@ -3,4 +3,7 @@
 
 #include "platform/ProgramPaths.h"
 
-std::string TempPageFilePath() { return platform::PrivateTempDir() + "/~ZV0001.TMP"; }
+std::string TempPageFilePath() {
+  const std::string dir = platform::PrivateTempDir();
+  return dir.empty() ? std::string() : dir + "/~ZV0001.TMP";
+}

@@ -34,5 +34,6 @@ struct RunContext {
 };
 
 // The fixed page file of fetches whose page is not kept: ~ZV0001.TMP in the program's
-// private temporary directory (the same name for every fetch of the process).
+// private temporary directory (the same name for every fetch of the process). "" when that
+// directory cannot be made: never a fixed name anywhere else.
 std::string TempPageFilePath();

@@ -70,6 +70,12 @@ void RunOneSearch(RunContext& run, CSearch& search) {
 
   const bool keep = run.keepSource;
   std::string pagePath = keep ? KeptPagePath(search) : TempPageFilePath();
+  if (pagePath.empty()) {
+    WriteLog(run.log, "Error occurred opening file ~ZV0001.TMP (no temporary directory)  Query: " + server,
+             kLogError);
+    CloseConnection(connection);
+    return;
+  }
   if (keep) (void)platform::DeleteFile(pagePath);
   ShowSearchStatus(search, "Requesting");
 

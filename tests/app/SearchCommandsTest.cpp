@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,6 +347,39 @@ TEST_F(SearchRunTest, AllSubjectsAndAllMonitoredCheckTheMonitoredPages) {
   EXPECT_EQ(rows[0].stat, 'M');
   EXPECT_EQ(rows[2].stat, 'N');
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed");
+}
+
+}  // namespace
+
+namespace {
+
+// Without a private temporary directory (an unusable TMPDIR) no run starts, and the user
+// is told why; no page file of a fixed name is used anywhere else.
+TEST(SearchCommandsWithoutTemp, NoRunWithoutATemporaryDirectory) {
+  const std::string dir = testsupport::MakeTempDir("notemp");
+  const std::string project = testsupport::WriteProject(dir, "NOTEMP", "No temp");
+  testsupport::WriteSubjectFile(dir + "/NOTEMP.DIR/CARS1.TPK", "Cars", {{1, "Web"}});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process of its own: the private directory is made once per process.
+    setenv("TMPDIR", "/nonexistent/tmp", 1);
+    testsupport::ScriptedInteraction ui;
+    CIsDoc doc;
+    if (doc.OpenProject(project) != 1) _exit(2);
+    RunAllSubjects(doc);
+    RunAllMonitored(doc);
+    const std::string told =
+        "[Error] No temporary directory could be made in /nonexistent/tmp, so no page can be fetched.  Check "
+        "TMPDIR and try again.";
+    const bool ok = ui.MessageLines() == std::vector<std::string>{told, told} &&
+                    doc.m_nRunState == kRunIdle && ui.status[platform::StatusPane::kMessage].empty();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -601,3 +601,43 @@ TEST_F(HttpPeersTest, FetchThroughTinyproxy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bounds on what one server can make a fetch do, each ending the fetch with its error line
+// while the run goes on: the time in all (a byte every 200 ms never trips the time-out of
+// no progress), and the bytes of one page.
+TEST_F(HttpClientTest, OneFetchIsBounded) {
+  using Mode = LoopbackServer::Mode;
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+    LoopbackServer::Script script;
+    const char* line;
+  } cases[] = {
+      {"time in all",
+       "MaxFetchSeconds",
+       "1",
+       {Mode::kDrip, std::string(100, 'd')},
+       "62 Error occurred during recv()."},
+      {"page size",
+       "MaxPageBytes",
+       "100000",
+       {Mode::kStream, "HTTP/1.0 200 OK\r\n\r\n"},
+       "27 Error occurred during recv()."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(SettingsFilePath().c_str());
+    WriteSettingText("Network", c.key, c.value);
+    LoopbackServer server(c.script);
+    Fetch f = Get("127.0.0.1:" + std::to_string(server.Port()), 80);
+    EXPECT_EQ(f.last, -1);
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{c.line});
+    EXPECT_LT(f.page.size(), 200000u);
+  }
+  std::remove(SettingsFilePath().c_str());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/SettingsFile.h"
 #include "project/CSearch.h"
 #include "project/CSubject.h"
 #include "search/LinkScanner.h"
@@ -242,6 +243,34 @@ TEST_F(LinkScannerTest, ReadsPageFiles) {
   ASSERT_EQ(recorded.size(), 3000u);
   EXPECT_EQ(recorded[0], (Found{"Link 0", "/rel/0", 'R'}));
   EXPECT_EQ(recorded[2999], (Found{"Link 2999", "http://h/2999"}));
+}
+
+// The page file is read a block (1 MiB) at a time; a link cut by a block's end, at every
+// place of the link, is found whole.
+TEST_F(LinkScannerTest, LinksAcrossTheBlocksOfAPageFile) {
+  const std::string link = "<a href=\"http://h/x\">Cut Link</a>";
+  const std::string scratch = testsupport::MakeTempDir("blocks");
+  for (size_t cut = 0; cut <= link.size(); cut += 5) {
+    SCOPED_TRACE(cut);
+    OpenWithEmptyTable();
+    const std::string page = std::string((1 << 20) - cut, ' ') + link + "<a href=http://h/y>After</a>";
+    testsupport::WriteFile(scratch + "/big.htm", page);
+    EXPECT_EQ(ParseResultPage(run, scratch + "/big.htm", Web()), 2);
+    EXPECT_EQ(Recorded(), (std::vector<Found>{{"Cut Link", "http://h/x"}, {"After", "http://h/y"}}));
+  }
+}
+
+// One page gives at most [Network] MaxPageLinks links (rejected ones count); the rest are
+// left, and the log says so.
+TEST_F(LinkScannerTest, ThePageLinkLimit) {
+  run.log.errorLogging = true;
+  WriteSettingText("Network", "MaxPageLinks", "3");
+  EXPECT_EQ(Scan("<a href=/r>R</a><a href=http://1/>1</a><a href=http://2/>2</a><a href=http://3/>3</a>"), 2);
+  EXPECT_EQ(Recorded().size(), 3u);
+  EXPECT_EQ(TakeLog(),
+            std::vector<std::string>{"Only the first 3 links of the page were taken.  Subject: Java  "
+                                     "Search: Web"});
+  std::remove(SettingsFilePath().c_str());
 }
 
 // Stop Search chosen while messages run ends the scan there: the links handed on before

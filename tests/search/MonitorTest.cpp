@@ -306,3 +306,24 @@ TEST_F(CheckTest, AgainstNginx) {
 }
 
 }  // namespace
+
+namespace {
+
+// A monitored page that keeps streaming: window messages still run between its chunks,
+// so Stop Search ends the check at once, long before the page-size bound would.
+TEST_F(CheckTest, AStreamingPageCanBeStopped) {
+  WriteSettingText("Network", "MaxPageBytes", "50000000");
+  LoopbackServer server(LoopbackServer::Script{LoopbackServer::Mode::kStream, "HTTP/1.0 200 OK\r\n\r\n"});
+  ui.onDispatch = [&] {
+    const std::string text = ui.status[platform::StatusPane::kMessage];
+    if (text.rfind("Monitor - Bytes: ", 0) == 0 && std::stol(text.substr(17)) > 1000000)
+      runState = kRunStopping;
+  };
+  EXPECT_FALSE(CheckMonitoredUrl(run, "http://127.0.0.1:" + std::to_string(server.Port()) + "/live", 0));
+  ui.onDispatch = nullptr;
+  EXPECT_EQ(runState, kRunStopping);
+  EXPECT_TRUE(TakeLog().empty());  // stopped, not failed
+  std::remove(SettingsFilePath().c_str());
+}
+
+}  // namespace

@@ -217,22 +217,36 @@ void LoopbackServer::Serve(int fd, const Script& script) {
     close(fd);
     return;
   }
-  if (script.mode == Mode::kRespond || script.mode == Mode::kSendThenStall) {
+  // Sends all of bytes; false when the peer went away or the server is being destroyed.
+  auto sendAll = [&](const std::string& bytes) {
     size_t sent = 0;
-    while (sent < script.bytes.size()) {
-      ssize_t n =
-          send(fd, script.bytes.data() + sent, script.bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < bytes.size()) {
+      ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
         sent += static_cast<size_t>(n);
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
         pollfd p[2] = {{fd, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(p, 2, -1) < 0 && errno != EINTR) break;
-        if (p[1].revents) break;
+        if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
+        if (p[1].revents) return false;
         continue;
       }
-      break;  // the peer went away
+      return false;
+    }
+    return true;
+  };
+  if (script.mode == Mode::kRespond || script.mode == Mode::kSendThenStall) (void)sendAll(script.bytes);
+  if (script.mode == Mode::kStream && sendAll(script.bytes)) {
+    const std::string block(64 * 1024, 'x');
+    while (sendAll(block)) {
+    }
+  }
+  if (script.mode == Mode::kDrip) {
+    for (char c : script.bytes) {
+      if (!sendAll(std::string(1, c))) break;
+      pollfd wake{m_wake[0], POLLIN, 0};
+      if (poll(&wake, 1, 200) > 0) break;  // the server is being destroyed
     }
   }
   if (script.mode == Mode::kSendThenStall || script.mode == Mode::kStall) {

@@ -25,6 +25,8 @@ class LoopbackServer {
     kReset,          // close with a reset (SO_LINGER 0), nothing sent
     kSendThenStall,  // send bytes, then keep the connection open until the server is destroyed
     kStall,          // send nothing and keep the connection open until the server is destroyed
+    kStream,         // send bytes, then blocks of 'x' without end, as fast as the peer reads
+    kDrip,           // send bytes one byte every 200 ms, then close
   };
   struct Script {
     Mode mode = Mode::kRespond;
