@@ -101,7 +101,10 @@ void CIsDoc::RefreshResults() {
       Pane& searches = SearchesPane();
       for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
       const std::string subjectTitle = subject->m_szTitle;
+      // The pane's lines come in bulk: its views are shown them in a few steps.
+      ResultsPane().List().BeginBulkChange();
       LoadLines(*this, *table, subjectTitle, searchTitles);
+      ResultsPane().List().EndBulkChange();
     }
     --g_nPendingLoads;
     if (table) table->m_bLoading = 0;

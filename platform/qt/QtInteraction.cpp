@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/ListBoxQtModel.h"
+
 namespace platform::qt {
 
 namespace {
@@ -167,7 +169,10 @@ void QtInteraction::SetWaitCursor(bool on) {
 
 void QtInteraction::DispatchMessages() {
   if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchInterval) return;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // The lines a pane gathered since are shown before the views run.
+  ListBoxQtModel::FlushAllBulk();
+  // At most a slice of time: a view catching up on a large pane does so over several calls.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kDispatchSliceMs);
   m_sinceDispatch.start();
 }
 

@@ -60,6 +60,7 @@ class QtInteraction : public Interaction {
   // call sooner than that after the last processing returns at once.
   void DispatchMessages() override;
   static constexpr int kDispatchInterval = 5;
+  static constexpr int kDispatchSliceMs = 20;
 
   bool IsBatch() const override;
 
