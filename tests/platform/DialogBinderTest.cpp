@@ -27,7 +27,8 @@ TEST(DialogBinder, ValuesGoInByIdAndComeBackTyped) {
   EXPECT_EQ(platform::RunDialog("SAMPLE", values), platform::kAnswerOk);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].name, "SAMPLE");
-  EXPECT_EQ(ui.dialogs[0].values, (std::map<std::string, std::string>{{"1005", "Cars"}, {"1008", "1"}, {"101", "42"}}));
+  EXPECT_EQ(ui.dialogs[0].values,
+            (std::map<std::string, std::string>{{"1005", "Cars"}, {"1008", "1"}, {"101", "42"}}));
   EXPECT_EQ(values.title, "Trucks");
   EXPECT_FALSE(values.monitor);
   EXPECT_EQ(values.count, 0);  // text that is not a number
@@ -46,6 +47,32 @@ TEST(DialogBinder, ADialogThatCannotBeMadeIsReportedOnce) {
   EXPECT_EQ(values.title, "Cars");
   ASSERT_EQ(ui.MessageLines(), std::vector<std::string>{"[ Cannot Create Dialog Box] NOSUCHDLG"});
   EXPECT_EQ(ui.messages[0].modality, platform::Modality::kSystem);
+}
+
+}  // namespace
+
+namespace {
+
+struct ListValues {
+  std::vector<std::string> lines = {"Alpha", "two\nlines", "Gamma"};
+  int selected = 2;
+  void Bind(platform::DialogBinder& b) { b.List("1000", lines, selected); }
+};
+
+TEST(DialogBinder, AListTravelsAsItsLinesAndItsSelection) {
+  testsupport::ScriptedInteraction ui;
+  // What the dialog hands back: a shorter list, a selection past its end.
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{"1000", "Alpha\nBeta"}, {"1000.sel", "5"}}});
+  ListValues values;
+  EXPECT_EQ(platform::RunDialog("LISTS", values), platform::kAnswerOk);
+  EXPECT_EQ(ui.dialogs[0].values,
+            (std::map<std::string, std::string>{{"1000", "Alpha\ntwo lines\nGamma"}, {"1000.sel", "2"}}));
+  EXPECT_EQ(values.lines, (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(values.selected, -1);
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{"1000", ""}, {"1000.sel", "0"}}});
+  EXPECT_EQ(platform::RunDialog("LISTS", values), platform::kAnswerOk);
+  EXPECT_TRUE(values.lines.empty());
+  EXPECT_EQ(values.selected, -1);
 }
 
 }  // namespace
