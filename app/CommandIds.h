@@ -43,6 +43,9 @@ constexpr int kSetViewed = 4524;
 constexpr int kSetNonViewed = 4525;
 
 // Action.
+constexpr int kAddSubject = 4003;
+constexpr int kAddOneSearch = 4002;
+constexpr int kAddMoreSearches = 4507;
 constexpr int kAddResult = 4005;
 constexpr int kDelete = 4508;
 constexpr int kInsert = 4512;

@@ -7,10 +7,12 @@
 #include "app/CommandIds.h"
 #include "app/Commands.h"
 #include "app/Import.h"
+#include "app/ModuleCommands.h"
 #include "app/RecentFileList.h"
 #include "app/ResultCommands.h"
 #include "app/SearchCommands.h"
 #include "app/ViewSettings.h"
+#include "app/Wizard.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -60,6 +62,10 @@ void AllSubjects(CIsDoc& doc, int) { RunAllSubjects(doc); }
 void AllMonitored(CIsDoc& doc, int) { RunAllMonitored(doc); }
 void Stop(CIsDoc& doc, int) { StopSearch(doc); }
 void AddResult(CIsDoc& doc, int) { AddResultByHand(doc); }
+void AddSubject(CIsDoc& doc, int) { StartWizardForNewSubject(doc, ""); }
+void AddSearch(CIsDoc& doc, int) { AddOneSearch(doc); }
+void AddMoreSearches(CIsDoc& doc, int) { StartWizardForSubject(doc); }
+void Insert(CIsDoc& doc, int) { InsertInActivePane(doc); }
 void Delete(CIsDoc& doc, int) { DeleteInActivePane(doc); }
 void Edit(CIsDoc& doc, int) { EditInActivePane(doc); }
 void About(CIsDoc& doc, int) { ShowAboutBox(doc); }
@@ -112,6 +118,12 @@ constexpr CommandInfo kCommands[] = {
      AllMonitored},
     {cmd::kStopSearch, "S&top Search", "Ctrl+T", cmd::kStopSearch, 10, R::kSearching, false, Stop},
     // Action.
+    {cmd::kAddSubject, "&Add Subject\tCtrl+B", "Ctrl+B", cmd::kAddSubject, -1, R::kOpen, false, AddSubject},
+    {cmd::kAddOneSearch, "Add One &Search\tCtrl+A", "Ctrl+A", cmd::kAddOneSearch, -1, R::kOpenSubjectSelected,
+     false, AddSearch},
+    {cmd::kAddMoreSearches, "Add &More Searches to Subject\tCtrl+D", "Ctrl+D", cmd::kAddMoreSearches, -1,
+     R::kOpenSubjectSelected, false, AddMoreSearches},
+    {cmd::kInsert, "&Insert\tInsert", "Ins", cmd::kInsert, 5, R::kOpen, false, Insert},
     {cmd::kAddResult, "Add &Result (URL)\tCtrl+U", "Ctrl+U", cmd::kAddResult, -1, R::kOpenSubjectSelected,
      false, AddResult},
     {cmd::kDelete, "&Delete\tDelete", "Del", cmd::kDelete, 6, R::kOpen, false, Delete},
@@ -187,8 +199,12 @@ constexpr MenuEntry kMenus[] = {
     {M::kEnd},
 
     {M::kMenu, 0, "&Action", "menuAction"},
+    {M::kCommand, cmd::kAddSubject},
+    {M::kCommand, cmd::kAddOneSearch},
     {M::kCommand, cmd::kAddResult},
+    {M::kCommand, cmd::kAddMoreSearches},
     {M::kCommand, cmd::kDelete},
+    {M::kCommand, cmd::kInsert},
     {M::kCommand, cmd::kEdit},
     {M::kEnd},
 

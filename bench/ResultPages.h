@@ -7,9 +7,9 @@
 
 namespace bench {
 
-inline const char* const kPageWords[] = {"search", "results", "java",  "coffee",  "river",   "engine",   "the",
-                              "of",     "and",     "web",   "archive", "library", "free",     "news",
-                              "report", "page",    "about", "home",    "tools",   "resources"};
+inline const char* const kPageWords[] = {
+    "search",  "results", "java", "coffee", "river",  "engine", "the",   "of",   "and",   "web",
+    "archive", "library", "free", "news",   "report", "page",   "about", "home", "tools", "resources"};
 
 inline std::string Words(std::mt19937& rng, int count) {
   std::string text;

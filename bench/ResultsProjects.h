@@ -28,8 +28,10 @@ struct Row {
   long time;
 };
 
-inline const char* const kWords[] = {"River", "Cloud", "Engine", "Garden", "Orbit", "Signal", "Valley", "Harbour"};
-inline const char* const kHosts[] = {"river", "cloud", "engine", "garden", "orbit", "signal", "valley", "harbour"};
+inline const char* const kWords[] = {"River", "Cloud",  "Engine", "Garden",
+                                     "Orbit", "Signal", "Valley", "Harbour"};
+inline const char* const kHosts[] = {"river", "cloud",  "engine", "garden",
+                                     "orbit", "signal", "valley", "harbour"};
 
 inline std::string UrlOf(long u) {
   const uint32_t h = static_cast<uint32_t>(u) * 2654435761u;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Interaction.h"
 
@@ -19,7 +20,16 @@ class DialogBinder {
   virtual void Flag(const char* id, bool& value) = 0;
   // A number shown as decimal text; text that is not a number reads as 0.
   virtual void Number(const char* id, long& value) = 0;
+  // A list box: its lines (carried as one text, joined by newlines; a newline inside a
+  // line becomes a blank) and the position of its selected line (-1: none), carried under
+  // SelectionId(id).
+  virtual void List(const char* id, std::vector<std::string>& lines, int& selected) = 0;
 };
+
+// The value id of a list box's selected position: "1000.sel" for list 1000.
+std::string SelectionId(const std::string& id);
+// The value id of a dialog's caption: its text replaces the form's own caption.
+constexpr const char* kIdCaption = "caption";
 
 // Runs a dialog request through the installed interaction. When the dialog cannot be
 // created, shows its name with the caption " Cannot Create Dialog Box" (system-modal) and
@@ -43,6 +53,7 @@ class PutBinder : public DialogBinder {
   void Text(const char* id, std::string& value) override { m_request.values[id] = value; }
   void Flag(const char* id, bool& value) override { m_request.values[id] = value ? "1" : "0"; }
   void Number(const char* id, long& value) override { m_request.values[id] = std::to_string(value); }
+  void List(const char* id, std::vector<std::string>& lines, int& selected) override;
 
  private:
   DialogRequest& m_request;
@@ -54,6 +65,7 @@ class TakeBinder : public DialogBinder {
   void Text(const char* id, std::string& value) override;
   void Flag(const char* id, bool& value) override;
   void Number(const char* id, long& value) override;
+  void List(const char* id, std::vector<std::string>& lines, int& selected) override;
 
  private:
   const DialogRequest& m_request;

@@ -4,6 +4,7 @@
 // and tests a scripted one that records what was asked and gives scripted answers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,16 +30,39 @@ struct MessageRequest {
   // Yes or No). A question whose batch answer would change a setting names the one that
   // changes nothing.
   int unattendedAnswer = 0;
+  // With Owner::kMainWindow: the window that owns the box instead of the main window (an
+  // opaque window handle, such as an open dialog's); null: the main window.
+  void* ownerWindow = nullptr;
 };
+
+// What a control of an open dialog reports to the logic that runs the dialog.
+struct DialogEvent {
+  enum Kind { kClicked, kSelectionChanged, kDoubleClicked };
+  Kind kind = kClicked;
+  std::string control;  // the control's id
+};
+// What an event handler answers to keep its dialog open.
+constexpr int kDialogStaysOpen = 0;
+struct DialogRequest;
+// Acts on one event of an open dialog. request holds the values as the controls show them
+// now; what the handler leaves in them the dialog shows next. window is the dialog's own
+// window as an opaque handle (the owner of what the handler opens over it). Returns
+// kDialogStaysOpen, or the result that ends the dialog.
+using DialogEventHandler = std::function<int(const DialogEvent& event, DialogRequest& request, void* window)>;
 
 // A modal dialog, named by its resource name ("FIRSTRUN", "TIPOFDAY", "ABOUTBOX", ...),
 // with its values as control id -> text. The runner shows the dialog with these values,
 // and on return the values hold what the user left in the controls. The result is the id
 // of the button that ended the dialog (kAnswerOk, kAnswerCancel or a button's own id);
 // a dialog closed without a button ends with kAnswerCancel. -1: it could not be created.
+//
+// A dialog whose logic acts while it is open (a list whose selection shows a text, a button
+// that does something and keeps the dialog up) carries an event handler; the form reports
+// those controls' events to it. Without one, every button ends the dialog.
 struct DialogRequest {
   std::string name;
   std::map<std::string, std::string> values;
+  DialogEventHandler onEvent = nullptr;
 };
 
 struct FileDialogRequest {
@@ -66,6 +90,9 @@ class Interaction {
   virtual void DispatchMessages() = 0;
   // True in batch mode: nobody is at the screen.
   virtual bool IsBatch() const = 0;
+  // The main window as the opaque owner handle that search modules get (a QWidget*);
+  // null when there is none.
+  virtual void* MainWindowHandle() const { return nullptr; }
 };
 
 // The installed interaction; until one is installed, a batch interaction is used.

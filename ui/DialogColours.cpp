@@ -13,9 +13,13 @@ namespace {
 QPalette WithDialogColours(QPalette palette) {
   const QColor grey(192, 192, 192);
   palette.setColor(QPalette::Window, grey);
-  palette.setColor(QPalette::WindowText, Qt::black);
-  palette.setColor(QPalette::Text, Qt::black);
-  palette.setColor(QPalette::ButtonText, Qt::black);
+  // Black text where a control can be used; a disabled one keeps its grey text, so that
+  // a button that cannot be pressed looks it.
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, Qt::black);
+    palette.setColor(group, QPalette::Text, Qt::black);
+    palette.setColor(group, QPalette::ButtonText, Qt::black);
+  }
   return palette;
 }
 

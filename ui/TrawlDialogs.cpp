@@ -2,14 +2,18 @@
 #include "ui/TrawlDialogs.h"
 
 #include "app/Dialogs.h"
+#include "app/WizardDialogs.h"
 #include "platform/qt/QtInteraction.h"
+#include "project/SelectSearch.h"
 #include "results/DatabaseCounts.h"
 #include "results/ResultEditFields.h"
 #include "ui/AboutDialog.h"
 #include "ui/DatabaseStatusDialog.h"
 #include "ui/FirstRunDialog.h"
 #include "ui/ResultEditDialog.h"
+#include "ui/SelectSearchDialog.h"
 #include "ui/TipOfTheDayDialog.h"
+#include "ui/WizardDialogs.h"
 
 namespace ui {
 
@@ -19,6 +23,11 @@ void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction) {
   interaction.RegisterDialog(kDialogAbout, &RunAboutDialog);
   interaction.RegisterDialog(results::kDialogEditResult, &RunResultEditDialog);
   interaction.RegisterDialog(results::kDialogDatabaseStatus, &RunDatabaseStatusDialog);
+  interaction.RegisterDialog(kDialogSelectSearch, &RunSelectSearchDialog);
+  interaction.RegisterDialog(kDialogWizardSubject, &RunWizardSubjectDialog);
+  interaction.RegisterDialog(kDialogWizardKeywords, &RunWizardKeywordsDialog);
+  interaction.RegisterDialog(kDialogWizardSearchNow, &RunWizardSearchNowDialog);
+  interaction.RegisterDialog(kDialogWalkMe, &RunWalkMeDialog);
 }
 
 }  // namespace ui

@@ -8,7 +8,8 @@ class QtInteraction;
 
 namespace ui {
 
-// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT and DBSTATUS with the runner.
+// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT, DBSTATUS, SELSRCH, WYZ_SUBJECT,
+// WYZ_KEYWORDS, WYZ_SEARCHNOW and WALKME with the runner.
 void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction);
 
 }  // namespace ui

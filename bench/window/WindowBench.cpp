@@ -176,7 +176,8 @@ void Walk(benchmark::State& state, bool monitor) {
       (void)results::ResetStatus(*doc->m_pResults, &subject, results::kStat, 'N', results::kStat, 'N');
     const double seconds = bench::Seconds(start);
     state.SetIterationTime(seconds);
-    Keep(std::string(monitor ? "MonitorWalk/" : "ResetWalk/") + std::to_string(n), seconds, gaps.LongestMs(), n);
+    Keep(std::string(monitor ? "MonitorWalk/" : "ResetWalk/") + std::to_string(n), seconds, gaps.LongestMs(),
+         n);
   }
 }
 void MonitorWalk(benchmark::State& state) { Walk(state, true); }
@@ -200,8 +201,8 @@ void Scan(benchmark::State& state) {
     // The floor: every "<" of the page found with memchr.
     start = std::chrono::steady_clock::now();
     long tags = 0;
-    for (const char* p = page.data(); (p = static_cast<const char*>(
-                                           std::memchr(p, '<', static_cast<size_t>(page.data() + page.size() - p))));
+    for (const char* p = page.data(); (p = static_cast<const char*>(std::memchr(
+                                           p, '<', static_cast<size_t>(page.data() + page.size() - p))));
          ++p)
       ++tags;
     benchmark::DoNotOptimize(tags);
@@ -220,10 +221,11 @@ void PrintSummary() {
     auto a = g_figures.find("Load/" + std::to_string(g_sizes[i - 1]));
     auto b = g_figures.find("Load/" + std::to_string(g_sizes[i]));
     if (a != g_figures.end() && b != g_figures.end() && a->second.seconds > 0)
-      std::printf("load growth %ld -> %ld: x%.1f (n log n: x%.1f)\n", g_sizes[i - 1], g_sizes[i],
-                  b->second.seconds / a->second.seconds,
-                  (static_cast<double>(g_sizes[i]) / g_sizes[i - 1]) *
-                      (std::log(static_cast<double>(g_sizes[i])) / std::log(static_cast<double>(g_sizes[i - 1]))));
+      std::printf(
+          "load growth %ld -> %ld: x%.1f (n log n: x%.1f)\n", g_sizes[i - 1], g_sizes[i],
+          b->second.seconds / a->second.seconds,
+          (static_cast<double>(g_sizes[i]) / g_sizes[i - 1]) *
+              (std::log(static_cast<double>(g_sizes[i])) / std::log(static_cast<double>(g_sizes[i - 1]))));
   }
 }
 
@@ -241,8 +243,14 @@ int main(int argc, char** argv) {
   g_dir = bench::MakeBenchDir("trawl-window-bench");
   if (g_dir.empty()) return 1;
   for (long n : g_sizes) {
-    benchmark::RegisterBenchmark("Load(bare)", LoadBare)->Arg(n)->Iterations(n >= 1000000 ? 1 : 3)->UseManualTime();
-    benchmark::RegisterBenchmark("Load", LoadInWindow)->Arg(n)->Iterations(n >= 1000000 ? 1 : 3)->UseManualTime();
+    benchmark::RegisterBenchmark("Load(bare)", LoadBare)
+        ->Arg(n)
+        ->Iterations(n >= 1000000 ? 1 : 3)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("Load", LoadInWindow)
+        ->Arg(n)
+        ->Iterations(n >= 1000000 ? 1 : 3)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("MonitorWalk", MonitorWalk)->Arg(n)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("ResetWalk", ResetWalk)->Arg(n)->Iterations(1)->UseManualTime();
   }

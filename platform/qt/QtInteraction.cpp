@@ -37,7 +37,9 @@ void QtInteraction::RegisterDialog(const std::string& name, DialogRunner runner)
 void QtInteraction::SetStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
 
 Answer QtInteraction::ShowMessage(const MessageRequest& request) {
-  QWidget* parent = request.owner == Owner::kMainWindow ? m_mainWindow.data() : nullptr;
+  QWidget* parent = request.owner != Owner::kMainWindow ? nullptr
+                    : request.ownerWindow               ? static_cast<QWidget*>(request.ownerWindow)
+                                                        : m_mainWindow.data();
   QMessageBox box(parent);
   box.setWindowTitle(ToQString(request.caption));
   box.setTextFormat(Qt::PlainText);
@@ -177,5 +179,7 @@ void QtInteraction::DispatchMessages() {
 }
 
 bool QtInteraction::IsBatch() const { return false; }
+
+void* QtInteraction::MainWindowHandle() const { return m_mainWindow.data(); }
 
 }  // namespace platform::qt

@@ -36,7 +36,8 @@ class QtInteraction : public Interaction {
   void SetStatusSink(StatusSink sink);
 
   // A modal QMessageBox with exactly this caption, text (plain text, never markup) and
-  // buttons, the first button the default; system-modal boxes also stay on top of other
+  // buttons, owned by the request's ownerWindow (a QWidget*) when it names one, the first
+  // button the default; system-modal boxes also stay on top of other
   // windows. Returns the button clicked; a box closed otherwise answers Cancel (No when
   // it has no Cancel, OK when it has only OK). Runs a nested event loop.
   Answer ShowMessage(const MessageRequest& request) override;
@@ -63,6 +64,8 @@ class QtInteraction : public Interaction {
   static constexpr int kDispatchSliceMs = 20;
 
   bool IsBatch() const override;
+  // The main window set with SetMainWindow, as a QWidget*.
+  void* MainWindowHandle() const override;
 
   // Qt name filters for a filter in the original form "Name (*.X)|*.X|Other|*.Y;*.Z||":
   // pairs of a description and ';'-separated patterns, ended by an empty part. Each

@@ -67,6 +67,12 @@ TEST(CommandTable, RulesByState) {
       {"no subject selected: import", OpenIdle(), cmd::kImport, false},
       {"subject selected: import", subject, cmd::kImport, true},
       {"subject selected: add result", subject, cmd::kAddResult, true},
+      {"open: add subject", OpenIdle(), cmd::kAddSubject, true},
+      {"open: insert", OpenIdle(), cmd::kInsert, true},
+      {"no subject selected: add one search", OpenIdle(), cmd::kAddOneSearch, false},
+      {"subject selected: add one search", subject, cmd::kAddOneSearch, true},
+      {"no subject selected: add more searches", OpenIdle(), cmd::kAddMoreSearches, false},
+      {"subject selected: add more searches", subject, cmd::kAddMoreSearches, true},
       {"subject selected: selected subject", subject, cmd::kRunSelectedSubject, true},
       {"no search selected: selected searches", subject, cmd::kRunSelectedSearches, false},
       {"searches selected: selected searches", searches, cmd::kRunSelectedSearches, true},
@@ -122,6 +128,10 @@ TEST(CommandTable, EachKeyRunsOneCommand) {
   }
   // The keys a menu text shows for another command still run their own.
   EXPECT_EQ(keys.at("Ctrl+U"), cmd::kAddResult);
+  EXPECT_EQ(keys.at("Ctrl+B"), cmd::kAddSubject);
+  EXPECT_EQ(keys.at("Ctrl+A"), cmd::kAddOneSearch);
+  EXPECT_EQ(keys.at("Ctrl+D"), cmd::kAddMoreSearches);
+  EXPECT_EQ(keys.at("Ins"), cmd::kInsert);
   EXPECT_EQ(keys.at("Ctrl+W"), cmd::kSetMonitored);
   EXPECT_EQ(keys.at("Left"), cmd::kPreviousPane);
   EXPECT_EQ(keys.at("Right"), cmd::kNextPane);

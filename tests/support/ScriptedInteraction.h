@@ -25,6 +25,7 @@ class ScriptedInteraction : public platform::Interaction {
   std::vector<platform::DialogRequest> dialogs;
   std::vector<platform::FileDialogRequest> fileDialogs;
   std::map<platform::StatusPane, std::string> status;
+  std::vector<std::string> statusMessages;  // every text of the message pane, in order
   int dispatches = 0;
 
   std::deque<platform::Answer> answers;
@@ -36,6 +37,12 @@ class ScriptedInteraction : public platform::Interaction {
   std::deque<DialogAnswer> dialogAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
   std::function<void()> onDispatch;
+  // Acts as the person at an open dialog before the queued answers are looked at (for
+  // dialogs with an event handler: it may report events through request.onEvent). A
+  // result ends the dialog with it; nothing leaves the dialog to the queued answers.
+  std::function<std::optional<int>(platform::DialogRequest& request)> onDialog;
+  // The window handle the interaction gives as the main window.
+  void* mainWindow = nullptr;
 
   // "[CAPTION] TEXT" of every message box so far, one per element.
   std::vector<std::string> MessageLines() const {
@@ -58,6 +65,9 @@ class ScriptedInteraction : public platform::Interaction {
   }
   int RunDialog(platform::DialogRequest& request) override {
     dialogs.push_back(request);
+    if (onDialog) {
+      if (std::optional<int> result = onDialog(request)) return *result;
+    }
     if (dialogAnswers.empty()) return platform::kAnswerCancel;
     DialogAnswer a = dialogAnswers.front();
     dialogAnswers.pop_front();
@@ -70,7 +80,10 @@ class ScriptedInteraction : public platform::Interaction {
   std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest& request) override {
     return NextFile(request);
   }
-  void SetStatusText(platform::StatusPane pane, const std::string& text) override { status[pane] = text; }
+  void SetStatusText(platform::StatusPane pane, const std::string& text) override {
+    status[pane] = text;
+    if (pane == platform::StatusPane::kMessage) statusMessages.push_back(text);
+  }
   void SetWaitCursor(bool) override {}
   void DispatchMessages() override {
     ++dispatches;
@@ -78,6 +91,7 @@ class ScriptedInteraction : public platform::Interaction {
     if (std::function<void()> action = onDispatch) action();
   }
   bool IsBatch() const override { return true; }
+  void* MainWindowHandle() const override { return mainWindow; }
 
  private:
   std::optional<std::string> NextFile(const platform::FileDialogRequest& request) {

@@ -70,6 +70,8 @@ void Click(QDialog* dialog, const char* objectName) {
 void ExpectDialogColours(QWidget* dialog) {
   EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(dialog->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  // A button that cannot be pressed looks it.
+  EXPECT_NE(dialog->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 0));
 }
 
 struct FirstRunCase {
