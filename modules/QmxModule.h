@@ -47,6 +47,7 @@ int16_t ISGENERALSEARCH();
 // must occur when andTogether is nonzero) into section `section` of iniFile, with no dialog.
 // title is the subject's title. The module may shorten keywords in place. The result is not
 // used.
-int16_t DOGENERALSEARCH(void* hWnd, char* iniFile, char* section, char* title, char* keywords, int16_t andTogether);
+int16_t DOGENERALSEARCH(void* hWnd, char* iniFile, char* section, char* title, char* keywords,
+                        int16_t andTogether);
 
 }  // extern "C"

@@ -27,7 +27,8 @@ TEST(DialogBinder, ValuesGoInByIdAndComeBackTyped) {
   EXPECT_EQ(platform::RunDialog("SAMPLE", values), platform::kAnswerOk);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].name, "SAMPLE");
-  EXPECT_EQ(ui.dialogs[0].values, (std::map<std::string, std::string>{{"1005", "Cars"}, {"1008", "1"}, {"101", "42"}}));
+  EXPECT_EQ(ui.dialogs[0].values,
+            (std::map<std::string, std::string>{{"1005", "Cars"}, {"1008", "1"}, {"101", "42"}}));
   EXPECT_EQ(values.title, "Trucks");
   EXPECT_FALSE(values.monitor);
   EXPECT_EQ(values.count, 0);  // text that is not a number
