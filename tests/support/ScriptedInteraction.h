@@ -21,16 +21,18 @@ class ScriptedInteraction : public platform::Interaction {
   ~ScriptedInteraction() override { platform::InstallInteraction(nullptr); }
 
   std::vector<platform::MessageRequest> messages;
-  std::vector<platform::DialogRequest> dialogs;
+  std::vector<platform::DialogRequest> dialogs;  // as each dialog came up
   std::vector<platform::FileDialogRequest> fileDialogs;
   std::map<platform::StatusPane, std::string> status;
   int dispatches = 0;
 
   std::deque<platform::Answer> answers;
-  // Per dialog: the result and, optionally, values to leave in it.
+  // Per dialog: the result and, optionally, values to leave in it and what the user does
+  // while it is up (set controls, click them through request.onClick), before the values.
   struct DialogAnswer {
     int result = platform::kAnswerCancel;
     std::map<std::string, std::string> values;
+    std::function<void(platform::DialogRequest&)> act;
   };
   std::deque<DialogAnswer> dialogAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
@@ -59,6 +61,7 @@ class ScriptedInteraction : public platform::Interaction {
     if (dialogAnswers.empty()) return platform::kAnswerCancel;
     DialogAnswer a = dialogAnswers.front();
     dialogAnswers.pop_front();
+    if (a.act) a.act(request);
     for (const auto& [k, v] : a.values) request.values[k] = v;
     return a.result;
   }
