@@ -26,11 +26,16 @@ inline constexpr SettingKey kProxyPort{"Proxy", "Port", "80", 11};
 inline constexpr SettingKey kGatewayServer{"Gateway", "Server", "", 2047};
 inline constexpr SettingKey kRegEMail{"Reg", "RegEMail", "None", 254};
 inline constexpr SettingKey kNetworkTimeout{"Network", "Timeout", "60", 11};  // seconds without progress
+inline constexpr SettingKey kBrowser{"Options", "Browser", "", 511};  // %b of run lines; empty: xdg-open
+// The same key as kRegEMail, read as the address itself (%e of run lines): empty when missing.
+inline constexpr SettingKey kRegEMailAddress{"Reg", "RegEMail", "", 254};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};
 inline constexpr SettingKey kProjectTitle{"TRAWL", "Title", "None", 79};
 inline constexpr SettingKey kProjectDir{"TRAWL", "Dir", "None", 511};
+inline constexpr SettingKey kProjectShell{"TRAWL", "Shell", "/bin/sh -c", 511};  // %c of run lines
+inline constexpr SettingKey kNotifyRun{"W", "NotifyRun", "%b %1", 511};          // shows a written report
 
 }  // namespace settings
 
