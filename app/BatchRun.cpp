@@ -13,5 +13,5 @@ int RunBatch(const std::vector<std::string>& args) {
     TheApp().StartUp(doc, args);
   }
   platform::InstallInteraction(nullptr);
-  return 0;
+  return TheApp().ExitStatus();
 }

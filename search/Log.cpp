@@ -11,6 +11,7 @@
 namespace {
 
 bool g_errorWritten = false;
+bool g_errorOccurred = false;
 
 }  // namespace
 
@@ -29,6 +30,7 @@ std::string FormatLogLine(const std::string& message, int kind, long long when) 
 
 int WriteLog(const LogTarget& log, const std::string& message, int kind) {
   int64_t now = platform::Now();
+  if (kind == kLogError) g_errorOccurred = true;
   const bool on = kind == kLogError ? log.errorLogging : log.detailLogging;
   if (!on) return 0;
   if (log.path.empty()) return -1;
@@ -48,3 +50,5 @@ int WriteLog(const LogTarget& log, const std::string& message, int kind) {
 }
 
 bool ErrorWasLogged() { return g_errorWritten; }
+
+bool ErrorOccurred() { return g_errorOccurred; }

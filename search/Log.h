@@ -32,3 +32,7 @@ std::string FormatLogLine(const std::string& message, int kind, long long when);
 
 // The error-written flag: set by the first ERROR line written, never cleared.
 bool ErrorWasLogged();
+
+// Set by the first ERROR line asked for, whether or not Error Logging writes it (a search
+// or a check failed since the program started); never cleared.
+bool ErrorOccurred();
