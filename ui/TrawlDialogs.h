@@ -8,7 +8,8 @@ class QtInteraction;
 
 namespace ui {
 
-// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT and DBSTATUS with the runner.
+// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT, DBSTATUS, HTMLFORMAT, WRITEPREF, EDITPREF
+// and SCHEDULE with the runner.
 void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction);
 
 }  // namespace ui
