@@ -67,7 +67,7 @@ void StoreControls(const QWidget* form, DialogRequest& request) {
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       value = combo->currentText().toStdString();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable()) {
-      value = button->isChecked() ? "1" : "0";
+      value.assign(1, button->isChecked() ? '1' : '0');
     }
   }
 }
