@@ -4,6 +4,8 @@
 // works with the struct; the interaction seam carries the values as control id -> text.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,12 +48,26 @@ void TakeValues(const DialogRequest& request, auto& values);
 template <class Values>
 int RunDialog(const std::string& name, Values& values);
 
+// The rules of a dialog whose controls depend on each other. clicked is called with the
+// values as the user has left them in the controls and the id of the check box, radio
+// button or push button clicked, and may change them (or ask the user something first);
+// disabled gives the ids of the controls shown disabled for values.
+template <class Values>
+struct DialogRules {
+  std::function<void(const std::string& id, Values& values)> clicked;
+  std::function<std::set<std::string>(const Values& values)> disabled;
+};
+
+// As RunDialog, with the rules applied when the dialog opens and after every click.
+template <class Values>
+int RunDialog(const std::string& name, Values& values, const DialogRules<Values>& rules);
+
 // What PutValues and TakeValues use.
 class PutBinder : public DialogBinder {
  public:
   explicit PutBinder(DialogRequest& request) : m_request(request) {}
   void Text(const char* id, std::string& value) override { m_request.values[id] = value; }
-  void Flag(const char* id, bool& value) override { m_request.values[id] = value ? "1" : "0"; }
+  void Flag(const char* id, bool& value) override { m_request.values[id].assign(1, value ? '1' : '0'); }
   void Number(const char* id, long& value) override { m_request.values[id] = std::to_string(value); }
   void List(const char* id, std::vector<std::string>& lines, int& selected) override;
 
@@ -88,6 +104,28 @@ int RunDialog(const std::string& name, Values& values) {
   PutValues(request, values);
   const int result = RunDialogRequest(request);
   if (result != -1) TakeValues(request, values);
+  return result;
+}
+
+template <class Values>
+int RunDialog(const std::string& name, Values& values, const DialogRules<Values>& rules) {
+  // Fields that no control shows stay with the working copy between clicks.
+  Values current = values;
+  DialogRequest request;
+  request.name = name;
+  PutValues(request, current);
+  if (rules.disabled) request.disabled = rules.disabled(current);
+  request.onClick = [&current, &rules](const std::string& id, DialogRequest& shown) {
+    TakeValues(shown, current);
+    if (rules.clicked) rules.clicked(id, current);
+    PutValues(shown, current);
+    if (rules.disabled) shown.disabled = rules.disabled(current);
+  };
+  const int result = RunDialogRequest(request);
+  if (result != -1) {
+    values = current;
+    TakeValues(request, values);
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -63,6 +64,13 @@ struct DialogRequest {
   std::string name;
   std::map<std::string, std::string> values;
   DialogEventHandler onEvent = nullptr;
+  // A dialog with rules between its controls names them here: while the dialog is up, a
+  // click on one of its check boxes, radio buttons or push buttons (one that does not end
+  // the dialog) first moves the controls into values, then calls onClick with the control's
+  // id, then shows values and disabled again. Controls whose ids are in disabled are shown
+  // disabled (from the start, and after every click).
+  std::set<std::string> disabled;
+  std::function<void(const std::string& id, DialogRequest& request)> onClick;
 };
 
 struct FileDialogRequest {
@@ -71,6 +79,7 @@ struct FileDialogRequest {
   std::string defaultExtension;  // without the dot; appended when the name has none
   std::string initialPath;
   bool confirmOverwrite = false;  // save dialogs: ask before an existing file is replaced
+  bool executablesOnly = false;   // list only files the user may execute (choosing a program)
 };
 
 // The four status-bar panes, left to right.

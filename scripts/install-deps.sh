@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   libdbd-xbase-perl python3-dbfread
   nginx-light tinyproxy xdg-utils curl
+  cron chromium
 )
 
 missing=()

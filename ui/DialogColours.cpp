@@ -13,13 +13,13 @@ namespace {
 QPalette WithDialogColours(QPalette palette) {
   const QColor grey(192, 192, 192);
   palette.setColor(QPalette::Window, grey);
-  // Black text where a control can be used; a disabled one keeps its grey text, so that
-  // a button that cannot be pressed looks it.
-  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    palette.setColor(group, QPalette::WindowText, Qt::black);
-    palette.setColor(group, QPalette::Text, Qt::black);
-    palette.setColor(group, QPalette::ButtonText, Qt::black);
-  }
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::Text, Qt::black);
+  palette.setColor(QPalette::ButtonText, Qt::black);
+  // Disabled controls keep their grey text, so they look disabled.
+  const QColor disabled(128, 128, 128);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, disabled);
   return palette;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Dialogs.h"
 #include "app/WizardDialogs.h"
+#include "output/HtmlFormat.h"
 #include "platform/qt/QtInteraction.h"
 #include "project/SelectSearch.h"
 #include "results/DatabaseCounts.h"
@@ -10,10 +11,15 @@
 #include "ui/AboutDialog.h"
 #include "ui/DatabaseStatusDialog.h"
 #include "ui/FirstRunDialog.h"
+#include "ui/HtmlFormatDialog.h"
 #include "ui/ResultEditDialog.h"
+#include "ui/RunPrefsDialog.h"
+#include "ui/ScheduleDialog.h"
 #include "ui/SelectSearchDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 #include "ui/WizardDialogs.h"
+#include "unattended/RunPrefsDialog.h"
+#include "unattended/ScheduleDialog.h"
 
 namespace ui {
 
@@ -28,6 +34,10 @@ void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction) {
   interaction.RegisterDialog(kDialogWizardKeywords, &RunWizardKeywordsDialog);
   interaction.RegisterDialog(kDialogWizardSearchNow, &RunWizardSearchNowDialog);
   interaction.RegisterDialog(kDialogWalkMe, &RunWalkMeDialog);
+  interaction.RegisterDialog(kDialogHtmlFormat, &RunHtmlFormatDialog);
+  interaction.RegisterDialog(kDialogAttendedPrefs, &RunAttendedPrefsDialog);
+  interaction.RegisterDialog(kDialogUnattendedPrefs, &RunUnattendedPrefsDialog);
+  interaction.RegisterDialog(kDialogSchedule, &RunScheduleDialog);
 }
 
 }  // namespace ui

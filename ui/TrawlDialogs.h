@@ -9,7 +9,8 @@ class QtInteraction;
 namespace ui {
 
 // Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT, DBSTATUS, SELSRCH, WYZ_SUBJECT,
-// WYZ_KEYWORDS, WYZ_SEARCHNOW and WALKME with the runner.
+// WYZ_KEYWORDS, WYZ_SEARCHNOW, WALKME, HTMLFORMAT, WRITEPREF, EDITPREF and SCHEDULE with the
+// runner.
 void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction);
 
 }  // namespace ui

@@ -116,14 +116,51 @@ void StoreControls(const QWidget* form, DialogRequest& request) {
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       value = combo->currentText().toStdString();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable()) {
-      value = button->isChecked() ? "1" : "0";
+      value.assign(1, button->isChecked() ? '1' : '0');
     }
   }
 }
 
+namespace {
+
+// Marks the buttons that end their dialog: a click on one is no click for the rules.
+constexpr char kEndsDialog[] = "trawlEndsDialog";
+
+// The id of a control named "idN"; empty for other names.
+std::string IdOf(const QObject* control) {
+  const QString name = control->objectName();
+  if (!name.startsWith(QStringLiteral("id")) || name.size() < 3) return {};
+  return name.mid(2).toStdString();
+}
+
+void ShowEnabledStates(QWidget* form, const DialogRequest& request) {
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    const std::string id = IdOf(control);
+    if (!id.empty()) control->setEnabled(request.disabled.count(id) == 0);
+  }
+}
+
+// A click on a control that does not end the dialog: the controls into the values, the
+// rules, and the values and enabled states back into the controls.
+void ConnectRules(QWidget* form, DialogRequest& request) {
+  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+    const std::string id = IdOf(button);
+    if (id.empty() || button->property(kEndsDialog).toBool()) continue;
+    QObject::connect(button, &QAbstractButton::clicked, form, [form, &request, id] {
+      StoreControls(form, request);
+      request.onClick(id, request);
+      LoadControls(form, request);
+      ShowEnabledStates(form, request);
+    });
+  }
+}
+
+}  // namespace
+
 QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id) {
   auto* button = new QPushButton(text, dialog);
   button->setObjectName(ControlName(id));
+  button->setProperty(kEndsDialog, true);
   QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id] { dialog->done(id); });
   return button;
 }
@@ -153,6 +190,8 @@ QPushButton* AddEventButton(QDialog* dialog, DialogRequest& request, const QStri
 
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn) {
   LoadControls(&form, request);
+  if (request.onClick || !request.disabled.empty()) ShowEnabledStates(&form, request);
+  if (request.onClick) ConnectRules(&form, request);
   const int ended = form.exec();
   // QDialog's own ends: Rejected (Escape, closed) and Accepted (accept()).
   const int result = ended == QDialog::Rejected   ? kAnswerCancel

@@ -34,7 +34,8 @@ void LoadControls(QWidget* form, const DialogRequest& request);
 // texts and the lines of lists are left as they came.
 void StoreControls(const QWidget* form, DialogRequest& request);
 
-// A push button named for its id that ends dialog with that id as its result.
+// A push button named for its id that ends dialog with that id as its result (its clicks
+// are not reported to the request's onClick).
 QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id);
 
 // Reports event to the request's event handler while form runs: the controls are read into
@@ -54,7 +55,9 @@ enum class StoreOn {
 
 // Shows form modally over the request's values and returns the dialog's result: the id of
 // the button that ended it, or kAnswerCancel when it was closed another way (Escape, the
-// window's close button).
+// window's close button). The request's disabled controls are shown disabled and, when it
+// has an onClick, every other button of the form reports its clicks there (see
+// DialogRequest).
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn = StoreOn::kOk);
 
 }  // namespace platform::qt

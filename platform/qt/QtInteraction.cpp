@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -132,6 +133,8 @@ std::optional<std::string> QtInteraction::RunFileDialog(const FileDialogRequest&
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExtension));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.confirmOverwrite));
+  if (request.executablesOnly)
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
   if (!request.initialPath.empty()) {
     QFileInfo initial(ToQString(request.initialPath));
     if (initial.isDir()) {

@@ -46,7 +46,8 @@ class QtInteraction : public Interaction {
   int RunDialog(DialogRequest& request) override;
 
   // QFileDialog in open or save mode with the filters of request.filter, the default
-  // extension, and (save) the overwrite question when confirmOverwrite is set. The chosen
+  // extension, (save) the overwrite question when confirmOverwrite is set, and only
+  // directories and executable files when executablesOnly is set. The chosen
   // path, or nothing when the user cancelled. Runs a nested event loop.
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;

@@ -32,7 +32,8 @@ std::set<int> EnabledIn(const CommandState& state) {
 
 TEST(CommandTable, NoProjectOnlyTheAlwaysCommands) {
   CommandState closed = Closed();
-  EXPECT_EQ(EnabledIn(closed), (std::set<int>{cmd::kFileNew, cmd::kFileOpen, cmd::kAppExit, cmd::kAppAbout}));
+  EXPECT_EQ(EnabledIn(closed),
+            (std::set<int>{cmd::kFileNew, cmd::kFileOpen, cmd::kAppExit, cmd::kAppAbout, cmd::kHomePage}));
   // A recent file is there to open once the list has it, project or none.
   closed.recentFiles = 2;
   EXPECT_TRUE(IsEnabled(closed, cmd::kFirstRecentFile));
@@ -89,6 +90,12 @@ TEST(CommandTable, RulesByState) {
       {"searching: all monitored", running, cmd::kRunAllMonitored, false},
       {"stopping: stop", stopping, cmd::kStopSearch, false},
       {"searching: delete", running, cmd::kDelete, true},
+      {"open: write all", OpenIdle(), cmd::kWriteAll, true},
+      {"searching: write selected", running, cmd::kWriteSelected, true},
+      {"open: schedule", OpenIdle(), cmd::kSchedule, true},
+      {"open: unattended preferences", OpenIdle(), cmd::kUnattendedPrefs, true},
+      {"Subjects pane: launch", searches, cmd::kLaunch, false},
+      {"Results pane: launch", resultsPane, cmd::kLaunch, true},
       {"unknown command", OpenIdle(), 99999, false},
   };
   for (const Case& c : cases) {

@@ -97,7 +97,8 @@ TEST_F(WizardTest, FinishAtStepTwoMakesOneSearchPerModuleAndSearches) {
   const std::vector<std::string>& said = ui.statusMessages;
   EXPECT_NE(std::find(said.begin(), said.end(), "Creating search for WebCrawler"), said.end());
   EXPECT_NE(std::find(said.begin(), said.end(), "Wyz Complete"), said.end());
-  EXPECT_TRUE(ui.messages.empty()) << ui.MessageLines()[0];
+  // The run ends with its notification, and nothing else was said.
+  EXPECT_TRUE(ui.MessageLinesExcept("Notification").empty()) << ui.MessageLines()[0];
 }
 
 TEST_F(WizardTest, CreateMoreSearchesTwiceNumbersEachPassConsecutively) {
@@ -188,14 +189,14 @@ TEST_F(WizardTest, WhatTheWizardCannotMakeIsSaid) {
   ASSERT_TRUE(RunCommand(doc, cmd::kAddSubject));
   ASSERT_NE(Subject("Carp"), nullptr);
   EXPECT_TRUE(Subject("Carp")->m_searches.empty());
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.MessageLinesExcept("Notification").empty());
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed");
 
   // A title of blanks finishes step Three with keywords that hold no word.
   testsupport::InstallModules({{testsupport::FullTextModulePath(), "fulltext.QMX"}});
   ui.dialogAnswers.push_back(Answer{kIdWizardFinish, {{"1005", "   "}}});
   ASSERT_TRUE(RunCommand(doc, cmd::kAddSubject));
-  EXPECT_EQ(ui.MessageLines(),
+  EXPECT_EQ(ui.MessageLinesExcept("Notification"),
             std::vector<std::string>{"[Note] No searches were made for    : the keywords hold no word."});
   EXPECT_TRUE(server.Requests().empty());
 

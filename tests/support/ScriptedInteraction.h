@@ -22,17 +22,19 @@ class ScriptedInteraction : public platform::Interaction {
   ~ScriptedInteraction() override { platform::InstallInteraction(nullptr); }
 
   std::vector<platform::MessageRequest> messages;
-  std::vector<platform::DialogRequest> dialogs;
+  std::vector<platform::DialogRequest> dialogs;  // as each dialog came up
   std::vector<platform::FileDialogRequest> fileDialogs;
   std::map<platform::StatusPane, std::string> status;
   std::vector<std::string> statusMessages;  // every text of the message pane, in order
   int dispatches = 0;
 
   std::deque<platform::Answer> answers;
-  // Per dialog: the result and, optionally, values to leave in it.
+  // Per dialog: the result and, optionally, values to leave in it and what the user does
+  // while it is up (set controls, click them through request.onClick), before the values.
   struct DialogAnswer {
     int result = platform::kAnswerCancel;
     std::map<std::string, std::string> values;
+    std::function<void(platform::DialogRequest&)> act;
   };
   std::deque<DialogAnswer> dialogAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
@@ -43,6 +45,14 @@ class ScriptedInteraction : public platform::Interaction {
   std::function<std::optional<int>(platform::DialogRequest& request)> onDialog;
   // The window handle the interaction gives as the main window.
   void* mainWindow = nullptr;
+
+  // The message lines without those of one caption (the "Notification" that ends a run).
+  std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
+    std::vector<std::string> lines;
+    for (const auto& m : messages)
+      if (m.caption != caption) lines.push_back("[" + m.caption + "] " + m.text);
+    return lines;
+  }
 
   // "[CAPTION] TEXT" of every message box so far, one per element.
   std::vector<std::string> MessageLines() const {
@@ -71,6 +81,7 @@ class ScriptedInteraction : public platform::Interaction {
     if (dialogAnswers.empty()) return platform::kAnswerCancel;
     DialogAnswer a = dialogAnswers.front();
     dialogAnswers.pop_front();
+    if (a.act) a.act(request);
     for (const auto& [k, v] : a.values) request.values[k] = v;
     return a.result;
   }

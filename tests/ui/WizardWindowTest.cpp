@@ -43,6 +43,13 @@ class WindowInteraction : public platform::qt::QtInteraction {
     messages.push_back("[" + request.caption + "] " + request.text);
     return platform::kAnswerOk;
   }
+  // The messages but those of one caption (the "Notification" that ends a run).
+  std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
+    std::vector<std::string> lines;
+    for (const std::string& m : messages)
+      if (m.rfind("[" + caption + "] ", 0) != 0) lines.push_back(m);
+    return lines;
+  }
 };
 
 // One dialog a person deals with: its objectName and what they do in it.
@@ -187,7 +194,7 @@ TEST_F(WizardWindowTest, AddSubjectTopicKeywordsFinishAndTheResultsCome) {
   EXPECT_EQ(subject->m_searches[0]->m_szTitle, "WebCrawler-image editing");
   EXPECT_EQ(frame->PaneText(platform::StatusPane::kMessage), "Search Completed");
   EXPECT_GT(doc.ResultsPane().List().GetCount(), 5);
-  EXPECT_TRUE(interaction.messages.empty()) << interaction.messages.front();
+  EXPECT_TRUE(interaction.MessageLinesExcept("Notification").empty()) << interaction.messages.front();
 }
 
 TEST_F(WizardWindowTest, SearchNowOffersItsChoicesOnlyWithStartTicked) {
@@ -285,7 +292,7 @@ TEST_F(WizardWindowTest, SelectASearchAndTheModulesDialog) {
                 EXPECT_EQ(Find<QComboBox>(d, 108)->currentText(), "25");
                 Click(d, 2);
               }}});
-  EXPECT_TRUE(interaction.messages.empty()) << interaction.messages.front();
+  EXPECT_TRUE(interaction.MessageLinesExcept("Notification").empty()) << interaction.messages.front();
 }
 
 }  // namespace
