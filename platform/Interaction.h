@@ -85,6 +85,9 @@ struct FileDialogRequest {
 // The four status-bar panes, left to right.
 enum class StatusPane { kMessage = 0, kInclude = 1, kExclude = 2, kCount = 3 };
 
+// The usual time between two dispatches of a walk that lets messages run by time.
+constexpr int kDispatchIntervalMs = 10;
+
 class Interaction {
  public:
   virtual ~Interaction() = default;
@@ -99,6 +102,8 @@ class Interaction {
   virtual void DispatchMessages() = 0;
   // True in batch mode: nobody is at the screen.
   virtual bool IsBatch() const = 0;
+  // How long DispatchPendingMessagesIfDue lets pass between two dispatches.
+  virtual int DispatchIntervalMs() const { return kDispatchIntervalMs; }
   // The main window as the opaque owner handle that search modules get (a QWidget*);
   // null when there is none.
   virtual void* MainWindowHandle() const { return nullptr; }
@@ -115,11 +120,11 @@ Answer ShowMessage(const std::string& text, const std::string& caption, Buttons 
                    Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
 void SetStatusPaneText(StatusPane pane, const std::string& text);
 void DispatchPendingMessages();
-// Dispatches pending messages when the last dispatch (of either kind) was at least
-// kDispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch
+// Dispatches pending messages when the last dispatch (of either kind) was at least the
+// interaction's DispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch
 // after every byte or chunk: the window stays responsive at a fraction of the cost.
-constexpr int kDispatchIntervalMs = 10;
-void DispatchPendingMessagesIfDue();
+// True when it dispatched, so that a walk knows to go back to its place.
+bool DispatchPendingMessagesIfDue();
 
 // The batch interaction: writes every message box to standard error as one line
 // "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and

@@ -102,6 +102,8 @@ class ScriptedInteraction : public platform::Interaction {
     if (std::function<void()> action = onDispatch) action();
   }
   bool IsBatch() const override { return true; }
+  // Every chance to dispatch is taken, so what a test does meanwhile happens at once.
+  int DispatchIntervalMs() const override { return 0; }
   void* MainWindowHandle() const override { return mainWindow; }
 
  private:
