@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "xbase/Ascii.h"
+#include "xbase/ByteOrder.h"
 #include "xbase/KeySorter.h"
 
 namespace xbase {
@@ -17,22 +18,8 @@ namespace xbase {
 namespace {
 
 constexpr size_t kCachePages = 32768;  // 16 MiB of index pages per open index file
-constexpr int kDirectoryKeyLength = 10;
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
+// The directory's keys are tag names.
+constexpr int kDirectoryKeyLength = static_cast<int>(kMaxNameLength);
 
 // Writes pages one after another from a starting offset, in large blocks.
 class PageAppender {
@@ -182,9 +169,9 @@ Status CdxFile::CheckDefinitions(const std::vector<TagDef>& tags, const std::vec
                                  const std::string& path) {
   std::set<std::string> names;
   for (const TagDef& t : tags) {
-    std::string name = Upper(t.name);
-    bool ok = !name.empty() && name.size() <= 10;
-    for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    std::string name = UpperAscii(t.name);
+    bool ok = !name.empty() && name.size() <= kMaxNameLength;
+    for (char c : name) ok = ok && IsNameChar(c);
     if (!ok) return Status::InvalidArgument(kErrUsage, path + ": bad tag name \"" + t.name + "\"");
     if (!names.insert(name).second)
       return Status::InvalidArgument(kErrUsage, path + ": tag " + name + " named twice");
@@ -223,11 +210,11 @@ Status CdxFile::Load() {
   uint8_t header[kPageSize];
   s = m_file.ReadAt(0, header, kPageSize);
   if (!s.ok()) return s;
-  m_directoryRoot = Get32(header);
-  m_freeHead = Get32(header + 4);
+  m_directoryRoot = GetLe32(header);
+  m_freeHead = GetLe32(header + 4);
   if (m_freeHead == 0xFFFFFFFF || !ValidNode(m_freeHead)) m_freeHead = 0;
-  m_counter = Get32(header + 8);
-  int keyLength = Get16(header + 12);
+  m_counter = GetLe32(header + 8);
+  int keyLength = GetLe16(header + 12);
   if (keyLength < 1 || keyLength > kMaxKeyLength)
     return Status::Corruption(m_path + ": tag directory key length " + std::to_string(keyLength) +
                               " does not fit");
@@ -264,7 +251,7 @@ Status CdxFile::ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* ent
     std::string name = c.Entry().key;
     while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
     if (name.empty()) return Status::Corruption(m_path + ": tag directory holds an empty name");
-    entries->emplace_back(Upper(name), c.Entry().record);
+    entries->emplace_back(UpperAscii(name), c.Entry().record);
     s = m_directory->Next(&c);
     if (!s.ok()) return s;
   }
@@ -289,7 +276,7 @@ std::vector<CdxTag*> CdxFile::Tags() {
 }
 
 CdxTag* CdxFile::Find(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = UpperAscii(name);
   for (auto& t : m_tags)
     if (t->Name() == upper) return t.get();
   return nullptr;
@@ -312,7 +299,7 @@ Status CdxFile::Refresh() {
   uint8_t header[12];
   Status s = m_file.ReadAt(0, header, sizeof header);
   if (!s.ok()) return s;
-  if (Get32(header + 8) == m_counter) return Status::Ok();
+  if (GetLe32(header + 8) == m_counter) return Status::Ok();
   if (!m_file.SameFileAs(m_path)) {
     s = m_file.Open(m_path);  // another process replaced the index
     if (!s.ok()) return s;
@@ -330,8 +317,8 @@ Status CdxFile::WriteHeaderFields() {
   uint8_t page[kPageSize];
   Status s = m_cache.Read(0, page);
   if (!s.ok()) return s;
-  Put32(page + 4, m_freeHead);
-  Put32(page + 8, m_counter);
+  PutLe32(page + 4, m_freeHead);
+  PutLe32(page + 8, m_counter);
   return m_cache.Write(0, page);
 }
 
@@ -357,7 +344,7 @@ Status CdxFile::AllocatePage(uint32_t* offset) {
     Status s = m_cache.Read(m_freeHead, page);
     if (!s.ok()) return s;
     *offset = m_freeHead;
-    uint32_t next = Get32(page);
+    uint32_t next = GetLe32(page);
     m_freeHead = (next != m_freeHead && ValidNode(next)) ? next : 0;
     return Status::Ok();
   }
@@ -371,7 +358,7 @@ Status CdxFile::AllocatePage(uint32_t* offset) {
 
 Status CdxFile::FreePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
-  Put32(page, m_freeHead);
+  PutLe32(page, m_freeHead);
   Status s = m_cache.Write(offset, page);
   if (!s.ok()) return s;
   m_freeHead = offset;
@@ -388,14 +375,14 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
   const uint32_t base = static_cast<uint32_t>(m_fileEnd);
   uint32_t leafCount = 0;
   Node leaf;
-  leaf.attributes = 2;
+  leaf.attributes = kNodeLeaf;
   int used = 0;
   int previousTrailing = 0;
   auto emit = [&](bool last) -> Status {
     uint32_t offset = base + leafCount * static_cast<uint32_t>(kPageSize);
     leaf.left = leafCount == 0 ? kNoNode : offset - static_cast<uint32_t>(kPageSize);
     leaf.right = last ? kNoNode : offset + static_cast<uint32_t>(kPageSize);
-    if (last && leafCount == 0) leaf.attributes = 3;
+    if (last && leafCount == 0) leaf.attributes = kNodeLeaf | kNodeRoot;
     if (!EncodeNode(leaf, keyLength, fill, page))
       return Status::Corruption(m_path + ": leaf does not fit while building");
     Status st = out.Add(page);
@@ -450,7 +437,7 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     if (!s.ok()) return s;
     for (uint64_t g = 0; g < groups; ++g) {
       uint64_t from = g * count / groups, to = (g + 1) * count / groups;
-      node.attributes = groups == 1 ? 1 : 0;
+      node.attributes = groups == 1 ? kNodeRoot : 0;
       node.left = g == 0 ? kNoNode : levelBase + static_cast<uint32_t>((g - 1) * kPageSize);
       node.right = g + 1 < groups ? levelBase + static_cast<uint32_t>((g + 1) * kPageSize) : kNoNode;
       node.entries.resize(static_cast<size_t>(to - from));
@@ -515,7 +502,7 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   }
   // Processes still reading the old file see its counter move and open the new one.
   uint8_t bytes[4];
-  Put32(bytes, counter);
+  PutLe32(bytes, counter);
   (void)old.WriteAt(8, bytes, sizeof bytes);
   old.Close();
   return m_file.Open(m_path);
@@ -531,7 +518,7 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   for (const TagDef& def : defs) {
     std::unique_ptr<CdxTag> tag;
     for (auto& old : m_tags)
-      if (old && old->Name() == Upper(def.name)) tag = std::move(old);
+      if (old && old->Name() == UpperAscii(def.name)) tag = std::move(old);
     if (!tag) tag = std::make_unique<CdxTag>(this);
     headers.push_back(static_cast<uint32_t>(m_fileEnd));
     m_fileEnd += 2 * kPageSize;
@@ -580,7 +567,7 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   if (!m_directory) m_directory = std::make_unique<CdxTag>(this);
   m_directory->DefineDirectory(m_directoryRoot, kDirectoryKeyLength);
   m_directory->HeaderImage(m_directoryRoot, header);
-  Put32(header + 8, counter);
+  PutLe32(header + 8, counter);
   s = m_file.WriteAt(0, header, sizeof header);
   if (!s.ok()) return s;
   m_counter = counter;

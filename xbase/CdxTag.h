@@ -57,7 +57,6 @@ class CdxTag : public Tag {
 
   CdxFile* File() const { return m_file; }
   uint32_t HeaderOffset() const { return m_headerOffset; }
-  uint32_t Root() const { return m_root; }
   char Fill() const { return m_fill; }
   bool IsNumeric() const { return m_fill == '\0'; }
 

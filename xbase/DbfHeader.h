@@ -23,6 +23,12 @@ namespace xbase {
 constexpr uint8_t kDbfVersionFoxPro = 0x03;
 constexpr uint8_t kFlagProductionIndex = 0x01;
 constexpr char kEndOfFile = 0x1A;
+constexpr char kDeletedFlag = '*';      // first byte of a deleted record; a live one has a blank
+constexpr size_t kDescriptorSize = 32;  // the fixed header and each field descriptor
+
+// The header length of a FoxPro table with this many fields: the fixed 32 bytes, the
+// descriptors and the terminator.
+inline size_t DbfHeaderLength(size_t fieldCount) { return kDescriptorSize * (1 + fieldCount) + 1; }
 
 struct DbfHeader {
   uint8_t version = kDbfVersionFoxPro;

@@ -3,7 +3,6 @@
 #include "xbase/DbfTable.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "xbase/Ascii.h"
+#include "xbase/ByteOrder.h"
 #include "xbase/ErrorReport.h"
 #include "xbase/KeyEncoding.h"
 #include "xbase/KeySorter.h"
@@ -33,9 +34,8 @@ bool IsRegularFile(const std::string& path) {
 std::string FindFile(const std::string& base, const std::string& ext) {
   std::string exact = base + "." + ext;
   if (IsRegularFile(exact)) return exact;
-  std::string lower = ext;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (IsRegularFile(base + "." + lower)) return base + "." + lower;
+  std::string lower = base + "." + LowerAscii(ext);
+  if (IsRegularFile(lower)) return lower;
   size_t slash = base.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : base.substr(0, slash));
   std::string name = (slash == std::string::npos ? base : base.substr(slash + 1)) + "." + ext;
@@ -43,7 +43,7 @@ std::string FindFile(const std::string& base, const std::string& ext) {
   if (!d) return std::string();
   std::string found;
   while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (EqualsIgnoringCase(e->d_name, name)) {
       std::string candidate =
           (slash == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/")) + e->d_name;
       if (IsRegularFile(candidate)) {
@@ -59,8 +59,8 @@ std::string FindFile(const std::string& base, const std::string& ext) {
 std::string StripExtension(const std::string& path) {
   size_t dot = path.rfind('.');
   size_t slash = path.rfind('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && path.size() - dot == 4 &&
-      ::strcasecmp(path.c_str() + dot, ".dbf") == 0)
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+      EqualsIgnoringCase(std::string_view(path).substr(dot), ".dbf"))
     return path.substr(0, dot);
   return path;
 }
@@ -202,8 +202,7 @@ Status DbfTable::ReadCount(uint32_t* count) {
   uint8_t b[4];
   Status s = m_dbf.ReadAt(4, b, 4);
   if (!s.ok()) return s;
-  uint32_t n = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  uint32_t n = GetLe32(b);
   if (n != m_header.recordCount) {
     uint64_t size = 0;
     s = m_dbf.Size(&size);
@@ -771,7 +770,7 @@ Status DbfTable::Append() {
   }());
 }
 
-Status DbfTable::Delete() { return SetDeleteFlag('*', "delete"); }
+Status DbfTable::Delete() { return SetDeleteFlag(kDeletedFlag, "delete"); }
 
 Status DbfTable::Recall() { return SetDeleteFlag(' ', "recall"); }
 
@@ -827,7 +826,7 @@ Status DbfTable::Pack() {
       std::string buffer;
       uint64_t at = m_header.headerLength;
       s = Scan([&](uint32_t, std::string_view record) {
-        if (record[0] == '*') return Status::Ok();
+        if (record[0] == kDeletedFlag) return Status::Ok();
         buffer.append(record);
         ++live;
         if (buffer.size() >= (1u << 20)) {

@@ -49,7 +49,7 @@ class DbfTable : public Table, public RecordSource {
   bool Bof() const override { return m_bof; }
   uint32_t RecNo() const override { return m_recno; }
   uint32_t RecCount() override;
-  bool Deleted() const override { return !m_record.empty() && m_record[0] == '*'; }
+  bool Deleted() const override { return !m_record.empty() && m_record[0] == kDeletedFlag; }
   Status AppendStart() override;
   Status Blank() override;
   Status Append() override;

@@ -36,6 +36,9 @@
 
 namespace xbase {
 
+// Field and tag names: letters, digits and '_', at most this many characters.
+constexpr size_t kMaxNameLength = 10;
+
 // One field of the schema. Types: 'C' character, 'N' numeric, 'D' date, 'L' logical
 // (also read: 'F' float; other types are read as raw text).
 struct FieldDef {
