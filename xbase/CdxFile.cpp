@@ -50,9 +50,6 @@ class PageAppender {
 class ChildList {
  public:
   explicit ChildList(int keyLength) : m_keyLength(static_cast<size_t>(keyLength)), m_size(m_keyLength + 8) {}
-  ~ChildList() {
-    if (m_file) std::fclose(m_file);
-  }
   ChildList(const ChildList&) = delete;
   ChildList& operator=(const ChildList&) = delete;
 
@@ -73,24 +70,22 @@ class ChildList {
   Status StartReading() {
     m_read = 0;
     m_at = m_held = 0;
-    if (!m_file) return Status::Ok();
-    Status s = Spill();
-    if (!s.ok()) return s;
-    if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0) return Failed("read");
-    return Status::Ok();
+    if (!m_file.IsOpen()) return Status::Ok();
+    return Spill();
   }
 
   // The next entry; key stays valid until the next call.
   Status Next(std::string_view* key, uint32_t* record, uint32_t* offset) {
     const char* p;
-    if (!m_file) {
+    if (!m_file.IsOpen()) {
       p = m_memory.data() + m_read * m_size;
     } else {
       if (m_at == m_held) {
         uint64_t left = m_count - m_read;
         size_t want = static_cast<size_t>(std::min<uint64_t>(left, kKeepBytes / m_size + 1));
         m_buffer.resize(want * m_size);
-        if (std::fread(m_buffer.data(), m_size, want, m_file) != want) return Failed("read");
+        Status s = m_file.ReadAt(m_read * m_size, m_buffer.data(), m_buffer.size());
+        if (!s.ok()) return s;
         m_at = 0;
         m_held = want;
       }
@@ -104,15 +99,11 @@ class ChildList {
     return Status::Ok();
   }
 
-  // Empties the list for the next level.
-  Status Clear() {
+  // Empties the list for the next level (the file is written over from its start).
+  void Clear() {
     m_memory.clear();
-    m_count = m_read = 0;
+    m_count = m_read = m_spilled = 0;
     m_at = m_held = 0;
-    if (m_file && (std::fflush(m_file) != 0 || ::ftruncate(fileno(m_file), 0) != 0 ||
-                   std::fseek(m_file, 0, SEEK_SET) != 0))
-      return Failed("write");
-    return Status::Ok();
   }
 
  private:
@@ -120,30 +111,24 @@ class ChildList {
 
   Status Spill() {
     if (m_memory.empty()) return Status::Ok();
-    if (!m_file) {
-      m_file = std::tmpfile();
-      if (!m_file)
-        return Status::IoError(kErrWrite, std::string("cannot make a temporary file for an index build: ") +
-                                              std::strerror(errno));
+    if (!m_file.IsOpen()) {
+      Status s = m_file.OpenTemporary("the temporary file of an index build");
+      if (!s.ok()) return s;
     }
-    if (std::fseek(m_file, 0, SEEK_END) != 0 ||
-        std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size())
-      return Failed("write");
+    Status s = m_file.WriteAt(m_spilled, m_memory.data(), m_memory.size());
+    if (!s.ok()) return s;
+    m_spilled += m_memory.size();
     m_memory.clear();
     return Status::Ok();
-  }
-  Status Failed(const char* what) const {
-    return Status::IoError(
-        kErrWrite, std::string("cannot ") + what +
-                       " the temporary file of an index build: " + std::strerror(errno ? errno : EIO));
   }
 
   size_t m_keyLength;
   size_t m_size;  // bytes per entry: key, record, offset
   uint64_t m_count = 0;
   std::vector<char> m_memory;  // entries not yet in the file (all of them without one)
-  std::FILE* m_file = nullptr;
-  uint64_t m_read = 0;  // entries given by Next
+  PosixFile m_file;            // opened at the first spill
+  uint64_t m_spilled = 0;      // bytes of entries in the file
+  uint64_t m_read = 0;         // entries given by Next
   std::vector<char> m_buffer;
   size_t m_at = 0, m_held = 0;
 };
@@ -433,8 +418,7 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     uint32_t levelBase = static_cast<uint32_t>(m_fileEnd);
     s = below->StartReading();
     if (!s.ok()) return s;
-    s = above->Clear();
-    if (!s.ok()) return s;
+    above->Clear();
     for (uint64_t g = 0; g < groups; ++g) {
       uint64_t from = g * count / groups, to = (g + 1) * count / groups;
       node.attributes = groups == 1 ? kNodeRoot : 0;
@@ -500,12 +484,14 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     (void)Load();  // the old index and its tags again
     return s;
   }
-  // Processes still reading the old file see its counter move and open the new one.
+  // Processes still reading the old file see its counter move and open the new one;
+  // unless they are told, they would go on changing a file that is no longer the index.
   uint8_t bytes[4];
   PutLe32(bytes, counter);
-  (void)old.WriteAt(8, bytes, sizeof bytes);
+  Status told = old.WriteAt(8, bytes, sizeof bytes);
   old.Close();
-  return m_file.Open(m_path);
+  s = m_file.Open(m_path);
+  return told.ok() ? s : told;
 }
 
 Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uint32_t counter) {
