@@ -143,11 +143,23 @@ void ResultsTable::RebuildIndex() {
     if (!ours)
       tags.push_back({tag->Name(), tag->Expression(), tag->Filter(), tag->IsUnique(), tag->IsDescending()});
   }
-  xbase::Status status = m_pData->CreateIndex(tags);
+  xbase::Status status;
+  {
+    QuietEngine quiet;
+    status = m_pData->CreateIndex(tags);
+  }
   if (status.ok()) {
     ShowNoOwner("The index of the results table " + m_pData->DbfPath() +
                     " was missing or damaged and has been rebuilt.  No result was lost.",
                 "Notice");
+  } else if (status.code() == xbase::kErrLocked) {
+    // The other program still changes the index file a rebuild would replace.
+    ShowNoOwner("The index of the results table " + m_pData->DbfPath() +
+                    " is missing or damaged, and it cannot be rebuilt while another program uses the "
+                    "table.  Close the other program and open the project again.",
+                "Error");
+  } else {
+    (void)xbase::Reported(status);
   }
 }
 

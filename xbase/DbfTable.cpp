@@ -111,19 +111,41 @@ Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   if (!s.ok()) return s;
   s = TakeOpenLock();
   if (!s.ok()) return s;
-  s = ReadDbfHeader(m_dbf, &m_header);
+  // Under the read lock no change is seen half made (a count raised before the file size
+  // read, a root beyond the index's size).
+  s = m_dbf.Lock(kWriteLockByte, 1, false);
   if (!s.ok()) return s;
-  if (withIndex && (m_header.flags & kFlagProductionIndex)) {
+  s = LoadHeaderAndIndex(withIndex);
+  m_dbf.Unlock(kWriteLockByte, 1);
+  return s;
+}
+
+Status DbfTable::LoadHeaderAndIndex(bool withIndex) {
+  Status s = ReadDbfHeader(m_dbf, &m_header);
+  if (!s.ok()) return s;
+  if (!withIndex || !(m_header.flags & kFlagProductionIndex)) return Status::Ok();
+  // An index renamed over the one found before it was read is read again.
+  for (int attempt = 0; attempt < 10; ++attempt) {
     std::string cdx = FindFile(m_basePath, "CDX");
     if (cdx.empty())
       return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the production index of " +
                                            m_dbfPath + " is missing");
     s = CdxFile::Open(cdx, m_header.fields, &m_cdx);
-    if (!s.ok()) return s;
-    m_cdxPath = cdx;
+    if (s.ok() && !m_cdx->File().SameFileAs(cdx)) continue;
+    if (s.ok()) m_cdxPath = cdx;
+    return s;
   }
-  return Status::Ok();
+  return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the index keeps being replaced");
 }
+
+Status DbfTable::TakeTableAlone(const std::string& what) {
+  Status s = m_dbf.TryLock(kOpenLockByte, 1, true);
+  if (s.kind() == Status::Kind::kLocked)
+    return Status::Locked(m_dbfPath + ": cannot " + what + ", the table is in use by another process");
+  return s;
+}
+
+void DbfTable::ShareTable() { (void)m_dbf.Lock(kOpenLockByte, 1, false); }
 
 Status DbfTable::CreateTable(const std::string& basePath, const std::vector<FieldDef>& fieldsIn,
                              const std::vector<TagDef>& tags, std::unique_ptr<Table>* out) {
@@ -805,11 +827,11 @@ Status DbfTable::Pack() {
     // Every tag must be rebuildable before the records move.
     s = CheckMaintainable();
     if (!s.ok()) return s;
-    s = m_dbf.TryLock(kOpenLockByte, 1, true);
-    if (!s.ok()) return Status::Locked(m_dbfPath + ": cannot pack, the table is in use by another process");
+    s = TakeTableAlone("pack");
+    if (!s.ok()) return s;
     s = BeginWrite();
     if (!s.ok()) {
-      (void)m_dbf.Lock(kOpenLockByte, 1, false);
+      ShareTable();
       return s;
     }
     // The packed table is written beside the old one and renamed over it, so a crash
@@ -852,7 +874,7 @@ Status DbfTable::Pack() {
     if (!s.ok()) {
       ::unlink(tmpPath.c_str());
       s = EndWrite(s);
-      (void)m_dbf.Lock(kOpenLockByte, 1, false);
+      ShareTable();
       return s;
     }
     s = m_dbf.Open(m_dbfPath);
@@ -861,7 +883,7 @@ Status DbfTable::Pack() {
     if (s.ok()) s = ReadDbfHeader(m_dbf, &m_header);
     if (s.ok()) s = RebuildAll();
     s = EndWrite(s);
-    if (m_dbf.IsOpen()) (void)m_dbf.Lock(kOpenLockByte, 1, false);
+    if (m_dbf.IsOpen()) ShareTable();
     if (!s.ok()) return s;
     SetEof();
     return Status::Ok();
@@ -874,13 +896,18 @@ Status DbfTable::Reindex() {
     if (!s.ok()) return s;
     s = CheckMaintainable();
     if (!s.ok()) return s;
+    // Another handle would go on changing the file this one replaces: the table alone.
+    s = TakeTableAlone("rebuild the index");
+    if (!s.ok()) return s;
     // A damaged index cannot be read again first: lock and rebuild it from the records.
     s = m_dbf.Lock(kWriteLockByte, 1, true);
-    if (!s.ok()) return s;
-    uint32_t count = 0;
-    s = ReadCount(&count);
-    if (s.ok()) s = RebuildAll();
-    m_dbf.Unlock(kWriteLockByte, 1);
+    if (s.ok()) {
+      uint32_t count = 0;
+      s = ReadCount(&count);
+      if (s.ok()) s = RebuildAll();
+      m_dbf.Unlock(kWriteLockByte, 1);
+    }
+    ShareTable();
     return s;
   }());
 }
@@ -894,8 +921,14 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
       s = CdxFile::CheckDefinitions(tags, m_header.fields, cdxPath);
       if (!s.ok()) return s;
     }
-    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    // Another handle would go on changing the file this one replaces: the table alone.
+    s = TakeTableAlone("rebuild the index");
     if (!s.ok()) return s;
+    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    if (!s.ok()) {
+      ShareTable();
+      return s;
+    }
     uint32_t count = 0;
     s = ReadCount(&count);
     std::string selectedName;
@@ -936,6 +969,7 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
     if (selectedHere) m_selected = m_cdx ? m_cdx->Find(selectedName) : nullptr;
     m_cursor = TagCursor();
     m_dbf.Unlock(kWriteLockByte, 1);
+    ShareTable();
     return s;
   }());
 }

@@ -84,7 +84,13 @@ class DbfTable : public Table, public RecordSource {
   Status SetFieldBytes(int index, std::string_view bytes) override;
 
   Status OpenFiles(const std::string& basePath, bool withIndex);
+  Status LoadHeaderAndIndex(bool withIndex);
   Status TakeOpenLock();
+  // The open lock exclusively, so that no other handle has the table open (kLocked,
+  // saying the table could not be had to what, when another has); ShareTable goes back
+  // to sharing it.
+  Status TakeTableAlone(const std::string& what);
+  void ShareTable();
   Status Usable() const;
   std::vector<CdxFile*> Indexes();
   Status CheckMaintainable();

@@ -13,11 +13,12 @@
 //
 // Sharing: several processes (or several handles in one process) may work on one table.
 // Each open handle holds a shared byte-range lock on a marker byte beyond the end of the
-// DBF; every change holds an exclusive lock on a second such byte (reads through a tag a
-// shared one), re-reads the record count and whatever index pages another writer changed
-// (a change counter in the index file's header tells), writes, and lets go. Pack needs
-// the table to itself. A reindex writes the new index beside the old one and renames it
-// over it; other handles follow to the new file.
+// DBF; every change holds an exclusive lock on a second such byte (an open, and reads
+// through a tag, a shared one, so they never see a change half made), re-reads the record
+// count and whatever index pages another writer changed (a change counter in the index
+// file's header tells), writes, and lets go. Pack, Reindex and CreateIndex need the table
+// to themselves (no other handle open), since they replace files another handle would go
+// on changing: they write the new file beside the old one and rename it over it.
 //
 // Errors: every failure returns a Status naming the file and the cause, and is also
 // passed to the error reporter (SetErrorReporter), which the program uses to show the
@@ -141,6 +142,7 @@ class Table {
   // The tag by name, ignoring letter case; nullptr when missing.
   virtual Tag* FindTag(std::string_view name) = 0;
   // (Re)creates the production index with these tags, built from the records at once.
+  // Needs the table alone, as Reindex does.
   virtual Status CreateIndex(const std::vector<TagDef>& tags) = 0;
 
   // The order of movement: a tag of the production index or of an open IndexFile over
@@ -181,7 +183,8 @@ class Table {
   // Removes every deleted record, renumbers the rest, rebuilds every tag. Locks the whole
   // table first: kLocked (code kErrLocked) when another process holds it.
   virtual Status Pack() = 0;
-  // Rebuilds every tag of the production index from the records.
+  // Rebuilds every tag of the production index from the records. Needs the table alone:
+  // kLocked (code kErrLocked) when another handle has it open.
   virtual Status Reindex() = 0;
 
   // Verifies every tag against the table: every record (deleted or not) that passes the

@@ -115,6 +115,38 @@ TEST_F(ResultsTableTest, MissingOrDamagedIndexIsRebuilt) {
   }
 }
 
+// Another program that has the table open goes on changing the index file: a damaged index
+// is rebuilt only once no other program has the table.
+TEST_F(ResultsTableTest, DamagedIndexWaitsForTheTableToBeFree) {
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  doc.CloseProject();
+  WriteFile(Base() + ".CDX", std::string(4096, '\x5a'));
+  ui.messages.clear();
+  {
+    std::unique_ptr<xbase::Table> other;
+    ASSERT_TRUE(xbase::Table::OpenWithoutIndex(Base(), &other).ok());
+    Open();
+    EXPECT_EQ(doc.m_pResults->Data(), nullptr);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.MessageLines().front().find("cannot be rebuilt while another program uses the table"),
+              std::string::npos)
+        << testing::PrintToString(ui.MessageLines());
+    EXPECT_EQ(ui.MessageLines().back(), "[Error] Not A Valid Database");
+    doc.CloseProject();
+    EXPECT_EQ(ReadFile(Base() + ".CDX"), std::string(4096, '\x5a'));
+  }
+  ui.messages.clear();
+  Open();
+  ASSERT_NE(doc.m_pResults->Data(), nullptr);
+  EXPECT_EQ(ui.MessageLines().back().rfind("[Notice] ", 0), 0u) << testing::PrintToString(ui.MessageLines());
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 1u);
+  doc.CloseProject();
+  testsupport::ProcessResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 TEST_F(ResultsTableTest, UnreadableTableIsLeftAloneAndNothingIsDone) {
   WriteDefaultSubjects();
   WriteFile(Base() + ".DBF", "this is not a table");

@@ -1,7 +1,9 @@
-// Two processes appending to one table at the same time: every record of both arrives
-// once, and the index agrees with the table afterwards.
+// Processes sharing one table: two appending at the same time (every record of both
+// arrives once, and the index agrees with the table afterwards), one editing keys while
+// another appends, and readers opening the table over and over while a writer appends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -124,6 +126,36 @@ TEST(TwoWriters, OneEditsKeysWhileTheOtherAppends) {
   ASSERT_TRUE(table->Close().ok());
   testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base});
   EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// Opens the table again and again until the writer is done, as a second program does; a
+// failed open is handled as the program handles a damaged index: the table is opened alone
+// and its index rebuilt. Exits with the number of failed opens (at most 100).
+int Reopener(const std::string& base, pid_t writer) {
+  int failed = 0;
+  while (kill(writer, 0) == 0) {  // until the test has reaped the writer
+    std::unique_ptr<xbase::Table> table;
+    if (xbase::Table::Open(base, &table).ok()) continue;
+    ++failed;
+    if (xbase::Table::OpenWithoutIndex(base, &table).ok()) (void)table->CreateIndex(trawldb::ResultsTags());
+  }
+  return std::min(failed, 100);
+}
+
+TEST(ReaderAndWriter, OpensNeverSeeAHalfWrittenChange) {
+  std::string dir = testsupport::MakeTempDir("sharing-open");
+  std::string base = dir + "/OPENED";
+  ASSERT_TRUE(tooltest::CreateResultsTable(base, {}).ok());
+
+  pid_t writer = tooltest::StartChild([&] { return Appender(base, "Child A"); });
+  pid_t reader = tooltest::StartChild([&] { return Reopener(base, writer); });
+  EXPECT_EQ(tooltest::WaitChild(writer, 120), 0);
+  EXPECT_EQ(tooltest::WaitChild(reader, 120), 0) << "opens that failed while the writer appended";
+
+  testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  testsupport::ProcessResult dump = tooltest::RunTrawlDb({"dump", base, "--tag", "ALL_TAG"});
+  EXPECT_EQ(tooltest::DumpRecordNumbers(dump.out).size(), static_cast<size_t>(kPerChild)) << dump.err;
 }
 
 }  // namespace
