@@ -301,23 +301,71 @@ Status DbfTable::StartRewrite() {
   if (!s.ok()) return s;
   s = Usable();
   if (!s.ok()) return s;
+  s = NotHolding();
+  if (!s.ok()) return s;
   return Writable();
+}
+
+Status DbfTable::NotHolding() const {
+  if (m_readHolds > 0)
+    return Usage(m_dbfPath + ": the table cannot be changed while this handle holds it for reading");
+  return Status::Ok();
+}
+
+Status DbfTable::LockForReading() {
+  if (m_readHolds > 0) return Status::Ok();
+  return m_dbf.Lock(kWriteLockByte, 1, false);
+}
+
+void DbfTable::UnlockForReading() {
+  if (m_readHolds == 0) m_dbf.Unlock(kWriteLockByte, 1);
+}
+
+Status DbfTable::HoldReading() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (m_readHolds == 0) {
+      s = m_dbf.Lock(kWriteLockByte, 1, false);
+      if (!s.ok()) return s;
+      s = CatchUp(false);
+      if (!s.ok()) {
+        m_dbf.Unlock(kWriteLockByte, 1);
+        return s;
+      }
+    }
+    ++m_readHolds;
+    return Status::Ok();
+  }());
+}
+
+void DbfTable::ReleaseReading() {
+  if (m_readHolds > 0 && --m_readHolds == 0 && !m_closed) m_dbf.Unlock(kWriteLockByte, 1);
 }
 
 Status DbfTable::BeginWrite() {
   Status s = Usable();
   if (!s.ok()) return s;
+  s = NotHolding();
+  if (!s.ok()) return s;
   s = Writable();
   if (!s.ok()) return s;
   s = m_dbf.Lock(kWriteLockByte, 1, true);
   if (!s.ok()) return s;
+  s = CatchUp(true);
+  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
+  return s;
+}
+
+Status DbfTable::CatchUp(bool change) {
   uint32_t count = 0;
-  s = ReadCount(&count);
+  Status s = ReadCount(&count);
   for (CdxFile* index : Indexes()) {
     if (!s.ok()) break;
-    s = index->BeginChange();
+    s = change ? index->BeginChange() : index->Refresh();
   }
-  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
   return s;
 }
 
@@ -333,16 +381,16 @@ Status DbfTable::EndWrite(Status status) {
 Status DbfTable::BeginRead() {
   Status s = Usable();
   if (!s.ok()) return s;
-  s = m_dbf.Lock(kWriteLockByte, 1, false);
+  s = LockForReading();
   if (!s.ok()) return s;
   // The record count is read again only when an entry names a record beyond it.
   CdxTag* tag = Selected();
   if (tag) s = tag->File()->Refresh();
-  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
+  if (!s.ok()) UnlockForReading();
   return s;
 }
 
-void DbfTable::EndRead() { m_dbf.Unlock(kWriteLockByte, 1); }
+void DbfTable::EndRead() { UnlockForReading(); }
 
 Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
                             bool* disagree) {
@@ -1036,19 +1084,15 @@ Status DbfTable::Check() {
     if (!s.ok()) return s;
     s = Usable();
     if (!s.ok()) return s;
-    s = m_dbf.Lock(kWriteLockByte, 1, false);
+    s = LockForReading();
     if (!s.ok()) return s;
-    uint32_t count = 0;
-    s = ReadCount(&count);
-    for (CdxFile* index : Indexes()) {
-      if (!s.ok()) break;
-      s = index->Refresh();
+    s = CatchUp(false);
+    for (CdxFile* index : Indexes())
       for (CdxTag* tag : index->Tags()) {
         if (!s.ok()) break;
         s = CheckTag(tag);
       }
-    }
-    m_dbf.Unlock(kWriteLockByte, 1);
+    UnlockForReading();
     return s;
   }());
 }
@@ -1075,8 +1119,9 @@ Status DbfTable::Close() {
   m_separate.clear();
   m_selected = nullptr;
   m_cdx.reset();
-  m_dbf.Close();
+  m_dbf.Close();  // and with it every lock
   m_closed = true;
+  m_readHolds = 0;
   return s;
 }
 

@@ -58,6 +58,8 @@ class DbfTable : public Table, public RecordSource {
   Status Pack() override;
   Status Reindex() override;
   Status Check() override;
+  Status HoldReading() override;
+  void ReleaseReading() override;
 
   Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
   uint32_t ScanCount() const override { return m_header.recordCount; }
@@ -104,9 +106,17 @@ class DbfTable : public Table, public RecordSource {
                     bool* disagree);
   Status RefillUnique(CdxTag* tag, const std::string& key, uint32_t without);
   Status BeginWrite();
+  // Under a lock: the record count and every index as other processes left them; change:
+  // a change follows (CdxFile::BeginChange).
+  Status CatchUp(bool change);
   Status EndWrite(Status status);
   Status BeginRead();
   void EndRead();
+  // The shared write lock for reading, unless a hold keeps it already.
+  Status LockForReading();
+  void UnlockForReading();
+  // Usage error while this handle holds the table for reading.
+  Status NotHolding() const;
   CdxTag* Selected() const;
   Status EnsureCursor(bool* exact);
   Status StepCursor(bool forward);
@@ -124,6 +134,7 @@ class DbfTable : public Table, public RecordSource {
   std::unique_ptr<CdxFile> m_cdx;
   std::vector<SeparateIndex*> m_separate;
   bool m_closed = false;
+  int m_readHolds = 0;  // HoldReading calls not yet released
 
   // The current record.
   uint32_t m_recno = 0;

@@ -187,6 +187,14 @@ class Table {
   // kLocked (code kErrLocked) when another handle has it open.
   virtual Status Reindex() = 0;
 
+  // Keeps other handles from changing the table until ReleaseReading, so that a walk of
+  // several calls (Top, Skip ...) sees one state of the table and its indexes, and a walk
+  // that yields more entries than the table has records can only come from damage. Holds
+  // nest. A pending change is written first; further changes through this handle fail
+  // with kErrUsage while it holds.
+  virtual Status HoldReading() = 0;
+  virtual void ReleaseReading() = 0;
+
   // Verifies every tag against the table: every record (deleted or not) that passes the
   // tag's filter present exactly once, every key equal to its expression's value, keys in
   // order, the node structure sound. The first disagreement comes back as kCorruption.

@@ -158,4 +158,49 @@ TEST(ReaderAndWriter, OpensNeverSeeAHalfWrittenChange) {
   EXPECT_EQ(tooltest::DumpRecordNumbers(dump.out).size(), static_cast<size_t>(kPerChild)) << dump.err;
 }
 
+// Until stopPath exists: appends (up to 300 records), changes keys, deletes and recalls.
+int BusyWriter(const std::string& base, const std::string& stopPath) {
+  std::unique_ptr<xbase::Table> table;
+  if (!xbase::Table::Open(base, &table).ok()) return 3;
+  std::vector<tooltest::Row> rows = tooltest::MakeRows(64, 0, 5);
+  for (uint32_t seq = 0; access(stopPath.c_str(), F_OK) != 0; ++seq) {
+    const uint32_t count = table->RecCount();
+    if (count < 300) {
+      tooltest::Row row = rows[seq % rows.size()];
+      row.search = "seq " + std::to_string(seq);
+      if (!table->AppendStart().ok() || !tooltest::AssignRow(table.get(), row).ok() || !table->Append().ok())
+        return 4;
+    }
+    if (!table->Go(1 + seq * 7 % count).ok() ||
+        !table->GetField("TITLE").Assign("edited " + std::to_string(seq)).ok())
+      return 5;
+    if (!table->Go(1 + seq * 11 % count).ok() || !(seq % 2 ? table->Delete() : table->Recall()).ok())
+      return 6;
+  }
+  return table->Close().ok() ? 0 : 7;
+}
+
+// What trawl-db reports while another process writes is what the files hold: no damage.
+TEST(ReaderAndWriter, ToolsReportNoDamageThatIsNotThere) {
+  std::string dir = testsupport::MakeTempDir("sharing-tools");
+  std::string base = dir + "/BUSY";
+  ASSERT_TRUE(tooltest::CreateResultsTable(base, tooltest::MakeRows(50, 0, 4)).ok());
+  const std::string stop = dir + "/stop";
+  pid_t writer = tooltest::StartChild([&] { return BusyWriter(base, stop); });
+  const std::vector<std::vector<std::string>> commands = {{"dump", base, "--tag", "ALL_TAG"},
+                                                          {"tags", base},
+                                                          {"check", base},
+                                                          {"dump", base, "--tag", "URL_TAG"}};
+  for (int round = 0; round < 6; ++round) {
+    for (const std::vector<std::string>& command : commands) {
+      testsupport::ProcessResult run = tooltest::RunTrawlDb(command);
+      EXPECT_EQ(run.exitCode, 0) << command[0] << " " << command.back() << ": " << run.err;
+    }
+  }
+  testsupport::WriteFile(stop, "");
+  EXPECT_EQ(tooltest::WaitChild(writer, 120), 0);
+  testsupport::ProcessResult check = tooltest::RunTrawlDb({"check", base});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
 }  // namespace

@@ -65,9 +65,10 @@ std::string_view TrimmedValue(const xbase::FieldDef& def, std::string_view raw) 
   return raw;
 }
 
-// Calls visit for every record in the selected order (tag: nullptr for record order).
-// A walk that yields more entries than the table has records can only come from a damaged
-// index; it is stopped and reported rather than followed for ever.
+// Calls visit for every record in the selected order (tag: nullptr for record order), the
+// caller holding the table for reading. A walk that yields more entries than the table has
+// records can then only come from a damaged index; it is stopped and reported rather than
+// followed for ever.
 template <typename Visit>
 Status Walk(Table* table, Tag* tag, Visit visit) {
   Status status = table->SelectTag(tag);
@@ -136,16 +137,20 @@ int Dump(const std::string& basePath, const std::string& tagName, std::FILE* out
   line += '\n';
   std::fputs(line.c_str(), out);
 
-  Status status = Walk(table.get(), tag, [&] {
-    line = std::to_string(table->RecNo());
-    line += table->Deleted() ? "\t*" : "\t";
-    for (int i = 0; i < fieldCount; ++i) {
-      line += '\t';
-      AppendEscaped(&line, TrimmedValue(table->FieldInfo(i), fields[i].Raw()));
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
-  });
+  // One state of the table from the first line to the last, whatever other programs do.
+  Status status = table->HoldReading();
+  if (status.ok())
+    status = Walk(table.get(), tag, [&] {
+      line = std::to_string(table->RecNo());
+      line += table->Deleted() ? "\t*" : "\t";
+      for (int i = 0; i < fieldCount; ++i) {
+        line += '\t';
+        AppendEscaped(&line, TrimmedValue(table->FieldInfo(i), fields[i].Raw()));
+      }
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), out);
+    });
+  table->ReleaseReading();
   if (!status.ok()) {
     std::fflush(out);
     PrintStatus(err, status);
@@ -158,9 +163,15 @@ int Tags(const std::string& basePath, std::FILE* out, std::FILE* err) {
   std::unique_ptr<Table> table;
   if (!OpenTable(basePath, &table, err)) return kExitFailed;
   std::fputs("TAG\tEXPRESSION\tFILTER\tKEYLEN\tKEYS\tOPTIONS\n", out);
+  // Every count from one state of the table.
+  Status status = table->HoldReading();
+  if (!status.ok()) {
+    PrintStatus(err, status);
+    return kExitFailed;
+  }
   for (Tag* tag : table->Tags()) {
     uint64_t keys = 0;
-    Status status = Walk(table.get(), tag, [&] { ++keys; });
+    status = Walk(table.get(), tag, [&] { ++keys; });
     if (!status.ok()) {
       std::fflush(out);
       PrintStatus(err, status);
@@ -173,6 +184,7 @@ int Tags(const std::string& basePath, std::FILE* out, std::FILE* err) {
                  tag->Filter().c_str(), tag->KeyLength(), static_cast<unsigned long long>(keys),
                  options.c_str());
   }
+  table->ReleaseReading();
   return FinishOutput(out, err);
 }
 
