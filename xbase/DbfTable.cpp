@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "xbase/Ascii.h"
 #include "xbase/ByteOrder.h"
@@ -22,8 +24,13 @@ namespace xbase {
 namespace {
 
 // Lock bytes far beyond any real table's end, so locks never cover data a reader wants.
-constexpr uint64_t kOpenLockByte = 0x7FFFFFF0ull;   // shared while open; Pack wants it alone
+constexpr uint64_t kOpenLockByte = 0x7FFFFFF0ull;   // shared while open; exclusive: the table alone
 constexpr uint64_t kWriteLockByte = 0x7FFFFFF1ull;  // exclusive while changing, shared while reading an index
+// Exclusive while a handle waits to have the table alone; an opening handle passes it
+// shared, so that new readers cannot keep the table from ever being free.
+constexpr uint64_t kGateLockByte = 0x7FFFFFF2ull;
+// How long a handle waits for the other handles to close the table.
+constexpr auto kAloneWait = std::chrono::seconds(5);
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -94,7 +101,9 @@ Status DbfTable::TakeOpenLock() {
   // A pack replaces the file by renaming a new one over it; a handle opened on the old
   // file while the pack ran must follow the name to the new file.
   for (int attempt = 0; attempt < 10; ++attempt) {
-    Status s = m_dbf.Lock(kOpenLockByte, 1, false);
+    Status s = m_dbf.Lock(kGateLockByte, 1, false);
+    if (s.ok()) s = m_dbf.Lock(kOpenLockByte, 1, false);
+    m_dbf.Unlock(kGateLockByte, 1);
     if (!s.ok()) return s;
     if (m_dbf.SameFileAs(m_dbfPath)) return Status::Ok();
     s = m_dbf.Open(m_dbfPath);
@@ -139,7 +148,25 @@ Status DbfTable::LoadHeaderAndIndex(bool withIndex) {
 }
 
 Status DbfTable::TakeTableAlone(const std::string& what) {
-  Status s = m_dbf.TryLock(kOpenLockByte, 1, true);
+  Status s = Writable();
+  if (!s.ok()) return s;
+  // The gate first, so no handle opens meanwhile; then the table, once the handles that
+  // have it open have closed it.
+  auto deadline = std::chrono::steady_clock::now() + kAloneWait;
+  auto waitFor = [&](uint64_t byte) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      Status got = m_dbf.TryLock(byte, 1, true);
+      if (got.kind() != Status::Kind::kLocked || std::chrono::steady_clock::now() >= deadline) return got;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  };
+  s = waitFor(kGateLockByte);
+  if (s.ok()) {
+    s = waitFor(kOpenLockByte);
+    m_dbf.Unlock(kGateLockByte, 1);
+  }
   if (s.kind() == Status::Kind::kLocked)
     return Status::Locked(m_dbfPath + ": cannot " + what + ", the table is in use by another process");
   return s;

@@ -88,9 +88,9 @@ class DbfTable : public Table, public RecordSource {
   Status OpenFiles(const std::string& basePath, bool withIndex);
   Status LoadHeaderAndIndex(bool withIndex);
   Status TakeOpenLock();
-  // The open lock exclusively, so that no other handle has the table open (kLocked,
-  // saying the table could not be had to what, when another has); ShareTable goes back
-  // to sharing it.
+  // The open lock exclusively, so that no other handle has the table open: waits a few
+  // seconds for the others to close it (while no new one may open it), then gives kLocked
+  // saying the table could not be had to what. ShareTable goes back to sharing it.
   Status TakeTableAlone(const std::string& what);
   void ShareTable();
   Status Usable() const;

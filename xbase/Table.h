@@ -180,11 +180,12 @@ class Table {
   // Marks the current record deleted (or live again); written at once.
   virtual Status Delete() = 0;
   virtual Status Recall() = 0;
-  // Removes every deleted record, renumbers the rest, rebuilds every tag. Locks the whole
-  // table first: kLocked (code kErrLocked) when another process holds it.
+  // Removes every deleted record, renumbers the rest, rebuilds every tag. Needs the table
+  // alone: waits a few seconds for the other handles to close it (handles that open it
+  // meanwhile wait), then gives kLocked (code kErrLocked) when one still has it open.
   virtual Status Pack() = 0;
-  // Rebuilds every tag of the production index from the records. Needs the table alone:
-  // kLocked (code kErrLocked) when another handle has it open.
+  // Rebuilds every tag of the production index from the records. Needs the table alone,
+  // as Pack does.
   virtual Status Reindex() = 0;
 
   // Keeps other handles from changing the table until ReleaseReading, so that a walk of

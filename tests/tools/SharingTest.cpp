@@ -203,4 +203,53 @@ TEST(ReaderAndWriter, ToolsReportNoDamageThatIsNotThere) {
   EXPECT_EQ(check.exitCode, 0) << check.err;
 }
 
+// Opens the table, reads a few records and closes it, over and over until stopPath exists;
+// writes a byte to ready after its first round.
+int ComingAndGoing(const std::string& base, const std::string& stopPath, int ready) {
+  for (bool first = true; access(stopPath.c_str(), F_OK) != 0; first = false) {
+    std::unique_ptr<xbase::Table> table;
+    if (!xbase::Table::Open(base, &table).ok()) return 3;
+    if (!table->SelectTag(table->FindTag("TITL_TAG")).ok() || !table->Top().ok()) return 4;
+    for (int i = 0; i < 5 && !table->Eof(); ++i)
+      if (!table->Skip(1, nullptr).ok()) return 5;
+    if (!table->Close().ok()) return 6;
+    if (first && write(ready, "r", 1) != 1) return 7;
+  }
+  return 0;
+}
+
+// Pack and reindex need the table alone: they get it while readers keep opening and closing
+// it, since newcomers wait while one of them waits for the table.
+TEST(ReaderAndWriter, PackAndReindexGetTheTableWhileReadersComeAndGo) {
+  std::string dir = testsupport::MakeTempDir("sharing-pack");
+  std::string base = dir + "/PACKED";
+  const std::vector<tooltest::Row> rows = tooltest::MakeRows(200, 4, 6);
+  ASSERT_TRUE(tooltest::CreateResultsTable(base, rows).ok());
+  const std::string stop = dir + "/stop";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::vector<pid_t> readers;
+  for (int i = 0; i < 3; ++i)
+    readers.push_back(tooltest::StartChild([&] { return ComingAndGoing(base, stop, ready[1]); }));
+  for (int i = 0; i < 3; ++i) {
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "a reader did not get going";
+  }
+  {
+    std::unique_ptr<xbase::Table> table;
+    ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
+    xbase::Status pack = table->Pack();
+    EXPECT_TRUE(pack.ok()) << pack.message();
+    EXPECT_EQ(table->RecCount(), 150u);
+    xbase::Status reindex = table->Reindex();
+    EXPECT_TRUE(reindex.ok()) << reindex.message();
+  }
+  testsupport::WriteFile(stop, "");
+  for (pid_t reader : readers) EXPECT_EQ(tooltest::WaitChild(reader, 60), 0);
+  close(ready[0]);
+  close(ready[1]);
+  testsupport::ProcessResult check = tooltest::RunTrawlDb({"check", base});
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
 }  // namespace
