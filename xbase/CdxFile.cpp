@@ -18,6 +18,12 @@ namespace xbase {
 namespace {
 
 constexpr size_t kCachePages = 32768;  // 16 MiB of index pages per open index file
+// The file header's fields a change rewrites, from the free-list head to the change mark.
+constexpr size_t kChangedFieldsAt = 4;
+constexpr size_t kMarkAt = 16;
+constexpr size_t kHeaderFieldsEnd = 20;
+// The change mark while a change is being written ("CHNG"); zero otherwise.
+constexpr uint32_t kChangeMark = 0x474E4843;
 // The directory's keys are tag names.
 constexpr int kDirectoryKeyLength = static_cast<int>(kMaxNameLength);
 
@@ -199,6 +205,9 @@ Status CdxFile::Load() {
   m_freeHead = GetLe32(header + 4);
   if (m_freeHead == 0xFFFFFFFF || !ValidNode(m_freeHead)) m_freeHead = 0;
   m_counter = GetLe32(header + 8);
+  std::memcpy(m_keyFields, header + 12, sizeof m_keyFields);
+  m_interrupted = GetLe32(header + kMarkAt) == kChangeMark;
+  m_stale = false;
   int keyLength = GetLe16(header + 12);
   if (keyLength < 1 || keyLength > kMaxKeyLength)
     return Status::Corruption(m_path + ": tag directory key length " + std::to_string(keyLength) +
@@ -281,10 +290,11 @@ std::vector<TagDef> CdxFile::Definitions() const {
 Status CdxFile::Refresh() {
   // Every writer moves the counter on with each change, so an unchanged counter means
   // an unchanged file.
-  uint8_t header[12];
+  uint8_t header[kHeaderFieldsEnd];
   Status s = m_file.ReadAt(0, header, sizeof header);
   if (!s.ok()) return s;
-  if (GetLe32(header + 8) == m_counter) return Status::Ok();
+  m_interrupted = GetLe32(header + kMarkAt) == kChangeMark;
+  if (!m_stale && GetLe32(header + 8) == m_counter) return Status::Ok();
   if (!m_file.SameFileAs(m_path)) {
     s = m_file.Open(m_path);  // another process replaced the index
     if (!s.ok()) return s;
@@ -296,23 +306,42 @@ Status CdxFile::Refresh() {
   return Status::Ok();
 }
 
-Status CdxFile::BeginChange() { return Refresh(); }
-
-Status CdxFile::WriteHeaderFields() {
-  uint8_t page[kPageSize];
-  Status s = m_cache.Read(0, page);
-  if (!s.ok()) return s;
-  PutLe32(page + 4, m_freeHead);
-  PutLe32(page + 8, m_counter);
-  return m_cache.Write(0, page);
+Status CdxFile::InterruptedError() const {
+  return Status::Corruption(m_path + ": a change that was not finished may be missing from the index");
 }
 
-Status CdxFile::EndChange() {
-  ++m_counter;
-  Status s = WriteHeaderFields();
-  Status f = m_cache.Flush();
-  if (!s.ok()) return s;
-  return f;
+Status CdxFile::BeginChange() {
+  if (m_interrupted) return InterruptedError();
+  uint8_t mark[4];
+  PutLe32(mark, kChangeMark);
+  return m_file.WriteAt(kMarkAt, mark, sizeof mark);
+}
+
+Status CdxFile::EndChange(bool completed) {
+  Status s;
+  if (completed) {
+    // The pages first, then the header fields with the mark cleared: a process stopped
+    // anywhere before that leaves the mark.
+    s = m_cache.Flush();
+    if (s.ok()) {
+      uint8_t fields[kHeaderFieldsEnd - kChangedFieldsAt];
+      PutLe32(fields, m_freeHead);
+      PutLe32(fields + 4, m_counter + 1);
+      std::memcpy(fields + 8, m_keyFields, sizeof m_keyFields);
+      PutLe32(fields + 12, 0);
+      s = m_file.WriteAt(kChangedFieldsAt, fields, sizeof fields);
+    }
+    if (s.ok()) {
+      ++m_counter;
+      return s;
+    }
+  }
+  // What was not written is forgotten, and the file read again before it is next used;
+  // the mark stays until the index is rebuilt.
+  m_cache.Clear();
+  m_stale = true;
+  m_interrupted = true;
+  return s;
 }
 
 Status CdxFile::ReadPage(uint32_t offset, uint8_t* out) { return m_cache.Read(offset, out); }
@@ -557,6 +586,8 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   s = m_file.WriteAt(0, header, sizeof header);
   if (!s.ok()) return s;
   m_counter = counter;
+  std::memcpy(m_keyFields, header + 12, sizeof m_keyFields);
+  m_interrupted = m_stale = false;
   std::vector<std::unique_ptr<CdxTag>> ordered;
   for (size_t i : byName) ordered.push_back(std::move(built[i]));
   m_tags = std::move(ordered);

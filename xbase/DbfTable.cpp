@@ -126,6 +126,9 @@ Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   if (!s.ok()) return s;
   s = LoadHeaderAndIndex(withIndex);
   m_dbf.Unlock(kWriteLockByte, 1);
+  // A change left unfinished is repaired before anything is read or written through the
+  // index.
+  if (s.ok() && m_cdx && m_cdx->Interrupted()) s = RepairInterrupted();
   return s;
 }
 
@@ -148,6 +151,10 @@ Status DbfTable::LoadHeaderAndIndex(bool withIndex) {
 }
 
 Status DbfTable::TakeTableAlone(const std::string& what) {
+  if (m_aloneDepth > 0) {
+    ++m_aloneDepth;
+    return Status::Ok();
+  }
   Status s = Writable();
   if (!s.ok()) return s;
   // The gate first, so no handle opens meanwhile; then the table, once the handles that
@@ -169,10 +176,13 @@ Status DbfTable::TakeTableAlone(const std::string& what) {
   }
   if (s.kind() == Status::Kind::kLocked)
     return Status::Locked(m_dbfPath + ": cannot " + what + ", the table is in use by another process");
+  if (s.ok()) m_aloneDepth = 1;
   return s;
 }
 
-void DbfTable::ShareTable() { (void)m_dbf.Lock(kOpenLockByte, 1, false); }
+void DbfTable::ShareTable() {
+  if (m_aloneDepth > 0 && --m_aloneDepth == 0 && m_dbf.IsOpen()) (void)m_dbf.Lock(kOpenLockByte, 1, false);
+}
 
 Status DbfTable::CreateTable(const std::string& basePath, const std::vector<FieldDef>& fieldsIn,
                              const std::vector<TagDef>& tags, std::unique_ptr<Table>* out) {
@@ -355,13 +365,8 @@ Status DbfTable::HoldReading() {
     s = Usable();
     if (!s.ok()) return s;
     if (m_readHolds == 0) {
-      s = m_dbf.Lock(kWriteLockByte, 1, false);
+      s = LockCurrent(false, nullptr);
       if (!s.ok()) return s;
-      s = CatchUp(false);
-      if (!s.ok()) {
-        m_dbf.Unlock(kWriteLockByte, 1);
-        return s;
-      }
     }
     ++m_readHolds;
     return Status::Ok();
@@ -379,26 +384,103 @@ Status DbfTable::BeginWrite() {
   if (!s.ok()) return s;
   s = Writable();
   if (!s.ok()) return s;
-  s = m_dbf.Lock(kWriteLockByte, 1, true);
+  s = LockCurrent(true, nullptr);
   if (!s.ok()) return s;
-  s = CatchUp(true);
-  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
+  for (CdxFile* index : Indexes()) {
+    s = index->BeginChange();
+    if (!s.ok()) return EndWrite(s);
+  }
   return s;
 }
 
-Status DbfTable::CatchUp(bool change) {
+Status DbfTable::CatchUp(CdxFile* only) {
+  if (only) return only->Refresh();
   uint32_t count = 0;
   Status s = ReadCount(&count);
   for (CdxFile* index : Indexes()) {
     if (!s.ok()) break;
-    s = change ? index->BeginChange() : index->Refresh();
+    s = index->Refresh();
   }
+  return s;
+}
+
+CdxFile* DbfTable::InterruptedIndex() {
+  for (CdxFile* index : Indexes())
+    if (index->Interrupted()) return index;
+  return nullptr;
+}
+
+Status DbfTable::LockCurrent(bool change, CdxFile* only) {
+  for (int round = 0;; ++round) {
+    Status s = change ? m_dbf.Lock(kWriteLockByte, 1, true) : LockForReading();
+    if (!s.ok()) return s;
+    s = CatchUp(only);
+    CdxFile* interrupted = only ? (only->Interrupted() ? only : nullptr) : InterruptedIndex();
+    if (s.ok() && !interrupted) return s;
+    if (change)
+      m_dbf.Unlock(kWriteLockByte, 1);
+    else
+      UnlockForReading();
+    if (!s.ok()) return s;
+    if (round > 0) return interrupted->InterruptedError();
+    s = RepairInterrupted();
+    if (!s.ok()) return s;
+  }
+}
+
+Status DbfTable::RepairInterrupted() {
+  CdxFile* interrupted = InterruptedIndex();
+  if (!interrupted) return Status::Ok();
+  Status cause = interrupted->InterruptedError();
+  // A hold keeps the read lock, which a rebuild cannot wait for.
+  if (m_readHolds > 0) return cause;
+  Status s = TakeTableAlone("repair its index");
+  if (!s.ok())
+    return Status::Corruption(cause.message() + "; it is rebuilt once no other program has the table open (" +
+                              s.message() + ")");
+  s = m_dbf.Lock(kWriteLockByte, 1, true);
+  if (s.ok()) {
+    s = CatchUp(nullptr);
+    interrupted = InterruptedIndex();
+    if (s.ok() && interrupted) {
+      std::string path = interrupted->Path();
+      s = CutUnfinishedAppend();
+      if (s.ok()) s = RebuildAll();
+      if (s.ok()) {
+        m_repairMessage = path +
+                          ": a change that was not finished (its process ended, or a write failed) was "
+                          "missing from the index; the index has been rebuilt from the table";
+        // The record as it now is on disk is what its keys were rebuilt from.
+        if (!m_eof && !m_appending && m_recno >= 1 && m_recno <= m_header.recordCount)
+          s = ReadRecord(m_recno, &m_saved);
+      }
+    }
+    m_dbf.Unlock(kWriteLockByte, 1);
+  }
+  ShareTable();
+  return s;
+}
+
+Status DbfTable::CutUnfinishedAppend() {
+  // An append writes its record beyond the count and raises the count after it: one whole
+  // record there is the append that did not finish.
+  uint64_t size = 0;
+  Status s = m_dbf.Size(&size);
+  if (!s.ok()) return s;
+  const uint64_t length = m_header.recordLength;
+  const uint64_t end = m_header.headerLength + static_cast<uint64_t>(m_header.recordCount) * length;
+  if (size < end + length || (size - end) / length != 1) return Status::Ok();
+  char flag = 0;
+  s = m_dbf.ReadAt(end, &flag, 1);
+  if (!s.ok() || (flag != ' ' && flag != kDeletedFlag)) return s;
+  s = m_dbf.WriteAt(end, &kEndOfFile, 1);
+  if (s.ok()) s = m_dbf.Truncate(end + 1);
   return s;
 }
 
 Status DbfTable::EndWrite(Status status) {
   for (CdxFile* index : Indexes()) {
-    Status s = index->EndChange();
+    Status s = index->EndChange(status.ok());
     if (status.ok() && !s.ok()) status = s;
   }
   m_dbf.Unlock(kWriteLockByte, 1);
@@ -408,13 +490,10 @@ Status DbfTable::EndWrite(Status status) {
 Status DbfTable::BeginRead() {
   Status s = Usable();
   if (!s.ok()) return s;
-  s = LockForReading();
-  if (!s.ok()) return s;
   // The record count is read again only when an entry names a record beyond it.
   CdxTag* tag = Selected();
-  if (tag) s = tag->File()->Refresh();
-  if (!s.ok()) UnlockForReading();
-  return s;
+  if (tag) return LockCurrent(false, tag->File());
+  return LockForReading();
 }
 
 void DbfTable::EndRead() { UnlockForReading(); }
@@ -958,7 +1037,7 @@ Status DbfTable::Pack() {
     if (s.ok()) s = ReadDbfHeader(m_dbf, &m_header);
     if (s.ok()) s = RebuildAll();
     s = EndWrite(s);
-    if (m_dbf.IsOpen()) ShareTable();
+    ShareTable();
     if (!s.ok()) return s;
     SetEof();
     return Status::Ok();
@@ -1111,9 +1190,8 @@ Status DbfTable::Check() {
     if (!s.ok()) return s;
     s = Usable();
     if (!s.ok()) return s;
-    s = LockForReading();
+    s = LockCurrent(false, nullptr);
     if (!s.ok()) return s;
-    s = CatchUp(false);
     for (CdxFile* index : Indexes())
       for (CdxTag* tag : index->Tags()) {
         if (!s.ok()) break;

@@ -58,6 +58,7 @@ class DbfTable : public Table, public RecordSource {
   Status Pack() override;
   Status Reindex() override;
   Status Check() override;
+  const std::string& RepairMessage() const override { return m_repairMessage; }
   Status HoldReading() override;
   void ReleaseReading() override;
 
@@ -90,7 +91,8 @@ class DbfTable : public Table, public RecordSource {
   Status TakeOpenLock();
   // The open lock exclusively, so that no other handle has the table open: waits a few
   // seconds for the others to close it (while no new one may open it), then gives kLocked
-  // saying the table could not be had to what. ShareTable goes back to sharing it.
+  // saying the table could not be had to what. ShareTable goes back to sharing it; the
+  // calls nest.
   Status TakeTableAlone(const std::string& what);
   void ShareTable();
   Status Usable() const;
@@ -106,9 +108,18 @@ class DbfTable : public Table, public RecordSource {
                     bool* disagree);
   Status RefillUnique(CdxTag* tag, const std::string& key, uint32_t without);
   Status BeginWrite();
-  // Under a lock: the record count and every index as other processes left them; change:
-  // a change follows (CdxFile::BeginChange).
-  Status CatchUp(bool change);
+  // Under a lock: the record count and every index as other processes left them (only:
+  // just that index file).
+  Status CatchUp(CdxFile* only);
+  // Takes the write lock (exclusive for a change, else for reading) with CatchUp done; an
+  // index found interrupted is repaired first (RepairInterrupted).
+  Status LockCurrent(bool change, CdxFile* only);
+  // The first index whose last change was left unfinished, or nullptr.
+  CdxFile* InterruptedIndex();
+  // With the table alone: cuts off the record of an append that did not finish and
+  // rebuilds every index, saying so in RepairMessage. Without the table: a Corruption.
+  Status RepairInterrupted();
+  Status CutUnfinishedAppend();
   Status EndWrite(Status status);
   Status BeginRead();
   void EndRead();
@@ -134,7 +145,9 @@ class DbfTable : public Table, public RecordSource {
   std::unique_ptr<CdxFile> m_cdx;
   std::vector<SeparateIndex*> m_separate;
   bool m_closed = false;
-  int m_readHolds = 0;  // HoldReading calls not yet released
+  int m_readHolds = 0;          // HoldReading calls not yet released
+  int m_aloneDepth = 0;         // TakeTableAlone calls not yet matched by ShareTable
+  std::string m_repairMessage;  // what RepairInterrupted did
 
   // The current record.
   uint32_t m_recno = 0;

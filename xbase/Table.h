@@ -7,9 +7,12 @@
 // index updated, when the record pointer moves, on Flush and on Close; an append, a
 // delete mark, a recall, a pack and a reindex are written before the call returns. The
 // header's record count always matches the records in the file. A process killed at any
-// moment leaves a table that opens, with every record up to the last completed change;
-// its CDX either agrees with the table or Check reports the disagreement, and Reindex
-// repairs it.
+// moment (or a write that fails) leaves a table that opens, with every record up to the
+// last completed change, and an index that agrees with it once opened: every change sets
+// a mark in the index file first and clears it with its last write, and the next handle
+// to find the mark set rebuilds the index, once it has the table alone (an unfinished
+// append's record beyond the count is cut off first; RepairMessage says what was done).
+// While other handles keep the table open it gets kCorruption instead, as Check does.
 //
 // Sharing: several processes (or several handles in one process) may work on one table.
 // Each open handle holds a shared byte-range lock on a marker byte beyond the end of the
@@ -187,6 +190,11 @@ class Table {
   // Rebuilds every tag of the production index from the records. Needs the table alone,
   // as Pack does.
   virtual Status Reindex() = 0;
+
+  // What this handle repaired by itself, empty when nothing: an index rebuilt because a
+  // change to it was found unfinished (a process ended in the middle of it, or a write
+  // failed). For the program to tell its user.
+  virtual const std::string& RepairMessage() const = 0;
 
   // Keeps other handles from changing the table until ReleaseReading, so that a walk of
   // several calls (Top, Skip ...) sees one state of the table and its indexes, and a walk

@@ -147,6 +147,49 @@ TEST_F(ResultsTableTest, DamagedIndexWaitsForTheTableToBeFree) {
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
+// A program that ended after writing a result to the table but before its index: the
+// index carries the mark of the unfinished change, and the next open rebuilds it before
+// anything is recorded, so the result is found again rather than recorded twice.
+TEST_F(ResultsTableTest, IndexLeftBehindByAnUnfinishedChangeIsRebuilt) {
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  doc.CloseProject();
+  {
+    std::unique_ptr<xbase::Table> t;
+    ASSERT_TRUE(xbase::Table::OpenWithoutIndex(Base(), &t).ok());
+    ASSERT_TRUE(t->AppendStart().ok());
+    for (auto [name, value] :
+         std::vector<std::pair<const char*, const char*>>{{"SUBJECT", "Java"},
+                                                          {"SEARCH", "Web"},
+                                                          {"TITLE", "Beans"},
+                                                          {"URL", "http://beans.example/"},
+                                                          {"TYPE", "N"},
+                                                          {"GATHER", "N"},
+                                                          {"STAT", "N"},
+                                                          {"VIEWED", "N"},
+                                                          {"CRC", "0"}})
+      ASSERT_TRUE(t->GetField(name).Assign(value).ok());
+    ASSERT_TRUE(t->Append().ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  std::string cdx = ReadFile(Base() + ".CDX");
+  cdx.replace(16, 4, "CHNG");  // the change mark in the index file's header
+  WriteFile(Base() + ".CDX", cdx);
+  ui.messages.clear();
+  Open();
+  ASSERT_NE(doc.m_pResults->Data(), nullptr);
+  ASSERT_EQ(ui.messages.size(), 1u) << testing::PrintToString(ui.MessageLines());
+  EXPECT_EQ(ui.messages[0].caption, "Notice");
+  EXPECT_NE(ui.messages[0].text.find("has been rebuilt"), std::string::npos);
+  Add({"Java", "Web", "Beans", "http://beans.example/"});
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 2u);
+  EXPECT_EQ(ui.messages.size(), 1u) << testing::PrintToString(ui.MessageLines());
+  doc.CloseProject();
+  testsupport::ProcessResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 TEST_F(ResultsTableTest, UnreadableTableIsLeftAloneAndNothingIsDone) {
   WriteDefaultSubjects();
   WriteFile(Base() + ".DBF", "this is not a table");

@@ -1,8 +1,9 @@
 // A disk that fails: the Nth read, write or sync of an operation fails with EIO (once, or
 // from then on), for N = 1, 2, 3 ... until the operation completes. Each failure must come
 // back as a Status naming the file and the cause while the process goes on; afterwards the
-// table opens, holds every record it held, and trawl-db check passes or reports the
-// disagreement; after trawl-db reindex it passes.
+// table opens, holds every record it held, and agrees with its index once opened (the
+// open rebuilds an index a failed change was left unfinished in): trawl-db check passes,
+// before and after trawl-db reindex.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,8 +70,7 @@ TEST_P(DiskError, EveryFailureIsReportedAndRepairable) {
       EXPECT_NE(s.message().find(cause), std::string::npos) << s.message();
     }
 
-    tooltest::ExpectRepairable(base, rows, c.step == Step::kOperation && c.operation == Operation::kPack,
-                               completed);
+    tooltest::ExpectRepairable(base, rows, c.step == Step::kOperation && c.operation == Operation::kPack);
     if (HasFatalFailure()) return;
   }
   EXPECT_TRUE(completed) << "the operation never completed";

@@ -57,10 +57,9 @@ inline xbase::Status RunOperation(xbase::Table* table, Operation operation) {
 
 // After a fault in the middle of an operation: the table at base opens with its index
 // and holds every record of rows (but for the deleted ones when a pack may have dropped
-// them); trawl-db check passes when the operation completed, and else passes or reports
-// the disagreement naming the table's files; after trawl-db reindex it passes.
-inline void ExpectRepairable(const std::string& base, const std::vector<Row>& rows, bool packMayDrop,
-                             bool completed) {
+// them), and its index agrees with it: trawl-db check passes (the open repaired an index
+// a change was left unfinished in), and so it does after trawl-db reindex.
+inline void ExpectRepairable(const std::string& base, const std::vector<Row>& rows, bool packMayDrop) {
   std::unique_ptr<xbase::Table> table;
   xbase::Status open = xbase::Table::Open(base, &table);
   EXPECT_TRUE(open.ok()) << "the table does not open with its index: " << open.message();
@@ -78,15 +77,8 @@ inline void ExpectRepairable(const std::string& base, const std::vector<Row>& ro
     EXPECT_TRUE(present.count(row.search)) << row.search << " is lost";
   }
 
-  const std::string name = base.substr(base.rfind('/') + 1) + ".";
   testsupport::ProcessResult check = RunTrawlDb({"check", base});
-  ASSERT_TRUE(check.exitCode == 0 || check.exitCode == 1) << check.exitCode << " " << check.err;
-  if (check.exitCode == 1) {
-    EXPECT_NE(check.err.find(name), std::string::npos) << check.err;
-  }
-  if (completed) {
-    EXPECT_EQ(check.exitCode, 0) << check.err;
-  }
+  EXPECT_EQ(check.exitCode, 0) << check.err;
   testsupport::ProcessResult reindex = RunTrawlDb({"reindex", base});
   ASSERT_EQ(reindex.exitCode, 0) << reindex.err;
   check = RunTrawlDb({"check", base});

@@ -2,8 +2,8 @@
 // operation completes: the deterministic counterpart of the SIGKILL test. Every write the
 // engine makes goes through pwrite, which this test program replaces with a counting one;
 // the child ends at the chosen write as if killed there. After each death the table must
-// open, hold every record it held before (and, for a pack, every live record), and
-// trawl-db check must pass or report; after trawl-db reindex it must pass.
+// open, hold every record it held before (and, for a pack, every live record), and agree
+// with its index once opened: trawl-db check passes, before and after trawl-db reindex.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -77,7 +77,7 @@ TEST_P(WriteFault, EveryStopLeavesARepairableTable) {
 
     // A completed (or partly done) pack may have dropped the deleted records and renumbered
     // the rest.
-    tooltest::ExpectRepairable(base, rows, c.operation == Operation::kPack, completed);
+    tooltest::ExpectRepairable(base, rows, c.operation == Operation::kPack);
     if (HasFatalFailure()) return;
   }
   EXPECT_TRUE(completed) << "the operation never completed";

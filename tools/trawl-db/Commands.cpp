@@ -22,6 +22,11 @@ void PrintStatus(std::FILE* err, const Status& status) {
   std::fprintf(err, "trawl-db: %s (error %d)\n", status.message().c_str(), status.code());
 }
 
+// Says what the engine repaired by itself when it opened the table.
+void PrintRepair(std::FILE* err, const Table& table) {
+  if (!table.RepairMessage().empty()) std::fprintf(err, "trawl-db: %s\n", table.RepairMessage().c_str());
+}
+
 // Opens the table with its production index; complains and returns false on failure.
 bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::FILE* err) {
   Status status = Table::Open(basePath, table);
@@ -29,6 +34,7 @@ bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::
     PrintStatus(err, status);
     return false;
   }
+  PrintRepair(err, **table);
   return true;
 }
 
@@ -235,6 +241,7 @@ int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%s: index rebuilt with %zu tags\n", dbfPath.c_str(), ResultsTags().size());
     return FinishOutput(out, err);
   }
+  PrintRepair(err, *table);
   status = table->Reindex();
   if (status.ok()) status = table->Flush();
   if (!status.ok()) {
