@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
 #include "xbase/Ascii.h"
 #include "xbase/ByteOrder.h"
@@ -202,8 +203,10 @@ Status CdxFile::Load() {
   s = m_file.ReadAt(0, header, kPageSize);
   if (!s.ok()) return s;
   m_directoryRoot = GetLe32(header);
+  // Checked where it is used: a head that names no free page is damage to report, not to
+  // forget.
   m_freeHead = GetLe32(header + 4);
-  if (m_freeHead == 0xFFFFFFFF || !ValidNode(m_freeHead)) m_freeHead = 0;
+  if (m_freeHead == kNoNode) m_freeHead = 0;
   m_counter = GetLe32(header + 8);
   std::memcpy(m_keyFields, header + 12, sizeof m_keyFields);
   m_interrupted = GetLe32(header + kMarkAt) == kChangeMark;
@@ -352,14 +355,40 @@ Status CdxFile::WritePage(uint32_t offset, const uint8_t* in) {
   return m_cache.Write(offset, in);
 }
 
+bool CdxFile::IsHeaderPage(uint32_t offset) const {
+  if (offset < 2 * kPageSize) return true;
+  for (const auto& tag : m_tags)
+    if (offset == tag->HeaderOffset() || offset == tag->HeaderOffset() + kPageSize) return true;
+  return false;
+}
+
+Status CdxFile::ReadFreePage(uint32_t offset, uint32_t* next) {
+  // Every node has its sibling links in bytes 4 to 11 (-1 or an offset), never zeros: a
+  // free page is zero after its first four bytes.
+  auto notFree = [&](const char* why) {
+    return Status::Corruption(m_path + ": the free-page list names page " + std::to_string(offset) + ", " +
+                              why + "; reindex rebuilds the index");
+  };
+  if (!ValidNode(offset)) return notFree("which is outside the file");
+  if (IsHeaderPage(offset)) return notFree("which holds a header");
+  const uint8_t* page = nullptr;
+  Status s = m_cache.Peek(offset, &page);
+  if (!s.ok()) return s;
+  for (int i = 4; i < kPageSize; ++i)
+    if (page[i] != 0) return notFree("which is in use");
+  *next = GetLe32(page);
+  if (*next == kNoNode) *next = 0;
+  return Status::Ok();
+}
+
 Status CdxFile::AllocatePage(uint32_t* offset) {
-  if (m_freeHead != 0 && ValidNode(m_freeHead)) {
-    uint8_t page[kPageSize];
-    Status s = m_cache.Read(m_freeHead, page);
+  if (m_freeHead != 0) {
+    // A page the list names that is not free is refused: writing over it would break a tree.
+    uint32_t next = 0;
+    Status s = ReadFreePage(m_freeHead, &next);
     if (!s.ok()) return s;
     *offset = m_freeHead;
-    uint32_t next = GetLe32(page);
-    m_freeHead = (next != m_freeHead && ValidNode(next)) ? next : 0;
+    m_freeHead = next;
     return Status::Ok();
   }
   if (m_fileEnd + kPageSize > 0xFFFFFE00ull)
@@ -368,6 +397,26 @@ Status CdxFile::AllocatePage(uint32_t* offset) {
   m_fileEnd += kPageSize;
   uint8_t zero[kPageSize] = {};
   return m_cache.Write(*offset, zero);
+}
+
+Status CdxFile::CheckPages(std::unordered_set<uint32_t>* pages) {
+  // The directory's nodes and the headers are in use as much as the tags' nodes.
+  Status s = m_directory->CheckStructure([](const NodeEntry&) { return Status::Ok(); }, pages);
+  if (!s.ok()) return s;
+  pages->insert({0, kPageSize});
+  for (const auto& tag : m_tags) pages->insert({tag->HeaderOffset(), tag->HeaderOffset() + kPageSize});
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t offset = m_freeHead; offset != 0;) {
+    if (pages->count(offset))
+      return Status::Corruption(m_path + ": the free-page list names page " + std::to_string(offset) +
+                                ", which is in use");
+    if (!seen.insert(offset).second)
+      return Status::Corruption(m_path + ": the free-page list runs in a loop at page " +
+                                std::to_string(offset));
+    s = ReadFreePage(offset, &offset);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
 }
 
 Status CdxFile::FreePage(uint32_t offset) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "xbase/CdxTag.h"
@@ -80,8 +81,13 @@ class CdxFile {
   // The cached page itself, valid until the next page call.
   Status PeekPage(uint32_t offset, const uint8_t** out) { return m_cache.Peek(offset, out); }
   Status WritePage(uint32_t offset, const uint8_t* in);
+  // A page for a node: the head of the free-page list (refused, kCorruption, when the list
+  // names a page that is not free), else a new one at the end of the file.
   Status AllocatePage(uint32_t* offset);
   Status FreePage(uint32_t offset);
+  // Given the nodes of every tag (CdxTag::CheckStructure), checks the directory's tree and
+  // that the free-page list names only free pages, none twice; adds the pages in use.
+  Status CheckPages(std::unordered_set<uint32_t>* pages);
   // Whether offset can be a node of this file.
   bool ValidNode(uint32_t offset) const {
     return offset % kPageSize == 0 && offset >= kPageSize &&
@@ -95,6 +101,11 @@ class CdxFile {
   Status Build(const std::vector<TagDef>& tags, RecordSource* source, uint32_t counter);
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
   void Retire();
+  // Whether offset is a page of the file header or of a tag's header.
+  bool IsHeaderPage(uint32_t offset) const;
+  // The free page at offset and the next one (0: none), or kCorruption when offset names no
+  // free page.
+  Status ReadFreePage(uint32_t offset, uint32_t* next);
   Status BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* root);
 
   std::string m_path;

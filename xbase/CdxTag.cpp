@@ -781,7 +781,8 @@ Status CdxTag::SeekGe(std::string_view key, uint32_t recno, bool withRecord, Tag
   return Status::Ok();
 }
 
-Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& visit) {
+Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& visit,
+                              std::unordered_set<uint32_t>* pages) {
   std::unordered_set<uint32_t> visited;
   struct Expect {
     uint32_t offset;
@@ -799,6 +800,7 @@ Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& vis
     for (size_t i = 0; i < level.size(); ++i) {
       uint32_t offset = level[i].offset;
       if (!visited.insert(offset).second) return Status::Corruption(Where(offset) + ": loop between nodes");
+      if (!pages->insert(offset).second) return Status::Corruption(Where(offset) + ": node of another tree");
       Node node;
       Status s = LoadNode(offset, &node);
       if (!s.ok()) return s;

@@ -1128,7 +1128,7 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
   }());
 }
 
-Status DbfTable::CheckTag(CdxTag* tag) {
+Status DbfTable::CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages) {
   std::string where = tag->File()->Path() + ": tag " + tag->Name();
   // The expected entries: every record that passes the filter, in key order (sorted in
   // bounded memory, as a rebuild sorts them).
@@ -1144,27 +1144,29 @@ Status DbfTable::CheckTag(CdxTag* tag) {
   }
   // The walk compares each entry with the expectation as it goes.
   uint64_t i = 0;
-  Status s = tag->CheckStructure([&](const NodeEntry& e) -> Status {
-    if (e.record < 1 || e.record > m_header.recordCount)
-      return Status::Corruption(where + " names record " + std::to_string(e.record) +
-                                ", beyond the table's " + std::to_string(m_header.recordCount));
-    if (!tag->Evaluable()) return Status::Ok();
-    std::string_view key;
-    uint32_t want = 0;
-    bool done = false;
-    Status st = expected.Next(&key, &want, &done);
-    if (!st.ok()) return st;
-    if (done)
-      return Status::Corruption(where + " holds record " + std::to_string(e.record) +
-                                " that the table does not give it");
-    if (want != e.record || e.key.size() != kl || key != e.key) {
-      uint32_t r = std::min(want, e.record);
-      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
-                                " (entry " + std::to_string(i + 1) + ")");
-    }
-    ++i;
-    return Status::Ok();
-  });
+  Status s = tag->CheckStructure(
+      [&](const NodeEntry& e) -> Status {
+        if (e.record < 1 || e.record > m_header.recordCount)
+          return Status::Corruption(where + " names record " + std::to_string(e.record) +
+                                    ", beyond the table's " + std::to_string(m_header.recordCount));
+        if (!tag->Evaluable()) return Status::Ok();
+        std::string_view key;
+        uint32_t want = 0;
+        bool done = false;
+        Status st = expected.Next(&key, &want, &done);
+        if (!st.ok()) return st;
+        if (done)
+          return Status::Corruption(where + " holds record " + std::to_string(e.record) +
+                                    " that the table does not give it");
+        if (want != e.record || e.key.size() != kl || key != e.key) {
+          uint32_t r = std::min(want, e.record);
+          return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
+                                    " (entry " + std::to_string(i + 1) + ")");
+        }
+        ++i;
+        return Status::Ok();
+      },
+      pages);
   if (!s.ok()) return s;
   // A tag whose keys cannot be computed had only its structure checked: saying it agrees
   // with the table would claim more than was verified.
@@ -1192,11 +1194,14 @@ Status DbfTable::Check() {
     if (!s.ok()) return s;
     s = LockCurrent(false, nullptr);
     if (!s.ok()) return s;
-    for (CdxFile* index : Indexes())
+    for (CdxFile* index : Indexes()) {
+      std::unordered_set<uint32_t> pages;
       for (CdxTag* tag : index->Tags()) {
         if (!s.ok()) break;
-        s = CheckTag(tag);
+        s = CheckTag(tag, &pages);
       }
+      if (s.ok()) s = index->CheckPages(&pages);
+    }
     UnlockForReading();
     return s;
   }());

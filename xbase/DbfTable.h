@@ -134,7 +134,8 @@ class DbfTable : public Table, public RecordSource {
   Status PresentEdge(bool last);
   Status LoadFromCursor();
   Status SeekKey(const std::string& key, SeekResult* result);
-  Status CheckTag(CdxTag* tag);
+  // Checks tag against the table; its nodes go into pages (CdxFile::CheckPages).
+  Status CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages);
   Status RebuildAll();
 
   std::string m_basePath;

@@ -206,7 +206,8 @@ class Table {
 
   // Verifies every tag against the table: every record (deleted or not) that passes the
   // tag's filter present exactly once, every key equal to its expression's value, keys in
-  // order, the node structure sound. The first disagreement comes back as kCorruption.
+  // order, the node structure sound, the list of free index pages naming only free pages.
+  // The first disagreement comes back as kCorruption.
   virtual Status Check() = 0;
 
  protected:
