@@ -3,6 +3,7 @@
 #include "xbase/DbfTable.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,7 +130,41 @@ Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   // A change left unfinished is repaired before anything is read or written through the
   // index.
   if (s.ok() && m_cdx && m_cdx->Interrupted()) s = RepairInterrupted();
+  if (s.ok()) RemoveLeftovers();
   return s;
+}
+
+void DbfTable::RemoveLeftovers() {
+  // Only with the table alone: then no pack or rebuild is running.
+  if (m_dbf.ReadOnly() || !m_dbf.TryLock(kOpenLockByte, 1, true).ok()) return;
+  size_t slash = m_dbfPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : m_dbfPath.substr(0, slash + 1);
+  std::string dbfName = m_dbfPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string cdxName = dbfName.substr(0, dbfName.size() - 3) + "CDX";
+  if (DIR* d = ::opendir(dir.c_str())) {
+    std::vector<std::string> gone;
+    while (struct dirent* e = ::readdir(d)) {
+      // NAME.DBF.pack<pid> of a pack, NAME.CDX.new<pid> of an index rebuild.
+      std::string_view name = e->d_name;
+      size_t dot = name.rfind('.');
+      if (dot == std::string_view::npos) continue;
+      std::string_view owner = name.substr(0, dot), rest = name.substr(dot + 1), digits;
+      if (EqualsIgnoringCase(owner, dbfName) && rest.substr(0, 4) == "pack")
+        digits = rest.substr(4);
+      else if (EqualsIgnoringCase(owner, cdxName) && rest.substr(0, 3) == "new")
+        digits = rest.substr(3);
+      else
+        continue;
+      if (digits.empty() || digits.size() > 9 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return IsAsciiDigit(c); }))
+        continue;
+      pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+      if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) gone.emplace_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : gone) ::unlink((dir + name).c_str());
+  }
+  (void)m_dbf.Lock(kOpenLockByte, 1, false);
 }
 
 Status DbfTable::LoadHeaderAndIndex(bool withIndex) {

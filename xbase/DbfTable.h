@@ -88,6 +88,10 @@ class DbfTable : public Table, public RecordSource {
 
   Status OpenFiles(const std::string& basePath, bool withIndex);
   Status LoadHeaderAndIndex(bool withIndex);
+  // With the table alone at once (else nothing), removes the files an interrupted pack
+  // (NAME.DBF.pack<pid>) or index rebuild (NAME.CDX.new<pid>) left beside the table, when
+  // the process that wrote them has ended.
+  void RemoveLeftovers();
   Status TakeOpenLock();
   // The open lock exclusively, so that no other handle has the table open: waits a few
   // seconds for the others to close it (while no new one may open it), then gives kLocked

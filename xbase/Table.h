@@ -13,6 +13,8 @@
 // to find the mark set rebuilds the index, once it has the table alone (an unfinished
 // append's record beyond the count is cut off first; RepairMessage says what was done).
 // While other handles keep the table open it gets kCorruption instead, as Check does.
+// A pack or an index rebuild writes its new file beside the old one and renames it over
+// it; an open that has the table alone removes such files left by a process that ended.
 //
 // Sharing: several processes (or several handles in one process) may work on one table.
 // Each open handle holds a shared byte-range lock on a marker byte beyond the end of the

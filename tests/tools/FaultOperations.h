@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,13 +59,21 @@ inline xbase::Status RunOperation(xbase::Table* table, Operation operation) {
 // After a fault in the middle of an operation: the table at base opens with its index
 // and holds every record of rows (but for the deleted ones when a pack may have dropped
 // them), and its index agrees with it: trawl-db check passes (the open repaired an index
-// a change was left unfinished in), and so it does after trawl-db reindex.
+// a change was left unfinished in), and so it does after trawl-db reindex. The open has
+// removed the files an interrupted pack or rebuild left beside the table.
 inline void ExpectRepairable(const std::string& base, const std::vector<Row>& rows, bool packMayDrop) {
   std::unique_ptr<xbase::Table> table;
   xbase::Status open = xbase::Table::Open(base, &table);
   EXPECT_TRUE(open.ok()) << "the table does not open with its index: " << open.message();
   if (!open.ok()) {
     ASSERT_TRUE(xbase::Table::OpenWithoutIndex(base, &table).ok());
+  }
+  // What an interrupted pack or rebuild wrote beside the table is gone once it is opened.
+  const std::filesystem::path dir = std::filesystem::path(base).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".pack") == std::string::npos && name.find(".new") == std::string::npos)
+        << name << " was left behind";
   }
   std::set<std::string> present;
   for (uint32_t recno = 1; recno <= table->RecCount(); ++recno) {

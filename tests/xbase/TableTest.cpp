@@ -1,6 +1,8 @@
 // The current-record model over the results schema: create, append, walk in record
 // and tag order, seek, assign, delete, recall, pack, reindex, reopen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -350,6 +352,39 @@ TEST_F(TableTest, ReindexRepairsADamagedIndex) {
   ASSERT_OK(Table::Open(m_base, &t));
   EXPECT_EQ(t->Tags().size(), 7u);
   ASSERT_OK(t->Check());
+}
+
+// The files a pack or an index rebuild writes beside the table (NAME.DBF.pack<pid>,
+// NAME.CDX.new<pid>) and that its process, stopped, never renamed are removed by the next
+// open that has the table alone; those of a process that still runs are kept.
+TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  }
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child), running = std::to_string(getppid());
+  struct Leftover {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Leftover> files = {
+      {".DBF.pack" + gone, true},    {".CDX.new" + gone, true},     {".DBF.pack" + running, false},
+      {".CDX.new" + running, false}, {".DBF.packed" + gone, false}, {".CDX.newer", false},
+  };
+  {
+    // Not alone: nothing is touched.
+    std::unique_ptr<Table> first, second;
+    ASSERT_OK(Table::Open(m_base, &first));
+    for (const Leftover& f : files) testsupport::WriteFile(m_base + f.name, "left behind");
+    ASSERT_OK(Table::Open(m_base, &second));
+    for (const Leftover& f : files) EXPECT_TRUE(testsupport::Exists(m_base + f.name)) << f.name;
+  }
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(m_base, &t));
+  for (const Leftover& f : files) EXPECT_EQ(testsupport::Exists(m_base + f.name), !f.removed) << f.name;
 }
 
 }  // namespace
