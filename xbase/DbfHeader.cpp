@@ -1,6 +1,7 @@
 // DBF header reading, checking and writing.
 #include "xbase/DbfHeader.h"
 
+#include <algorithm>
 #include <ctime>
 #include <set>
 
@@ -95,6 +96,19 @@ Status ReadDbfHeader(PosixFile& file, DbfHeader* h) {
     return Status::Corruption(path + ": table is truncated (header says " + std::to_string(h->recordCount) +
                               " records, the file holds " +
                               std::to_string((size - h->headerLength) / h->recordLength) + ")");
+  return CountRecordsBeyond(file, h, size);
+}
+
+Status CountRecordsBeyond(PosixFile& file, DbfHeader* h, uint64_t size) {
+  const uint64_t end = h->headerLength + static_cast<uint64_t>(h->recordCount) * h->recordLength;
+  h->beyondCount = 0;
+  if (size < end || size - end < h->recordLength) return Status::Ok();
+  char flag = 0;
+  Status s = file.ReadAt(end, &flag, 1);
+  if (!s.ok()) return s;
+  if (flag == ' ' || flag == kDeletedFlag)
+    h->beyondCount = static_cast<uint32_t>(
+        std::min<uint64_t>((size - end) / h->recordLength, 0xFFFFFFFFu - h->recordCount));
   return Status::Ok();
 }
 

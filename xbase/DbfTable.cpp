@@ -130,8 +130,21 @@ Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   // A change left unfinished is repaired before anything is read or written through the
   // index.
   if (s.ok() && m_cdx && m_cdx->Interrupted()) s = RepairInterrupted();
+  // Appends would go over records another program may have written: left for trawl-db.
+  if (s.ok() && m_header.beyondCount > 0 && !m_acceptMismatch)
+    s = Status::Corruption(m_dbfPath + ": the file holds " + std::to_string(m_header.beyondCount) +
+                           (m_header.beyondCount == 1 ? " record" : " records") +
+                           " beyond the table's record count " + std::to_string(m_header.recordCount) +
+                           "; another program may have written them, so the table is left as it is "
+                           "(trawl-db reindex takes them into the table)");
   if (s.ok()) RemoveLeftovers();
   return s;
+}
+
+Status DbfTable::UnclaimedIndex(const std::string& cdxPath) const {
+  return Status::IoError(kErrOpen, m_dbfPath + ": the table's header names no index, but " + cdxPath +
+                                       " is beside it; another program may have written them, so both are "
+                                       "left as they are (trawl-db reindex makes it the table's index)");
 }
 
 void DbfTable::RemoveLeftovers() {
@@ -169,8 +182,11 @@ void DbfTable::RemoveLeftovers() {
 
 Status DbfTable::LoadHeaderAndIndex(bool withIndex) {
   Status s = ReadDbfHeader(m_dbf, &m_header);
-  if (!s.ok()) return s;
-  if (!withIndex || !(m_header.flags & kFlagProductionIndex)) return Status::Ok();
+  if (!s.ok() || !withIndex) return s;
+  if (!(m_header.flags & kFlagProductionIndex)) {
+    std::string cdx = FindFile(m_basePath, "CDX");
+    return cdx.empty() ? Status::Ok() : UnclaimedIndex(cdx);
+  }
   // An index renamed over the one found before it was read is read again.
   for (int attempt = 0; attempt < 10; ++attempt) {
     std::string cdx = FindFile(m_basePath, "CDX");
@@ -498,18 +514,16 @@ Status DbfTable::RepairInterrupted() {
 
 Status DbfTable::CutUnfinishedAppend() {
   // An append writes its record beyond the count and raises the count after it: one whole
-  // record there is the append that did not finish.
+  // record there is the append that did not finish (more are not this engine's doing).
   uint64_t size = 0;
   Status s = m_dbf.Size(&size);
-  if (!s.ok()) return s;
-  const uint64_t length = m_header.recordLength;
-  const uint64_t end = m_header.headerLength + static_cast<uint64_t>(m_header.recordCount) * length;
-  if (size < end + length || (size - end) / length != 1) return Status::Ok();
-  char flag = 0;
-  s = m_dbf.ReadAt(end, &flag, 1);
-  if (!s.ok() || (flag != ' ' && flag != kDeletedFlag)) return s;
+  if (s.ok()) s = CountRecordsBeyond(m_dbf, &m_header, size);
+  if (!s.ok() || m_header.beyondCount != 1) return s;
+  const uint64_t end =
+      m_header.headerLength + static_cast<uint64_t>(m_header.recordCount) * m_header.recordLength;
   s = m_dbf.WriteAt(end, &kEndOfFile, 1);
   if (s.ok()) s = m_dbf.Truncate(end + 1);
+  if (s.ok()) m_header.beyondCount = 0;
   return s;
 }
 
@@ -1110,6 +1124,9 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
       s = CdxFile::CheckDefinitions(tags, m_header.fields, cdxPath);
       if (!s.ok()) return s;
     }
+    // An index the table does not name may be another program's: it is not replaced.
+    std::string stale = m_cdx ? std::string() : FindFile(m_basePath, "CDX");
+    if (!stale.empty() && !(m_header.flags & kFlagProductionIndex)) return UnclaimedIndex(stale);
     // Another handle would go on changing the file this one replaces: the table alone.
     s = TakeTableAlone("rebuild the index");
     if (!s.ok()) return s;
@@ -1138,23 +1155,23 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
       } else if (m_cdx) {
         s = m_cdx->Rebuild(tags, this);
       } else {
-        std::string stale = FindFile(m_basePath, "CDX");
-        if (!stale.empty()) {
+        // The flag first: a process stopped before the index is complete leaves a table
+        // whose index is missing or damaged, which is rebuilt, never one whose header
+        // denies the index beside it.
+        const bool had = (m_header.flags & kFlagProductionIndex) != 0;
+        s = SetIndexFlag(true);
+        if (s.ok() && !stale.empty()) {
           ::unlink(stale.c_str());
           cdxPath = m_basePath + ".CDX";
         }
-        s = CdxFile::Create(cdxPath, m_header.fields, tags, this, &m_cdx);
-        if (s.ok()) m_cdxPath = cdxPath;
+        if (s.ok()) s = CdxFile::Create(cdxPath, m_header.fields, tags, this, &m_cdx);
+        if (s.ok())
+          m_cdxPath = cdxPath;
+        else if (!had)
+          (void)SetIndexFlag(false);
       }
     }
-    if (s.ok()) {
-      uint8_t flags = tags.empty() ? static_cast<uint8_t>(m_header.flags & ~kFlagProductionIndex)
-                                   : static_cast<uint8_t>(m_header.flags | kFlagProductionIndex);
-      if (flags != m_header.flags) {
-        s = m_dbf.WriteAt(28, &flags, 1);
-        if (s.ok()) m_header.flags = flags;
-      }
-    }
+    if (s.ok()) s = SetIndexFlag(!tags.empty());
     if (selectedHere) m_selected = m_cdx ? m_cdx->Find(selectedName) : nullptr;
     m_cursor = TagCursor();
     m_dbf.Unlock(kWriteLockByte, 1);
@@ -1217,6 +1234,69 @@ Status DbfTable::CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages) {
     if (!done)
       return Status::Corruption(where + " lacks record " + std::to_string(want) + " (it holds " +
                                 std::to_string(i) + " keys)");
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::SetIndexFlag(bool on) {
+  uint8_t flags = on ? static_cast<uint8_t>(m_header.flags | kFlagProductionIndex)
+                     : static_cast<uint8_t>(m_header.flags & ~kFlagProductionIndex);
+  if (flags == m_header.flags) return Status::Ok();
+  Status s = m_dbf.WriteAt(kFlagsAt, &flags, 1);
+  if (s.ok()) m_header.flags = flags;
+  return s;
+}
+
+Status DbfTable::RepairHeader(const std::string& basePath, std::string* done) {
+  done->clear();
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->m_acceptMismatch = true;
+  Status s = t->OpenFiles(basePath, false);
+  if (s.ok()) s = t->TakeTableAlone("repair its header");
+  if (s.ok()) {
+    s = t->m_dbf.Lock(kWriteLockByte, 1, true);
+    if (s.ok()) {
+      s = t->SettleHeader(done);
+      t->m_dbf.Unlock(kWriteLockByte, 1);
+    }
+    t->ShareTable();
+  }
+  if (t->m_dbf.IsOpen()) {
+    Status closed = t->Close();
+    if (s.ok()) s = closed;
+  }
+  t->m_closed = true;
+  return Reported(s);
+}
+
+Status DbfTable::SettleHeader(std::string* done) {
+  DbfHeader h;
+  Status s = ReadDbfHeader(m_dbf, &h);
+  if (!s.ok()) return s;
+  m_header.recordCount = h.recordCount;
+  m_header.flags = h.flags;
+  if (h.beyondCount > 0) {
+    // The whole records that follow the counted ones, each beginning with a delete flag.
+    const uint64_t length = h.recordLength;
+    uint64_t end = h.headerLength + static_cast<uint64_t>(h.recordCount) * length;
+    uint32_t taken = 0;
+    for (; taken < h.beyondCount; ++taken, end += length) {
+      char flag = 0;
+      s = m_dbf.ReadAt(end, &flag, 1);
+      if (!s.ok()) return s;
+      if (flag != ' ' && flag != kDeletedFlag) break;
+    }
+    s = m_dbf.WriteAt(end, &kEndOfFile, 1);
+    if (s.ok()) s = WriteCount(h.recordCount + taken);
+    if (!s.ok()) return s;
+    *done += m_dbfPath + ": the record count was raised from " + std::to_string(h.recordCount) + " to " +
+             std::to_string(h.recordCount + taken) + " to take in the records beyond it\n";
+  }
+  std::string cdx = FindFile(m_basePath, "CDX");
+  if (!(h.flags & kFlagProductionIndex) && !cdx.empty()) {
+    s = SetIndexFlag(true);
+    if (!s.ok()) return s;
+    *done += m_dbfPath + ": the header now names " + cdx + " as the table's index\n";
   }
   return Status::Ok();
 }

@@ -26,6 +26,7 @@ class DbfTable : public Table, public RecordSource {
   static Status OpenTable(const std::string& basePath, bool withIndex, std::unique_ptr<Table>* out);
   static Status CreateTable(const std::string& basePath, const std::vector<FieldDef>& fields,
                             const std::vector<TagDef>& tags, std::unique_ptr<Table>* out);
+  static Status RepairHeader(const std::string& basePath, std::string* done);
   ~DbfTable() override;
 
   Status Flush() override;
@@ -92,6 +93,13 @@ class DbfTable : public Table, public RecordSource {
   // (NAME.DBF.pack<pid>) or index rebuild (NAME.CDX.new<pid>) left beside the table, when
   // the process that wrote them has ended.
   void RemoveLeftovers();
+  // The refusal to open or replace an index cdxPath beside a table whose header names none.
+  Status UnclaimedIndex(const std::string& cdxPath) const;
+  // Sets or clears the production-index flag in the header.
+  Status SetIndexFlag(bool on);
+  // Under the write lock with the table alone: the header takes in the records beyond the
+  // count and names an index beside it; *done gets a line per change.
+  Status SettleHeader(std::string* done);
   Status TakeOpenLock();
   // The open lock exclusively, so that no other handle has the table open: waits a few
   // seconds for the others to close it (while no new one may open it), then gives kLocked
@@ -150,9 +158,10 @@ class DbfTable : public Table, public RecordSource {
   std::unique_ptr<CdxFile> m_cdx;
   std::vector<SeparateIndex*> m_separate;
   bool m_closed = false;
-  int m_readHolds = 0;          // HoldReading calls not yet released
-  int m_aloneDepth = 0;         // TakeTableAlone calls not yet matched by ShareTable
-  std::string m_repairMessage;  // what RepairInterrupted did
+  int m_readHolds = 0;            // HoldReading calls not yet released
+  bool m_acceptMismatch = false;  // opened by RepairHeader: records beyond the count allowed
+  int m_aloneDepth = 0;           // TakeTableAlone calls not yet matched by ShareTable
+  std::string m_repairMessage;    // what RepairInterrupted did
 
   // The current record.
   uint32_t m_recno = 0;

@@ -43,6 +43,10 @@ Status Table::OpenWithoutIndex(const std::string& basePath, std::unique_ptr<Tabl
   return DbfTable::OpenTable(basePath, false, out);
 }
 
+Status Table::RepairHeader(const std::string& basePath, std::string* done) {
+  return DbfTable::RepairHeader(basePath, done);
+}
+
 Status Table::Create(const std::string& basePath, const std::vector<FieldDef>& fields,
                      const std::vector<TagDef>& tags, std::unique_ptr<Table>* out) {
   return DbfTable::CreateTable(basePath, fields, tags, out);

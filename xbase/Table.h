@@ -115,11 +115,20 @@ class Table {
  public:
   // Opens basePath + ".DBF" (the extension's letter case ignored) and, when the table's
   // header says it has one, its production index basePath + ".CDX". On failure *out is
-  // left empty.
+  // left empty. A table whose file holds whole records beyond its record count, or whose
+  // header names no index while a same-named index is beside it, is refused with a message
+  // saying so (RepairHeader repairs it).
   static Status Open(const std::string& basePath, std::unique_ptr<Table>* out);
   // Opens the table without its production index (to rebuild a missing or damaged one
-  // with CreateIndex).
+  // with CreateIndex). A table with records beyond its count is refused, as by Open.
   static Status OpenWithoutIndex(const std::string& basePath, std::unique_ptr<Table>* out);
+  // Brings the header of a table that another program left disagreeing with its files
+  // into agreement, as Open never does by itself (it refuses such a table, to leave what
+  // the other program wrote as it is): a record count below the whole records the file
+  // holds is raised to take them in, and a header that names no index beside a
+  // same-named index names it. Needs the table alone. *done gets one line per change
+  // (empty when nothing was changed). For trawl-db reindex.
+  static Status RepairHeader(const std::string& basePath, std::string* done);
   // Creates basePath + ".DBF" with the fields and, when tags is not empty, basePath +
   // ".CDX" with the tags (the table then carries the production-index flag). Fails when
   // the DBF already exists.
@@ -147,7 +156,8 @@ class Table {
   // The tag by name, ignoring letter case; nullptr when missing.
   virtual Tag* FindTag(std::string_view name) = 0;
   // (Re)creates the production index with these tags, built from the records at once.
-  // Needs the table alone, as Reindex does.
+  // Needs the table alone, as Reindex does. An index file beside a table whose header
+  // names none is not replaced (kErrOpen): another program may have written it.
   virtual Status CreateIndex(const std::vector<TagDef>& tags) = 0;
 
   // The order of movement: a tag of the production index or of an open IndexFile over

@@ -190,6 +190,41 @@ TEST_F(ResultsTableTest, IndexLeftBehindByAnUnfinishedChangeIsRebuilt) {
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
+// A table another program left disagreeing with its index file (records beyond its count,
+// a header naming no index beside one) is neither used nor rewritten: the engine says
+// why, and the files stay as they are for trawl-db to repair.
+TEST_F(ResultsTableTest, TableAnotherProgramLeftDisagreeingIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    size_t at;  // the header byte set to 0: the record count's lowest, or the flags
+    const char* says;
+  };
+  const Case cases[] = {{"records beyond the count", 4, "1 record beyond the table's record count"},
+                        {"no index flag beside the index", 28, "names no index"}};
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  doc.CloseProject();
+  const std::string goodDbf = ReadFile(Base() + ".DBF"), cdx = ReadFile(Base() + ".CDX");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dbf = goodDbf;
+    dbf[c.at] = 0;
+    WriteFile(Base() + ".DBF", dbf);
+    WriteFile(Base() + ".CDX", cdx);
+    ui.messages.clear();
+    Open();
+    EXPECT_EQ(doc.m_pResults->Data(), nullptr);
+    const std::vector<std::string> lines = ui.MessageLines();
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "[Error] Not A Valid Database");
+    doc.CloseProject();
+    EXPECT_EQ(ReadFile(Base() + ".DBF"), dbf);
+    EXPECT_EQ(ReadFile(Base() + ".CDX"), cdx);
+  }
+}
+
 TEST_F(ResultsTableTest, UnreadableTableIsLeftAloneAndNothingIsDone) {
   WriteDefaultSubjects();
   WriteFile(Base() + ".DBF", "this is not a table");

@@ -99,6 +99,17 @@ Status Walk(Table* table, Tag* tag, Visit visit) {
   return Status::Ok();
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 int FinishOutput(std::FILE* out, std::FILE* err) {
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "trawl-db: the output could not be written\n");
@@ -215,8 +226,16 @@ int Check(const std::string& basePath, std::FILE* out, std::FILE* err) {
 }
 
 int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err) {
+  // A header another program left disagreeing with the files is set right first.
+  std::string repaired;
+  Status status = Table::RepairHeader(basePath, &repaired);
+  if (!status.ok()) {
+    PrintStatus(err, status);
+    return kExitFailed;
+  }
+  for (const std::string& line : Lines(repaired)) std::fprintf(err, "trawl-db: %s\n", line.c_str());
   std::unique_ptr<Table> table;
-  Status status = Table::Open(basePath, &table);
+  status = Table::Open(basePath, &table);
   if (!status.ok()) {
     // The index may be what cannot be read: the table alone may still open.
     std::unique_ptr<Table> bare;
