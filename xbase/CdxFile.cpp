@@ -552,8 +552,7 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   s = Build(defs, source, counter);
   if (!replace) return s;
   if (s.ok()) s = m_file.Sync();
-  if (s.ok() && ::rename(tmpPath.c_str(), m_path.c_str()) != 0)
-    s = Status::IoError(kErrWrite, "cannot replace " + m_path + ": " + std::strerror(errno));
+  if (s.ok()) s = m_file.RenameTo(m_path);
   if (!s.ok()) {
     m_file.Close();
     ::unlink(tmpPath.c_str());
@@ -568,8 +567,7 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   PutLe32(bytes, counter);
   Status told = old.WriteAt(8, bytes, sizeof bytes);
   old.Close();
-  s = m_file.Open(m_path);
-  return told.ok() ? s : told;
+  return told;
 }
 
 Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uint32_t counter) {

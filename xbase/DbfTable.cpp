@@ -1071,21 +1071,26 @@ Status DbfTable::Pack() {
       s = tmp.WriteAt(0, header.data(), header.size());
     }
     if (s.ok()) s = tmp.Sync();
-    tmp.Close();
-    if (s.ok() && ::rename(tmpPath.c_str(), m_dbfPath.c_str()) != 0)
-      s = Status::IoError(kErrWrite, "cannot replace " + m_dbfPath + ": " + std::strerror(errno));
+    // The new file is locked as the old one is (the gate shut, the table alone, the write
+    // lock) before it takes the table's name: a handle that opens it meanwhile waits until
+    // its index is rebuilt, rather than reading the packed table with the old index.
+    if (s.ok()) s = tmp.Lock(kGateLockByte, 1, true);
+    if (s.ok()) s = tmp.Lock(kOpenLockByte, 1, true);
+    if (s.ok()) s = tmp.Lock(kWriteLockByte, 1, true);
+    if (s.ok()) s = tmp.RenameTo(m_dbfPath);
     if (!s.ok()) {
+      tmp.Close();
       ::unlink(tmpPath.c_str());
       s = EndWrite(s);
       ShareTable();
       return s;
     }
-    s = m_dbf.Open(m_dbfPath);
-    if (s.ok()) s = m_dbf.Lock(kOpenLockByte, 1, true);
-    if (s.ok()) s = m_dbf.Lock(kWriteLockByte, 1, true);
-    if (s.ok()) s = ReadDbfHeader(m_dbf, &m_header);
+    m_dbf.Swap(&tmp);
+    tmp.Close();  // the old table, and its locks
+    s = ReadDbfHeader(m_dbf, &m_header);
     if (s.ok()) s = RebuildAll();
     s = EndWrite(s);
+    m_dbf.Unlock(kGateLockByte, 1);
     ShareTable();
     if (!s.ok()) return s;
     SetEof();

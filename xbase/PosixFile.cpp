@@ -117,6 +117,13 @@ void PosixFile::Swap(PosixFile* other) {
   std::swap(m_path, other->m_path);
 }
 
+Status PosixFile::RenameTo(const std::string& path) {
+  if (::rename(m_path.c_str(), path.c_str()) != 0)
+    return Error(kErrWrite, ("cannot replace " + path + " with").c_str(), errno);
+  m_path = path;
+  return Status::Ok();
+}
+
 void PosixFile::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;

@@ -31,6 +31,8 @@ class PosixFile {
   void CopyModeFrom(const PosixFile& other);
   // Exchanges the open files of two handles.
   void Swap(PosixFile* other);
+  // Gives the open file the name path, in place of the file that had it.
+  Status RenameTo(const std::string& path);
   bool IsOpen() const { return m_fd >= 0; }
   bool ReadOnly() const { return m_readOnly; }
   const std::string& Path() const { return m_path; }

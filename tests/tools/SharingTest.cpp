@@ -219,7 +219,8 @@ int ComingAndGoing(const std::string& base, const std::string& stopPath, int rea
 }
 
 // Pack and reindex need the table alone: they get it while readers keep opening and closing
-// it, since newcomers wait while one of them waits for the table.
+// it, since newcomers wait while one of them waits for the table; and no reader opening
+// meanwhile sees the packed table with the old index.
 TEST(ReaderAndWriter, PackAndReindexGetTheTableWhileReadersComeAndGo) {
   std::string dir = testsupport::MakeTempDir("sharing-pack");
   std::string base = dir + "/PACKED";
@@ -238,11 +239,16 @@ TEST(ReaderAndWriter, PackAndReindexGetTheTableWhileReadersComeAndGo) {
   {
     std::unique_ptr<xbase::Table> table;
     ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
-    xbase::Status pack = table->Pack();
-    EXPECT_TRUE(pack.ok()) << pack.message();
-    EXPECT_EQ(table->RecCount(), 150u);
-    xbase::Status reindex = table->Reindex();
-    EXPECT_TRUE(reindex.ok()) << reindex.message();
+    for (uint32_t round = 0; round < 4; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      xbase::Status pack = table->Pack();
+      EXPECT_TRUE(pack.ok()) << pack.message();
+      EXPECT_EQ(table->RecCount(), 150u - 10 * round);
+      xbase::Status reindex = table->Reindex();
+      EXPECT_TRUE(reindex.ok()) << reindex.message();
+      for (uint32_t recno = 1; recno <= 10; ++recno)
+        ASSERT_TRUE(table->Go(recno).ok() && table->Delete().ok());
+    }
   }
   testsupport::WriteFile(stop, "");
   for (pid_t reader : readers) EXPECT_EQ(tooltest::WaitChild(reader, 60), 0);
