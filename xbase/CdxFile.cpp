@@ -561,8 +561,9 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     (void)Load();  // the old index and its tags again
     return s;
   }
-  // Processes still reading the old file see its counter move and open the new one;
-  // unless they are told, they would go on changing a file that is no longer the index.
+  // The table's own handles are closed while its index is rebuilt; a handle of another
+  // index file's table that still has the old file open sees its counter move and opens
+  // the new one, rather than go on changing a file that is no longer the index.
   uint8_t bytes[4];
   PutLe32(bytes, counter);
   Status told = old.WriteAt(8, bytes, sizeof bytes);

@@ -5,30 +5,32 @@
 //
 // Durability: a changed record is written to the DBF, and every tag of the production
 // index updated, when the record pointer moves, on Flush and on Close; an append, a
-// delete mark, a recall, a pack and a reindex are written before the call returns. The
-// header's record count always matches the records in the file. A process killed at any
-// moment (or a write that fails) leaves a table that opens, with every record up to the
-// last completed change, and an index that agrees with it once opened: every change sets
-// a mark in the index file first and clears it with its last write, and the next handle
-// to find the mark set rebuilds the index, once it has the table alone (an unfinished
-// append's record beyond the count is cut off first; RepairMessage says what was done).
-// While other handles keep the table open it gets kCorruption instead, as Check does.
-// A pack or an index rebuild writes its new file beside the old one and renames it over
-// it; an open that has the table alone removes such files left by a process that ended.
+// delete mark, a recall, a pack and a reindex are written before the call returns. A
+// process killed at any moment (or a write that fails) leaves a table that opens, with
+// every record up to the last completed change, and an index that agrees with it once
+// opened: every change sets a mark in the index file first and clears it with its last
+// write, and the next handle to find the mark set rebuilds the index once it has the table
+// alone (first cutting off the record an unfinished append left beyond the record count;
+// RepairMessage says what was done). While other handles keep the table open it gets
+// kCorruption instead, as Check does. A pack or an index rebuild writes its new file beside
+// the old one and renames it over it; an open that has the table alone removes such files
+// left by a process that ended.
 //
 // Sharing: several processes (or several handles in one process) may work on one table.
 // Each open handle holds a shared byte-range lock on a marker byte beyond the end of the
 // DBF; every change holds an exclusive lock on a second such byte (an open, and reads
 // through a tag, a shared one, so they never see a change half made), re-reads the record
 // count and whatever index pages another writer changed (a change counter in the index
-// file's header tells), writes, and lets go. Pack, Reindex and CreateIndex need the table
-// to themselves (no other handle open), since they replace files another handle would go
-// on changing: they write the new file beside the old one and rename it over it.
+// file's header tells), writes, and lets go. HoldReading keeps the shared lock across
+// calls. Pack, Reindex and CreateIndex need the table to themselves (no other handle
+// open), since they replace files another handle would go on changing: they wait a few
+// seconds for the others to close it, while handles that open it meanwhile wait.
 //
 // Errors: every failure returns a Status naming the file and the cause, and is also
 // passed to the error reporter (SetErrorReporter), which the program uses to show the
 // engine's own message box. Damaged files never crash or loop: they give kCorruption
-// (code kErrRead) or, when a file cannot be opened, code kErrOpen.
+// (code kErrRead) or, when a file cannot be opened, code kErrOpen. A table whose files
+// disagree as another program may leave them is refused and left as it is (Open).
 #pragma once
 
 #include <cstdint>
