@@ -1112,6 +1112,8 @@ Status DbfTable::Reindex() {
     if (s.ok()) {
       uint32_t count = 0;
       s = ReadCount(&count);
+      // An append this handle could not finish is cut off, as an open would.
+      if (s.ok() && InterruptedIndex()) s = CutUnfinishedAppend();
       if (s.ok()) s = RebuildAll();
       m_dbf.Unlock(kWriteLockByte, 1);
     }
@@ -1142,6 +1144,7 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
     }
     uint32_t count = 0;
     s = ReadCount(&count);
+    if (s.ok() && InterruptedIndex()) s = CutUnfinishedAppend();
     std::string selectedName;
     bool selectedHere = false;
     if (m_cdx && m_selected)

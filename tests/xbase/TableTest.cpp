@@ -11,6 +11,7 @@
 #include "ResultsSchema.h"
 #include "support/StatusAssert.h"
 #include "support/TestSupport.h"
+#include "xbase/FileFaults.h"
 #include "xbase/Table.h"
 
 using xbase::Field;
@@ -385,6 +386,36 @@ TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
   std::unique_ptr<Table> t;
   ASSERT_OK(Table::Open(m_base, &t));
   for (const Leftover& f : files) EXPECT_EQ(testsupport::Exists(m_base + f.name), !f.removed) << f.name;
+}
+
+// An append whose count could not be written leaves its record beyond the count; a reindex
+// through the same handle cuts it off as the next open would, so the table opens again.
+TEST_F(TableTest, ReindexAfterAnUnfinishedAppendCutsItsRecord) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  for (int i = 0; i < 5; ++i) AppendRow(t.get(), MakeRow(i));
+  ASSERT_OK(t->Close());
+  const std::string dbf = testsupport::ReadFile(m_base + ".DBF"),
+                    cdx = testsupport::ReadFile(m_base + ".CDX");
+  bool seen = false;
+  for (uint64_t failing = 1; failing < 20 && !seen; ++failing) {
+    testsupport::WriteFile(m_base + ".DBF", dbf);
+    testsupport::WriteFile(m_base + ".CDX", cdx);
+    ASSERT_OK(Table::Open(m_base, &t));
+    ASSERT_OK(t->AppendStart());
+    ASSERT_OK(t->GetField("TITLE").Assign("unfinished"));
+    xbase::InjectFileFault(xbase::FileCall::kWrite, failing, false);
+    Status append = t->Append();
+    xbase::ClearFileFaults();
+    // The record went out, its count did not.
+    seen = !append.ok() && t->RecCount() == 5 && testsupport::ReadFile(m_base + ".DBF").size() > dbf.size();
+    if (seen) ASSERT_OK(t->Reindex());
+    t.reset();
+  }
+  ASSERT_TRUE(seen) << "no failed write left an append's record beyond the count";
+  ASSERT_OK(Table::Open(m_base, &t));
+  EXPECT_EQ(t->RecCount(), 5u);
+  ASSERT_OK(t->Check());
 }
 
 }  // namespace
