@@ -50,13 +50,19 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
     return;
 
   Pane& pane = doc.ResultsPane();
+  // Between two dispatches the walk holds the table's read lock, so that its steps do not
+  // each take and give it back; other copies of the program may write while messages run.
+  results::ReadHold hold(*data);
   while (!data->Eof() && g_nPendingLoads <= 1) {
     // Window messages run by time, whatever records the walk passes.
     const results::ResultsTable::Place place = table.Mark();
-    if (platform::DispatchPendingMessagesIfDue()) {
+    if (platform::DispatchIsDue()) {
+      hold.Release();
+      platform::DispatchPendingMessages();
       if (g_nPendingLoads > 1) break;
       // A command run meanwhile may have moved the record pointer or changed the order.
       if (!table.ReturnTo(place)) break;
+      hold.Take();
     }
     if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
     if (!data->Deleted() &&

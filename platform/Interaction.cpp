@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/Disposal.h"
 #include "platform/Termination.h"
 
 namespace platform {
@@ -35,18 +36,25 @@ void SetStatusPaneText(StatusPane pane, const std::string& text) {
 
 namespace {
 std::chrono::steady_clock::time_point g_lastDispatch;
+// Elements freed at one dispatch: a few milliseconds' worth.
+constexpr size_t kDisposalSlice = 20000;
 }  // namespace
 
 void DispatchPendingMessages() {
   g_lastDispatch = std::chrono::steady_clock::now();
   RunPendingTermination();
+  // A few milliseconds of freeing what a cleared pane left (platform/Disposal.h).
+  (void)DisposeSome(kDisposalSlice);
   CurrentInteraction().DispatchMessages();
 }
 
+bool DispatchIsDue() {
+  return std::chrono::steady_clock::now() - g_lastDispatch >=
+         std::chrono::milliseconds(CurrentInteraction().DispatchIntervalMs());
+}
+
 bool DispatchPendingMessagesIfDue() {
-  if (std::chrono::steady_clock::now() - g_lastDispatch <
-      std::chrono::milliseconds(CurrentInteraction().DispatchIntervalMs()))
-    return false;
+  if (!DispatchIsDue()) return false;
   DispatchPendingMessages();
   return true;
 }

@@ -125,6 +125,9 @@ void DispatchPendingMessages();
 // after every byte or chunk: the window stays responsive at a fraction of the cost.
 // True when it dispatched, so that a walk knows to go back to its place.
 bool DispatchPendingMessagesIfDue();
+// Whether DispatchPendingMessagesIfDue would dispatch now (for a walk that has something to
+// let go of first).
+bool DispatchIsDue();
 
 // The batch interaction: writes every message box to standard error as one line
 // "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and

@@ -41,6 +41,28 @@ enum ResultField {
 };
 enum ResultTag { kAllTag, kTitlTag, kUrlTag, kDateTag, kTypeTag, kStatTag, kVwdTag, kTagCount };
 
+// The table's read lock held across the steps of a walk (xbase::Table::HoldReading) for as
+// long as the object lives, or until Release; Take holds it again. A failed hold is no
+// error: the steps then lock each on their own.
+class ReadHold {
+ public:
+  explicit ReadHold(xbase::Table& table) : m_table(table) { Take(); }
+  ~ReadHold() { Release(); }
+  ReadHold(const ReadHold&) = delete;
+  ReadHold& operator=(const ReadHold&) = delete;
+  void Take() {
+    if (!m_held) m_held = m_table.HoldReading().ok();
+  }
+  void Release() {
+    if (m_held) m_table.ReleaseReading();
+    m_held = false;
+  }
+
+ private:
+  xbase::Table& m_table;
+  bool m_held = false;
+};
+
 class ResultsTable {
  public:
   // Opens the existing table or creates a new one. An existing table whose index is

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/Disposal.h"
 #include "platform/qt/ListBoxQtModel.h"
 
 namespace platform::qt {
@@ -21,9 +22,16 @@ QString ToQString(const std::string& text) {
 
 }  // namespace
 
-QtInteraction::QtInteraction() = default;
+QtInteraction::QtInteraction() {
+  m_disposal = new QTimer();
+  m_disposal->setInterval(15);
+  QObject::connect(m_disposal, &QTimer::timeout, [this] {
+    if (!DisposeSome(20000)) m_disposal->stop();
+  });
+}
 
 QtInteraction::~QtInteraction() {
+  delete m_disposal;
   if (m_waitCursor) QApplication::restoreOverrideCursor();
 }
 
@@ -179,6 +187,8 @@ void QtInteraction::DispatchMessages() {
   // At most a slice of time: a view catching up on a large pane does so over several calls.
   QCoreApplication::processEvents(QEventLoop::AllEvents, kDispatchSliceMs);
   m_sinceDispatch.start();
+  // What a cleared pane left is freed in slices while the window waits for the user.
+  if (DisposePending() && !m_disposal->isActive()) m_disposal->start();
 }
 
 bool QtInteraction::IsBatch() const { return false; }

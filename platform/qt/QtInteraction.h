@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -81,6 +82,7 @@ class QtInteraction : public Interaction {
   StatusSink m_statusSink;
   bool m_waitCursor = false;
   QElapsedTimer m_sinceDispatch;  // invalid until the first dispatch
+  QTimer* m_disposal = nullptr;   // frees what waits (platform/Disposal.h) while the window idles
 };
 
 }  // namespace platform::qt
