@@ -4,12 +4,16 @@
 // hostile requests answered without harm, concurrent connections, and the bundled corpus
 // answering every search of the demo project.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -484,6 +488,60 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
       << taken.err;
   // SIGTERM ends it normally.
   EXPECT_EQ(first.Stop(), 0);
+}
+
+// The port file is written through a new file of its own beside it: a symbolic link
+// planted at the name a writer might use (PATH.tmp) is not followed, neither to a file
+// it would overwrite nor to a missing one it would create.
+TEST(DemoServiceProgram, PortFileIsNotWrittenThroughALink) {
+  const std::string binary = testsupport::BinDir() + "/trawl-demo-service";
+  const std::string corpus = WriteCorpus("port-link-corpus", kFruitCorpus);
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "link to a file" : "link to a missing file");
+    const std::string dir = testsupport::MakeTempDir("port-link");
+    const std::string portFile = dir + "/port", target = dir + "/victim";
+    if (targetExists) testsupport::WriteFile(target, "precious\n");
+    ASSERT_EQ(symlink(target.c_str(), (portFile + ".tmp").c_str()), 0);
+
+    std::vector<std::string> args{binary, "--port", "0", "--corpus", corpus, "--port-file", portFile};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!testsupport::Exists(portFile) && !ended && std::chrono::steady_clock::now() < until) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      kill(pid, SIGTERM);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_GT(std::atoi(testsupport::ReadFile(portFile).c_str()), 0);
+    EXPECT_EQ(testsupport::Exists(target), targetExists);
+    if (targetExists) {
+      EXPECT_EQ(testsupport::ReadFile(target), "precious\n");
+    }
+    // Nothing but the port file is left of the write.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{"port", "port.tmp"};
+    if (targetExists) expected.push_back("victim");
+    EXPECT_EQ(names, expected);
+  }
 }
 
 // The bundled corpus answers every search of the bundled demo project with hits, and

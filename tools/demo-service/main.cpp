@@ -3,10 +3,12 @@
 // of documents and serves those documents, on 127.0.0.1 only, until SIGTERM or SIGINT.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -68,17 +70,26 @@ int Usage(const std::string& problem) {
 }
 
 // Writes the port to path through a new file renamed over it, so a reader never sees
-// half of it.
+// half of it. The new file gets a name of its own beside path and is created exclusively:
+// whatever already lies there (a file or a symbolic link someone planted) is never
+// written through. errno tells the cause of a failure.
 bool WritePortFile(const std::string& path, uint16_t port) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "w");
-  if (file == nullptr) return false;
-  const bool written = std::fprintf(file, "%u\n", port) > 0;
-  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const std::string text = std::to_string(port) + "\n";
+  bool written =
+      fchmod(fd, 0644) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  return true;
+  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (written) error = errno;
+  unlink(temporary.c_str());
+  errno = error;
+  return false;
 }
 
 }  // namespace
