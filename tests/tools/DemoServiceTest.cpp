@@ -1,8 +1,9 @@
 // The demo search service as a client sees it: the built trawl-demo-service on a free port
 // of 127.0.0.1, asked over plain sockets. Ranking and and/or on a small corpus written
 // here, maxHits, documents with Last-Modified, the service's own links, malformed and
-// hostile requests answered without harm, concurrent connections, and the bundled corpus
-// answering every search of the demo project.
+// hostile requests answered without harm, concurrent connections, clients that trickle
+// their requests, the port file, and the bundled corpus answering every search of the
+// demo project.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -441,6 +443,73 @@ TEST_F(FruitService, TurnsAwayConnectionsBeyondItsLimit) {
   EXPECT_EQ(HitAddresses(r.body), std::vector<std::string>{Doc(Port(), 3)});
 }
 
+// Clients that keep every connection busy by sending their requests a byte at a time,
+// each byte well within the idle time, are cut off once their request is late, so a real
+// request still gets its answer while they go on.
+TEST(DemoServiceLimits, TricklingClientsCannotLockOthersOut) {
+  DemoService service(WriteCorpus("trickle", kFruitCorpus),
+                      {"--idle-timeout", "20", "--request-timeout", "2"});
+  ASSERT_TRUE(service.Running()) << service.Error();
+
+  // Half of them trickle a head that never ends, half a body announced at 60000 bytes.
+  struct Trickler {
+    int fd = -1;
+    std::string received;
+    bool done = false;
+  };
+  std::vector<Trickler> tricklers(64);
+  for (size_t k = 0; k < tricklers.size(); ++k) {
+    tricklers[k].fd = Connect(service.Port());
+    ASSERT_GE(tricklers[k].fd, 0);
+    SendAll(tricklers[k].fd, k % 2 == 0 ? "GET / HTTP/1.0\r\nX-Slow: "
+                                        : "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 60000\r\n\r\n");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    // One byte on each connection a quarter of a second, until the server answers it.
+    for (size_t open = tricklers.size(); open > 0 && !stop;) {
+      open = 0;
+      for (Trickler& t : tricklers) {
+        if (t.done) continue;
+        pollfd p{t.fd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+          char buffer[4096];
+          const ssize_t n = recv(t.fd, buffer, sizeof buffer, 0);
+          if (n > 0) t.received.append(buffer, static_cast<size_t>(n));
+          t.done = n <= 0;
+        } else {
+          (void)send(t.fd, "a", 1, MSG_NOSIGNAL);
+        }
+        if (!t.done) ++open;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+
+  // Turned away (503) while they hold every place, answered once they are cut off.
+  Response answer;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answer.status != 200 && std::chrono::steady_clock::now() < until) {
+    answer = Parse(Exchange(service.Port(), QueryRequest("searchText=banana")));
+    if (answer.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(answer.status, 200) << answer.head;
+  EXPECT_EQ(HitAddresses(answer.body), std::vector<std::string>{Doc(service.Port(), 3)});
+
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < bound &&
+         std::any_of(tricklers.begin(), tricklers.end(), [](const Trickler& t) { return !t.done; }))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  stop = true;
+  trickle.join();
+  for (size_t k = 0; k < tricklers.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(tricklers[k].done);
+    EXPECT_EQ(Parse(tricklers[k].received).status, 408) << tricklers[k].received;
+    close(tricklers[k].fd);
+  }
+}
+
 TEST(DemoServiceProgram, OptionsAndStartFailures) {
   const std::string binary = testsupport::BinDir() + "/trawl-demo-service";
   testsupport::ProcessResult help = testsupport::RunProcess({binary, "--help"});
@@ -461,6 +530,7 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
       {{"--port"}, 2, "--port needs a value"},
       {{"--port", "70000"}, 2, "--port needs a number from 0 to 65535"},
       {{"--idle-timeout", "0"}, 2, "--idle-timeout"},
+      {{"--request-timeout", "x"}, 2, "--request-timeout needs a number of seconds"},
       {{"--port", "0", "--corpus", "/nonexistent/corpus.txt"},
        1,
        "cannot open corpus /nonexistent/corpus.txt"},

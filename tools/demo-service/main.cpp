@@ -42,6 +42,9 @@ constexpr const char kHelp[] =
     "  --corpus FILE      the documents (default: the corpus.txt of the sources)\n"
     "  --port-file FILE   write the port listened on to FILE once listening\n"
     "  --idle-timeout S   close a connection that sends nothing for S seconds (default 30)\n"
+    "  --request-timeout S\n"
+    "                     answer 408 to a connection whose whole request has not\n"
+    "                     arrived S seconds after it was made (default 30)\n"
     "  --help             show this text\n";
 
 int g_stopPipe[2] = {-1, -1};
@@ -97,6 +100,7 @@ bool WritePortFile(const std::string& path, uint16_t port) {
 int main(int argc, char** argv) {
   unsigned long port = kDefaultPort;
   unsigned long idleSeconds = 30;
+  unsigned long requestSeconds = 30;
   std::string corpusPath = TRAWL_DEMO_CORPUS;
   std::string portFile;
   for (int i = 1; i < argc; ++i) {
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    if (arg != "--port" && arg != "--corpus" && arg != "--port-file" && arg != "--idle-timeout")
+    if (arg != "--port" && arg != "--corpus" && arg != "--port-file" && arg != "--idle-timeout" &&
+        arg != "--request-timeout")
       return Usage("unknown option '" + std::string(argv[i]) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
@@ -123,6 +128,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--idle-timeout") {
       if (!ReadWholeNumber(value, 86400, &idleSeconds) || idleSeconds == 0)
         return Usage("--idle-timeout needs a number of seconds from 1 to 86400");
+    } else if (arg == "--request-timeout") {
+      if (!ReadWholeNumber(value, 86400, &requestSeconds) || requestSeconds == 0)
+        return Usage("--request-timeout needs a number of seconds from 1 to 86400");
     } else if (value.empty()) {
       return Usage(std::string(arg) + " needs a file name");
     } else if (arg == "--corpus") {
@@ -153,6 +161,7 @@ int main(int argc, char** argv) {
 
   demo::ServerOptions options;
   options.idleTimeoutMs = static_cast<int>(idleSeconds * 1000);
+  options.requestTimeoutMs = static_cast<int>(requestSeconds * 1000);
   demo::DemoServer server(corpus, index, options);
   demo::Status listening = server.Listen(static_cast<uint16_t>(port));
   if (!listening.ok()) {
