@@ -1,15 +1,21 @@
 // The demo search service as a client sees it: the built trawl-demo-service on a free port
 // of 127.0.0.1, asked over plain sockets. Ranking and and/or on a small corpus written
 // here, maxHits, documents with Last-Modified, the service's own links, malformed and
-// hostile requests answered without harm, concurrent connections, and the bundled corpus
-// answering every search of the demo project.
+// hostile requests answered without harm, concurrent connections, clients that trickle
+// their requests, the port file, and the bundled corpus answering every search of the
+// demo project.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -327,6 +333,12 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
       {"POST without length", "POST /cgi-bin/WebQuery HTTP/1.0\r\n\r\nsearchText=apple", 400},
       {"length not a number", "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 12a\r\n\r\n", 400},
       {"body over 64 KB", "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 70000\r\n\r\n", 400},
+      {"two equal lengths",
+       "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 17\r\ncontent-length: 17\r\n\r\nsearchText=banana",
+       400},
+      {"two different lengths",
+       "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 0\r\nContent-Length: 17\r\n\r\nsearchText=banana",
+       400},
       {"maxHits not a number", QueryRequest("searchText=apple&maxHits=lots"), 400},
       {"maxHits zero", QueryRequest("searchText=apple&maxHits=0"), 400},
       {"next zero", QueryRequest("searchText=apple&next=0"), 400},
@@ -431,6 +443,73 @@ TEST_F(FruitService, TurnsAwayConnectionsBeyondItsLimit) {
   EXPECT_EQ(HitAddresses(r.body), std::vector<std::string>{Doc(Port(), 3)});
 }
 
+// Clients that keep every connection busy by sending their requests a byte at a time,
+// each byte well within the idle time, are cut off once their request is late, so a real
+// request still gets its answer while they go on.
+TEST(DemoServiceLimits, TricklingClientsCannotLockOthersOut) {
+  DemoService service(WriteCorpus("trickle", kFruitCorpus),
+                      {"--idle-timeout", "20", "--request-timeout", "2"});
+  ASSERT_TRUE(service.Running()) << service.Error();
+
+  // Half of them trickle a head that never ends, half a body announced at 60000 bytes.
+  struct Trickler {
+    int fd = -1;
+    std::string received;
+    bool done = false;
+  };
+  std::vector<Trickler> tricklers(64);
+  for (size_t k = 0; k < tricklers.size(); ++k) {
+    tricklers[k].fd = Connect(service.Port());
+    ASSERT_GE(tricklers[k].fd, 0);
+    SendAll(tricklers[k].fd, k % 2 == 0 ? "GET / HTTP/1.0\r\nX-Slow: "
+                                        : "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 60000\r\n\r\n");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    // One byte on each connection a quarter of a second, until the server answers it.
+    for (size_t open = tricklers.size(); open > 0 && !stop;) {
+      open = 0;
+      for (Trickler& t : tricklers) {
+        if (t.done) continue;
+        pollfd p{t.fd, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) {
+          char buffer[4096];
+          const ssize_t n = recv(t.fd, buffer, sizeof buffer, 0);
+          if (n > 0) t.received.append(buffer, static_cast<size_t>(n));
+          t.done = n <= 0;
+        } else {
+          (void)send(t.fd, "a", 1, MSG_NOSIGNAL);
+        }
+        if (!t.done) ++open;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+
+  // Turned away (503) while they hold every place, answered once they are cut off.
+  Response answer;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (answer.status != 200 && std::chrono::steady_clock::now() < until) {
+    answer = Parse(Exchange(service.Port(), QueryRequest("searchText=banana")));
+    if (answer.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(answer.status, 200) << answer.head;
+  EXPECT_EQ(HitAddresses(answer.body), std::vector<std::string>{Doc(service.Port(), 3)});
+
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < bound &&
+         std::any_of(tricklers.begin(), tricklers.end(), [](const Trickler& t) { return !t.done; }))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  stop = true;
+  trickle.join();
+  for (size_t k = 0; k < tricklers.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(tricklers[k].done);
+    EXPECT_EQ(Parse(tricklers[k].received).status, 408) << tricklers[k].received;
+    close(tricklers[k].fd);
+  }
+}
+
 TEST(DemoServiceProgram, OptionsAndStartFailures) {
   const std::string binary = testsupport::BinDir() + "/trawl-demo-service";
   testsupport::ProcessResult help = testsupport::RunProcess({binary, "--help"});
@@ -451,6 +530,7 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
       {{"--port"}, 2, "--port needs a value"},
       {{"--port", "70000"}, 2, "--port needs a number from 0 to 65535"},
       {{"--idle-timeout", "0"}, 2, "--idle-timeout"},
+      {{"--request-timeout", "x"}, 2, "--request-timeout needs a number of seconds"},
       {{"--port", "0", "--corpus", "/nonexistent/corpus.txt"},
        1,
        "cannot open corpus /nonexistent/corpus.txt"},
@@ -478,6 +558,60 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
       << taken.err;
   // SIGTERM ends it normally.
   EXPECT_EQ(first.Stop(), 0);
+}
+
+// The port file is written through a new file of its own beside it: a symbolic link
+// planted at the name a writer might use (PATH.tmp) is not followed, neither to a file
+// it would overwrite nor to a missing one it would create.
+TEST(DemoServiceProgram, PortFileIsNotWrittenThroughALink) {
+  const std::string binary = testsupport::BinDir() + "/trawl-demo-service";
+  const std::string corpus = WriteCorpus("port-link-corpus", kFruitCorpus);
+  for (bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists ? "link to a file" : "link to a missing file");
+    const std::string dir = testsupport::MakeTempDir("port-link");
+    const std::string portFile = dir + "/port", target = dir + "/victim";
+    if (targetExists) testsupport::WriteFile(target, "precious\n");
+    ASSERT_EQ(symlink(target.c_str(), (portFile + ".tmp").c_str()), 0);
+
+    std::vector<std::string> args{binary, "--port", "0", "--corpus", corpus, "--port-file", portFile};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!testsupport::Exists(portFile) && !ended && std::chrono::steady_clock::now() < until) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      kill(pid, SIGTERM);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_GT(std::atoi(testsupport::ReadFile(portFile).c_str()), 0);
+    EXPECT_EQ(testsupport::Exists(target), targetExists);
+    if (targetExists) {
+      EXPECT_EQ(testsupport::ReadFile(target), "precious\n");
+    }
+    // Nothing but the port file is left of the write.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{"port", "port.tmp"};
+    if (targetExists) expected.push_back("victim");
+    EXPECT_EQ(names, expected);
+  }
 }
 
 // The bundled corpus answers every search of the bundled demo project with hits, and

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -76,10 +77,23 @@ void FinishGracefully(int fd) {
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
-// Reads one request from fd. On success returns 0 and fills request; otherwise the status
-// of the error response to send (with its message), or -1 when the peer left having sent
-// nothing (no response at all).
-int ReadRequest(int fd, int idleTimeoutMs, HttpRequest* request, std::string* message) {
+using Clock = std::chrono::steady_clock;
+
+// How long the next wait for request bytes may last: the idle time, but never past the
+// request's deadline (0 once the deadline has passed).
+int WaitBudgetMs(int idleTimeoutMs, Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min<long long>(idleTimeoutMs, left + 1));
+}
+
+// Reads one request from fd. The whole request must have arrived by deadline, so a
+// client that sends a byte now and then cannot hold the connection for ever. On success
+// returns 0 and fills request; otherwise the status of the error response to send (with
+// its message), or -1 when the peer left having sent nothing (no response at all).
+int ReadRequest(int fd, int idleTimeoutMs, Clock::time_point deadline, HttpRequest* request,
+                std::string* message) {
+  const char* const kLate = "The request did not arrive in time.";
   std::string buffer;
   size_t headEnd = 0;
   size_t scanned = 0;
@@ -89,11 +103,16 @@ int ReadRequest(int fd, int idleTimeoutMs, HttpRequest* request, std::string* me
       *message = "The request's header block is larger than 64 KB.";
       return 400;
     }
-    switch (ReadSome(fd, idleTimeoutMs, &buffer)) {
+    const int budget = WaitBudgetMs(idleTimeoutMs, deadline);
+    if (budget == 0) {
+      *message = kLate;
+      return 408;
+    }
+    switch (ReadSome(fd, budget, &buffer)) {
       case ReadResult::kData:
         break;
       case ReadResult::kTimeout:
-        *message = "No complete request arrived in time.";
+        *message = budget < idleTimeoutMs ? kLate : "No complete request arrived in time.";
         return 408;
       case ReadResult::kClosed:
       case ReadResult::kError:
@@ -122,11 +141,16 @@ int ReadRequest(int fd, int idleTimeoutMs, HttpRequest* request, std::string* me
     return 400;
   }
   while (buffer.size() - headEnd < length) {
-    switch (ReadSome(fd, idleTimeoutMs, &buffer)) {
+    const int budget = WaitBudgetMs(idleTimeoutMs, deadline);
+    if (budget == 0) {
+      *message = kLate;
+      return 408;
+    }
+    switch (ReadSome(fd, budget, &buffer)) {
       case ReadResult::kData:
         break;
       case ReadResult::kTimeout:
-        *message = "The request body did not arrive in time.";
+        *message = budget < idleTimeoutMs ? kLate : "The request body did not arrive in time.";
         return 408;
       case ReadResult::kClosed:
       case ReadResult::kError:
@@ -183,6 +207,7 @@ void DemoServer::Run(int stopFd) {
     if (p[1].revents != 0) break;
     if ((p[0].revents & POLLIN) == 0) continue;
     int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    const Clock::time_point accepted = Clock::now();
     if (fd < 0) {
       // Out of descriptors or a connection gone before it was taken: try again shortly.
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
@@ -197,7 +222,7 @@ void DemoServer::Run(int stopFd) {
     }
     if (!busy) {
       try {
-        std::thread([this, fd] { ServeConnection(fd); }).detach();
+        std::thread([this, fd, accepted] { ServeConnection(fd, accepted); }).detach();
         continue;
       } catch (const std::system_error&) {
         // No thread to be had (out of memory or of threads): answered as when busy.
@@ -214,10 +239,12 @@ void DemoServer::Run(int stopFd) {
   m_idle.wait(lock, [this] { return m_open.empty(); });
 }
 
-void DemoServer::ServeConnection(int fd) {
+void DemoServer::ServeConnection(int fd, Clock::time_point accepted) {
   HttpRequest request;
   std::string message;
-  const int error = ReadRequest(fd, m_options.idleTimeoutMs, &request, &message);
+  const int error =
+      ReadRequest(fd, m_options.idleTimeoutMs,
+                  accepted + std::chrono::milliseconds(m_options.requestTimeoutMs), &request, &message);
   if (error >= 0) {
     HttpResponse response;
     if (error == 0) {

@@ -1,9 +1,11 @@
 // The demo search service's HTTP/1.0 server: listens on 127.0.0.1 only, answers each
 // connection on a thread of its own with one response and closes it. A request that is
-// malformed, too large (head or body above 64 KB) or idle too long gets an error
-// response; nothing a client sends can stop the server.
+// malformed, too large (head or body above 64 KB), idle too long or not complete in time
+// gets an error response; nothing a client sends can stop the server, and a client that
+// trickles its request holds its connection for a bounded time only.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -17,8 +19,9 @@
 namespace demo {
 
 struct ServerOptions {
-  int idleTimeoutMs = 30000;   // a connection that sends nothing this long is closed
-  size_t maxConnections = 64;  // beyond this many at once, new ones get 503
+  int idleTimeoutMs = 30000;     // a connection that sends nothing this long is closed
+  int requestTimeoutMs = 30000;  // the whole request must arrive this soon after the connect
+  size_t maxConnections = 64;    // beyond this many at once, new ones get 503
 };
 
 class DemoServer {
@@ -40,7 +43,8 @@ class DemoServer {
   void Run(int stopFd);
 
  private:
-  void ServeConnection(int fd);
+  // accepted: when the connection was taken, which the request's deadline counts from.
+  void ServeConnection(int fd, std::chrono::steady_clock::time_point accepted);
   void Release(int fd);
 
   const Corpus& m_corpus;

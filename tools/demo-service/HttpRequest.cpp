@@ -141,7 +141,14 @@ Status ParseRequestHead(const std::string& head, HttpRequest* request) {
 
 Status BodyLength(const HttpRequest& request, size_t* length) {
   *length = 0;
-  const std::string* value = request.Header("Content-Length");
+  const std::string* value = nullptr;
+  for (const auto& [key, text] : request.headers) {
+    if (strcasecmp(key.c_str(), "Content-Length") != 0) continue;
+    // Two lengths leave the end of the body in doubt (one reader may take one, a proxy
+    // the other), so neither is believed.
+    if (value != nullptr) return Status::Error("the request has more than one Content-Length");
+    value = &text;
+  }
   if (value == nullptr) return Status::Ok();
   if (value->empty() || value->size() > 9)
     return Status::Error("Content-Length is not a number the service accepts");

@@ -40,7 +40,8 @@ size_t FindHeadEnd(const std::string& bytes, size_t from = 0);
 Status ParseRequestHead(const std::string& head, HttpRequest* request);
 
 // The body length the head announces: 0 without Content-Length; an error when the value
-// is not a decimal number or exceeds kMaxBodyBytes.
+// is not a decimal number or exceeds kMaxBodyBytes, or when the head holds more than one
+// Content-Length field.
 Status BodyLength(const HttpRequest& request, size_t* length);
 
 // Form fields of "a=1&b=x+y%21": '+' becomes a blank and %XX the byte XX in names and

@@ -3,10 +3,12 @@
 // of documents and serves those documents, on 127.0.0.1 only, until SIGTERM or SIGINT.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,6 +42,9 @@ constexpr const char kHelp[] =
     "  --corpus FILE      the documents (default: the corpus.txt of the sources)\n"
     "  --port-file FILE   write the port listened on to FILE once listening\n"
     "  --idle-timeout S   close a connection that sends nothing for S seconds (default 30)\n"
+    "  --request-timeout S\n"
+    "                     answer 408 to a connection whose whole request has not\n"
+    "                     arrived S seconds after it was made (default 30)\n"
     "  --help             show this text\n";
 
 int g_stopPipe[2] = {-1, -1};
@@ -68,17 +73,26 @@ int Usage(const std::string& problem) {
 }
 
 // Writes the port to path through a new file renamed over it, so a reader never sees
-// half of it.
+// half of it. The new file gets a name of its own beside path and is created exclusively:
+// whatever already lies there (a file or a symbolic link someone planted) is never
+// written through. errno tells the cause of a failure.
 bool WritePortFile(const std::string& path, uint16_t port) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "w");
-  if (file == nullptr) return false;
-  const bool written = std::fprintf(file, "%u\n", port) > 0;
-  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const std::string text = std::to_string(port) + "\n";
+  bool written =
+      fchmod(fd, 0644) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  return true;
+  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (written) error = errno;
+  unlink(temporary.c_str());
+  errno = error;
+  return false;
 }
 
 }  // namespace
@@ -86,6 +100,7 @@ bool WritePortFile(const std::string& path, uint16_t port) {
 int main(int argc, char** argv) {
   unsigned long port = kDefaultPort;
   unsigned long idleSeconds = 30;
+  unsigned long requestSeconds = 30;
   std::string corpusPath = TRAWL_DEMO_CORPUS;
   std::string portFile;
   for (int i = 1; i < argc; ++i) {
@@ -101,7 +116,8 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    if (arg != "--port" && arg != "--corpus" && arg != "--port-file" && arg != "--idle-timeout")
+    if (arg != "--port" && arg != "--corpus" && arg != "--port-file" && arg != "--idle-timeout" &&
+        arg != "--request-timeout")
       return Usage("unknown option '" + std::string(argv[i]) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
@@ -112,6 +128,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--idle-timeout") {
       if (!ReadWholeNumber(value, 86400, &idleSeconds) || idleSeconds == 0)
         return Usage("--idle-timeout needs a number of seconds from 1 to 86400");
+    } else if (arg == "--request-timeout") {
+      if (!ReadWholeNumber(value, 86400, &requestSeconds) || requestSeconds == 0)
+        return Usage("--request-timeout needs a number of seconds from 1 to 86400");
     } else if (value.empty()) {
       return Usage(std::string(arg) + " needs a file name");
     } else if (arg == "--corpus") {
@@ -142,6 +161,7 @@ int main(int argc, char** argv) {
 
   demo::ServerOptions options;
   options.idleTimeoutMs = static_cast<int>(idleSeconds * 1000);
+  options.requestTimeoutMs = static_cast<int>(requestSeconds * 1000);
   demo::DemoServer server(corpus, index, options);
   demo::Status listening = server.Listen(static_cast<uint16_t>(port));
   if (!listening.ok()) {
