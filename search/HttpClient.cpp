@@ -30,6 +30,7 @@
 #include "platform/Utf8.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
+#include "search/SocketWait.h"
 
 namespace {
 
@@ -37,21 +38,13 @@ int g_startCount = 0;
 
 constexpr size_t kMaxHostBytes = 255;
 constexpr size_t kChunkBytes = 5000;
-// The longest single wait between two dispatches of window messages.
-constexpr int kSliceMs = 10;
-
 const char kProductToken[] = "Trawl Jr. 16";
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds a connect, send or receive may go without progress; read at every wait.
-std::chrono::milliseconds NoProgressLimit() {
-  long seconds = ReadSettingNumber(platform::settings::kNetworkTimeout);
-  if (seconds <= 0) seconds = std::strtol(platform::settings::kNetworkTimeout.defaultValue, nullptr, 10);
-  return std::chrono::seconds(seconds);
-}
-
-enum class WaitResult { kReady, kTimedOut, kStopped, kFailed };
+using socketwait::Clock;
+using socketwait::kSliceMs;
+using socketwait::NoProgressLimit;
+using socketwait::WaitForSocket;
+using socketwait::WaitResult;
 
 // The fetch whose page file is open: when it began and how much it received, with its
 // bounds, read from the settings file once per fetch.
@@ -66,29 +59,6 @@ FetchBounds g_fetch;
 long long SettingOrDefault(const platform::SettingKey& key) {
   long long value = ReadSettingNumber(key);
   return value > 0 ? value : std::strtoll(key.defaultValue, nullptr, 10);
-}
-
-// Waits until fd is ready for `events`, in slices of at most kSliceMs with pending window
-// messages dispatched between them, for at most the time-out (and never past deadline,
-// when given). With a run, its Stop request seen between slices ends the wait. On kFailed
-// errno holds the poll error.
-WaitResult WaitForSocket(int fd, short events, const RunContext* run,
-                         std::optional<Clock::time_point> hardDeadline = std::nullopt) {
-  const Clock::time_point start = Clock::now();
-  // Most waits end within their first slice: the settings file is read only for the
-  // others, not once per chunk of a fast page.
-  std::optional<Clock::time_point> deadline;
-  for (;;) {
-    pollfd p{fd, events, 0};
-    int ready = poll(&p, 1, kSliceMs);
-    if (ready > 0) return WaitResult::kReady;  // errors and hang-ups show in the next call
-    if (ready < 0 && errno != EINTR) return WaitResult::kFailed;
-    platform::DispatchPendingMessagesIfDue();
-    if (run && run->StopRequested()) return WaitResult::kStopped;
-    if (!deadline) deadline = start + NoProgressLimit();
-    if (hardDeadline && *hardDeadline < *deadline) deadline = hardDeadline;
-    if (Clock::now() >= *deadline) return WaitResult::kTimedOut;
-  }
 }
 
 // The port of a host text's ":PORT": its leading digits as a 16-bit number (0 when it does
