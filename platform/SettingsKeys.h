@@ -31,6 +31,10 @@ inline constexpr SettingKey kNetworkTimeout{"Network", "Timeout", "60", 11};  //
 inline constexpr SettingKey kMaxFetchSeconds{"Network", "MaxFetchSeconds", "900", 11};
 inline constexpr SettingKey kMaxPageBytes{"Network", "MaxPageBytes", "536870912", 20};
 inline constexpr SettingKey kMaxPageLinks{"Network", "MaxPageLinks", "100000", 11};
+// HTTPS: a PEM file or hashed directory of CA certificates trusted besides the system's
+// store, and the check of server certificates ("0" turns it off for the installation).
+inline constexpr SettingKey kTrustedCA{"Network", "TrustedCA", "", 1023};
+inline constexpr SettingKey kVerifyCertificates{"Network", "VerifyCertificates", "1", 11};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};
