@@ -18,6 +18,7 @@
 #include "search/HttpClient.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
+#include "search/SecureConnection.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
     if (slashes > kSchemeRoom) return false;
     parts.scheme = std::string(rest.substr(0, slashes));
     rest.remove_prefix(slashes + 2);
+    if (IsSecureScheme(parts.scheme)) parts.port = kHttpsPort;
   }
   std::string_view path = rest;
   const size_t slash = rest.find('/');
@@ -298,17 +300,21 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
   UrlParts parts;
   if (!SplitUrl(url, parts)) return false;
 
-  const int socket = OpenConnection(run, parts.host, parts.port);
+  const bool secure = IsSecureScheme(parts.scheme);
+  const int socket = OpenConnection(run, parts.host, parts.port, secure);
   if (socket < 0) {
+    // A handshake ended by Stop Search says nothing about the host.
+    if (secure && run.StopRequested()) return false;
     WriteLog(run.log,
              "Watching: Could not connect to host: " + parts.host + "  Port: " + std::to_string(parts.port),
              kLogError);
     return false;
   }
-  // Another port than HTTP's own travels with the host, so the Host line (and the gateway
-  // form) name the server that was really asked.
+  // Another port than the scheme's own travels with the host, so the Host line (and the
+  // gateway form) name the server that was really asked.
+  const uint16_t ownPort = secure ? kHttpsPort : kHttpPort;
   const std::string server =
-      parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
+      parts.port == ownPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
   const std::string pagePath = TempPageFilePath();
   if (pagePath.empty()) {
     CloseConnection(socket);
@@ -316,7 +322,8 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
              kLogError);
     return false;
   }
-  int page = SendRequest(run, "http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
+  int page = SendRequest(run, secure ? "https" : "http", server, socket, "GET", parts.RequestPath(), nullptr,
+                         pagePath);
   if (page <= 0) {
     CloseConnection(socket);
     return false;

@@ -11,9 +11,9 @@ struct RunContext;
 
 // The parts of an address that a check needs.
 struct UrlParts {
-  std::string scheme;  // the text before "//", colon included (at most 10 bytes)
-  std::string host;    // empty when no "/" follows the host
-  uint16_t port = 80;
+  std::string scheme;     // the text before "//", colon included (at most 10 bytes)
+  std::string host;       // empty when no "/" follows the host
+  uint16_t port = 80;     // 443 for "https:"
   std::string directory;  // begins with "/" when present
   std::string file;       // "index.html" when the address names none
   // directory + "/" + file.
@@ -23,7 +23,8 @@ struct UrlParts {
 // Splits url; false when it is unusable (a scheme part longer than 10 bytes).
 bool SplitUrl(const std::string& url, UrlParts& parts);
 
-// Fetches url (over HTTP, through the proxy when one is set) into the temporary page file
+// Fetches url (over HTTP, or TLS for an https: address, through the proxy when one is set)
+// into the temporary page file
 // and compares its Last-Modified time with storedModified: true exactly when the page is
 // newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor: Older"; false, with an ERROR
 // line in the run's log, when the host cannot be reached or the response has no usable
