@@ -35,6 +35,9 @@ inline constexpr SettingKey kMaxPageLinks{"Network", "MaxPageLinks", "100000", 1
 // store, and the check of server certificates ("0" turns it off for the installation).
 inline constexpr SettingKey kTrustedCA{"Network", "TrustedCA", "", 1023};
 inline constexpr SettingKey kVerifyCertificates{"Network", "VerifyCertificates", "1", 11};
+// A monitored page without Last-Modified is compared by its visible text (1) or not
+// monitored (0).
+inline constexpr SettingKey kContentWatch{"Monitor", "ContentWatch", "0", 11};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};

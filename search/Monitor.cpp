@@ -15,6 +15,7 @@
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
+#include "search/ContentWatch.h"
 #include "search/HttpClient.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
@@ -296,7 +297,8 @@ long long ParseHttpDate(const std::string& text) {
   return seconds - offset > 0 ? seconds - offset : 0;
 }
 
-bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified) {
+bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified,
+                       ContentCheck* content) {
   UrlParts parts;
   if (!SplitUrl(url, parts)) return false;
 
@@ -330,7 +332,8 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
   }
   long total = 0;
   SetStatusText("Monitor - Bytes: 0");
-  for (long received; (received = ReceiveChunk(run, socket, page)) > 0;) {
+  long received;
+  while ((received = ReceiveChunk(run, socket, page)) > 0) {
     total += received;
     SetStatusText("Monitor - Bytes: " + std::to_string(total));
     // A page that keeps streaming must not hold the window or Stop back.
@@ -342,6 +345,7 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
 
   const long long modified = ReadLastModified(pagePath);
   if (modified == 0) {
+    if (content && ContentWatchOn()) return JudgeContent(run, url, pagePath, received == 0, *content);
     WriteLog(run.log, "Result not monitored. Server does not support Last-Modified for URL: " + url,
              kLogError);
     return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+struct ContentCheck;
 struct RunContext;
 
 // The parts of an address that a check needs.
@@ -24,12 +25,14 @@ struct UrlParts {
 bool SplitUrl(const std::string& url, UrlParts& parts);
 
 // Fetches url (over HTTP, or TLS for an https: address, through the proxy when one is set)
-// into the temporary page file
-// and compares its Last-Modified time with storedModified: true exactly when the page is
-// newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor: Older"; false, with an ERROR
-// line in the run's log, when the host cannot be reached or the response has no usable
-// Last-Modified.
-bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified);
+// into the temporary page file and compares its Last-Modified time with storedModified:
+// true exactly when the page is newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor:
+// Older"; false, with an ERROR line in the run's log, when the host cannot be reached or
+// the response has no usable Last-Modified. Given content, and with the content watch on
+// (search/ContentWatch.h), a response without a usable Last-Modified is judged by its
+// content instead.
+bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified,
+                       ContentCheck* content = nullptr);
 
 // The Last-Modified time (seconds since 1970, GMT) in the header block of a saved
 // response (its first 65535 bytes); 0 when there is none or the file cannot be read.
