@@ -228,6 +228,10 @@ TEST_F(HttpsClientTest, FailuresAreLoggedAndTheRunGoesOn) {
     std::string proxyRequest = "";
   };
   const TestCertificates::Pair none;  // the good pair
+  // The test CA alone in a directory hashed as OpenSSL looks certificates up.
+  const std::string caDirectory = testsupport::MakeTempDir("ca-directory");
+  testsupport::WriteFile(caDirectory + "/test-ca.pem", ReadFile(certs.caFile));
+  ASSERT_EQ(testsupport::RunProcess({"/usr/bin/openssl", "rehash", caDirectory}).exitCode, 0);
   const Case cases[] = {
       {"closed during the handshake",
        {},
@@ -279,6 +283,13 @@ TEST_F(HttpsClientTest, FailuresAreLoggedAndTheRunGoesOn) {
        "",
        "267 TLS error during handshake: wrong version number (certificate verification is off).  Host "
        "localhost"},
+      {"a trusted CA directory",
+       {{"Network/TrustedCA", caDirectory}},
+       Tls(Mode::kRespond, response),
+       std::nullopt,
+       true,
+       response,
+       ""},
       {"a trusted CA that is not there",
        {{"Network/TrustedCA", "/nowhere/ca.pem"}},
        Tls(Mode::kRespond, response),
