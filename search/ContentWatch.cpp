@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/SettingsFile.h"
@@ -143,14 +144,26 @@ void ContentChecksum::Add(const char* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     const unsigned char c = p[i];
     switch (m_state) {
-      case State::kText:
-        if (c == '<')
+      case State::kText: {
+        if (c == '<') {
           m_state = State::kLessThan;
-        else if (IsSpace(c))
+          break;
+        }
+        // A whole run of white space, or of visible characters, at once.
+        size_t end = i + 1;
+        if (IsSpace(c)) {
+          while (end < size && IsSpace(p[end])) ++end;
           m_blank = true;
-        else
-          Text(c);
+        } else {
+          while (end < size && p[end] != '<' && !IsSpace(p[end])) ++end;
+          if (m_blank && m_any) m_crc = CrcByte(m_crc, ' ');
+          m_blank = false;
+          m_any = true;
+          m_crc = CrcBytes(m_crc, p + i, end - i);
+        }
+        i = end - 1;
         break;
+      }
       case State::kLessThan:
         if (IsLetter(c) || c == '/' || c == '!' || c == '?') {
           m_endTag = false;
@@ -210,6 +223,10 @@ void ContentChecksum::Add(const char* data, size_t size) {
         if (c == static_cast<unsigned char>(m_quote)) {
           m_afterEquals = false;
           m_state = State::kTag;
+        } else if (const void* quote = std::memchr(p + i, m_quote, size - i)) {
+          i = static_cast<size_t>(static_cast<const unsigned char*>(quote) - p) - 1;
+        } else {
+          i = size - 1;
         }
         break;
       case State::kBang:
@@ -240,6 +257,12 @@ void ContentChecksum::Add(const char* data, size_t size) {
         break;
       case State::kRawText: {
         const std::string_view end = m_rawEnd;
+        if (m_rawMatched == 0 && c != '<') {
+          // Nothing of the end tag yet: on to the next "<".
+          const void* next = std::memchr(p + i, '<', size - i);
+          i = next ? static_cast<size_t>(static_cast<const unsigned char*>(next) - p) - 1 : size - 1;
+          break;
+        }
         if (m_rawMatched == 2 + end.size()) {
           if (IsSpace(c) || c == '/' || c == '>') {
             m_endTag = true;
