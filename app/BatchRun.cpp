@@ -16,5 +16,5 @@ int RunBatch(const std::vector<std::string>& args) {
     platform::SetTerminationHandler(nullptr);
   }
   platform::InstallInteraction(nullptr);
-  return 0;
+  return TheApp().ExitStatus();
 }

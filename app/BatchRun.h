@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Runs start-up (and the unattended run when /U asks for one) and returns the exit status.
+// Runs start-up (and the unattended run when /U asks for one) and returns the exit status
+// (CIsApp::ExitStatus).
 // Message boxes go to standard error as "[CAPTION] TEXT", dialogs end as if closed. args
 // excludes the program name.
 int RunBatch(const std::vector<std::string>& args);

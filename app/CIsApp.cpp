@@ -14,6 +14,7 @@
 #include "platform/SettingsFile.h"
 #include "resources/StringTable.h"
 #include "results/ResultsTable.h"
+#include "search/Log.h"
 #include "unattended/UnattendedRun.h"
 
 bool g_bWalkThrough = false;
@@ -75,10 +76,23 @@ void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
   }
   FirstRunCheck(doc, m_bUnattended);
   if (m_bUnattended) {
-    if (doc.m_bProjectOpen) {
-      DocumentRunHost host(doc);
-      StartUnattendedRun(host, m_bExitWhenDone);
-    } else
-      platform::ShowMessage("You must include a valid file with the /U option", "Note");
+    const bool open = doc.m_bProjectOpen != 0;
+    DocumentRunHost host(doc);
+    const bool ran = StartUnattendedRun(host);
+    m_unattendedRun = !open ? Unattended::kNoProject : ran ? Unattended::kRun : Unattended::kNotRun;
   }
+}
+
+int CIsApp::ExitStatus() const {
+  switch (m_unattendedRun) {
+    case Unattended::kNotAsked:
+      return 0;
+    case Unattended::kNoProject:
+      return 2;
+    case Unattended::kNotRun:
+      return 1;
+    case Unattended::kRun:
+      return ErrorOccurred() ? 1 : 0;
+  }
+  return 0;
 }

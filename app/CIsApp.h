@@ -15,6 +15,7 @@ class CIsApp {
   int16_t m_bUnattended = 0;    // /U
   int16_t m_bExitWhenDone = 0;  // /E
   bool m_bBatch = false;        // --batch: nobody at the screen
+  bool m_bClosing = false;      // the main window has closed: nothing more is started
 
   // Posts a command to the main window, run once the message loop runs (the frame sets
   // it; unset, posted commands are dropped).
@@ -24,6 +25,16 @@ class CIsApp {
   // project, handles the first run and the tip of the day and, with /U, begins the
   // unattended run. args excludes the program name.
   void StartUp(CIsDoc& doc, const std::vector<std::string>& args);
+
+  // What the process tells whoever started it: 0 without /U, or when the unattended run
+  // completed; 1 when it completed but a search or a check failed (an ERROR line, logged
+  // or not) or it never began its search (the window closed first); 2 when /U had no
+  // project open.
+  int ExitStatus() const;
+
+ private:
+  enum class Unattended { kNotAsked, kNoProject, kNotRun, kRun };
+  Unattended m_unattendedRun = Unattended::kNotAsked;
 };
 
 // The application object of this process.

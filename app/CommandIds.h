@@ -18,6 +18,16 @@ constexpr int kKeepSource = 32792;
 
 // Help.
 constexpr int kAppAbout = 57664;
+constexpr int kHomePage = 32771;
+
+// Write.
+constexpr int kWriteSelected = 4509;
+constexpr int kWriteAll = 4510;
+
+// Edit.
+constexpr int kSchedule = 32782;
+constexpr int kAttendedPrefs = 32781;
+constexpr int kUnattendedPrefs = 4520;
 
 // The window's pane keys.
 constexpr int kNextPane = 32793;      // Right
@@ -43,10 +53,14 @@ constexpr int kSetViewed = 4524;
 constexpr int kSetNonViewed = 4525;
 
 // Action.
+constexpr int kAddSubject = 4003;
+constexpr int kAddOneSearch = 4002;
+constexpr int kAddMoreSearches = 4507;
 constexpr int kAddResult = 4005;
 constexpr int kDelete = 4508;
 constexpr int kInsert = 4512;
 constexpr int kEdit = 4514;
+constexpr int kLaunch = 32770;
 
 // View.
 constexpr int kVerticalLayout = 32791;

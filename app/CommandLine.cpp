@@ -86,10 +86,15 @@ std::string CommandLineUsage() {
   return "Usage: trawl [PROJECT[.TRW]] [/U] [/E] [--batch]\n"
          "  PROJECT   the project file to open; a name without '/' is looked for in the\n"
          "            current directory, then in the program directory\n"
-         "  /U        search all subjects unattended once the project is open\n"
+         "  /U        run unattended once the project is open: the pre-run program, the\n"
+         "            delay, a search of all subjects, the report and the post-run program,\n"
+         "            as Edit > Unattended Preferences says\n"
          "  /E        close the program when the unattended run is done\n"
          "  --batch   nobody at the screen: message boxes go to standard error as\n"
          "            [CAPTION] TEXT, dialogs close by themselves, no window is shown\n"
          "  --help    show this text\n"
-         "  --version show the version\n";
+         "  --version show the version\n"
+         "Exit status with /U: 0 the run completed; 1 it completed but a search or a\n"
+         "check failed (an ERROR line, logged or not), or it never began; 2 the project\n"
+         "could not be opened or none was named.\n";
 }

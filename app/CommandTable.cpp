@@ -7,10 +7,13 @@
 #include "app/CommandIds.h"
 #include "app/Commands.h"
 #include "app/Import.h"
+#include "app/ModuleCommands.h"
+#include "app/OutputCommands.h"
 #include "app/RecentFileList.h"
 #include "app/ResultCommands.h"
 #include "app/SearchCommands.h"
 #include "app/ViewSettings.h"
+#include "app/Wizard.h"
 #include "resources/StringTable.h"
 
 namespace {
@@ -60,9 +63,20 @@ void AllSubjects(CIsDoc& doc, int) { RunAllSubjects(doc); }
 void AllMonitored(CIsDoc& doc, int) { RunAllMonitored(doc); }
 void Stop(CIsDoc& doc, int) { StopSearch(doc); }
 void AddResult(CIsDoc& doc, int) { AddResultByHand(doc); }
+void AddSubject(CIsDoc& doc, int) { StartWizardForNewSubject(doc, ""); }
+void AddSearch(CIsDoc& doc, int) { AddOneSearch(doc); }
+void AddMoreSearches(CIsDoc& doc, int) { StartWizardForSubject(doc); }
+void Insert(CIsDoc& doc, int) { InsertInActivePane(doc); }
 void Delete(CIsDoc& doc, int) { DeleteInActivePane(doc); }
 void Edit(CIsDoc& doc, int) { EditInActivePane(doc); }
 void About(CIsDoc& doc, int) { ShowAboutBox(doc); }
+void WriteSelected(CIsDoc& doc, int) { WriteSelectedResults(doc); }
+void WriteAll(CIsDoc& doc, int) { WriteAllResults(doc); }
+void Schedule(CIsDoc& doc, int) { EditScheduleCommand(doc); }
+void AttendedPrefs(CIsDoc& doc, int) { EditAttendedPrefsCommand(doc); }
+void UnattendedPrefs(CIsDoc& doc, int) { EditUnattendedPrefsCommand(doc); }
+void Launch(CIsDoc& doc, int) { LaunchInActivePane(doc); }
+void HomePage(CIsDoc& doc, int) { OpenHomePage(doc); }
 
 // The rows, by menu. Prompts are the string of the command's own number where it has one.
 constexpr CommandInfo kCommands[] = {
@@ -85,6 +99,12 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kFirstRecentFile + 3, "Recent File", "", cmd::kFirstRecentFile, -1, R::kRecentFile, false,
      RecentFile},
     {cmd::kAppExit, "E&xit", "", cmd::kAppExit, -1, R::kAlways, false, nullptr},
+    // Edit. The keys the preference item shows belong to Add Result.
+    {cmd::kSchedule, "Schedule...", "", cmd::kSchedule, -1, R::kOpen, false, Schedule},
+    {cmd::kAttendedPrefs, "&Attended Preferences...", "", cmd::kAttendedPrefs, -1, R::kOpen, false,
+     AttendedPrefs},
+    {cmd::kUnattendedPrefs, "&Unattended Preferences...\tCtrl+U", "", cmd::kUnattendedPrefs, -1, R::kOpen,
+     false, UnattendedPrefs},
     // Edit > Set Selected Result(s) To.
     {cmd::kSetMonitored, "&Monitored\tCtrl+W", "Ctrl+W", cmd::kSetMonitored, 12, R::kOpenResultsSelected,
      false, SetSelected},
@@ -112,10 +132,20 @@ constexpr CommandInfo kCommands[] = {
      AllMonitored},
     {cmd::kStopSearch, "S&top Search", "Ctrl+T", cmd::kStopSearch, 10, R::kSearching, false, Stop},
     // Action.
+    {cmd::kAddSubject, "&Add Subject\tCtrl+B", "Ctrl+B", cmd::kAddSubject, -1, R::kOpen, false, AddSubject},
+    {cmd::kAddOneSearch, "Add One &Search\tCtrl+A", "Ctrl+A", cmd::kAddOneSearch, -1, R::kOpenSubjectSelected,
+     false, AddSearch},
+    {cmd::kAddMoreSearches, "Add &More Searches to Subject\tCtrl+D", "Ctrl+D", cmd::kAddMoreSearches, -1,
+     R::kOpenSubjectSelected, false, AddMoreSearches},
+    {cmd::kInsert, "&Insert\tInsert", "Ins", cmd::kInsert, 5, R::kOpen, false, Insert},
     {cmd::kAddResult, "Add &Result (URL)\tCtrl+U", "Ctrl+U", cmd::kAddResult, -1, R::kOpenSubjectSelected,
      false, AddResult},
     {cmd::kDelete, "&Delete\tDelete", "Del", cmd::kDelete, 6, R::kOpen, false, Delete},
     {cmd::kEdit, "&Edit\tCtrl+E", "Ctrl+E", cmd::kEdit, 7, R::kOpenNotSubjectsPane, false, Edit},
+    {cmd::kLaunch, "Launch\tCtrl+L", "Ctrl+L", cmd::kLaunch, 18, R::kOpenNotSubjectsPane, false, Launch},
+    // Write. The keys All shows belong to Set Monitored.
+    {cmd::kWriteSelected, "&Selected Results", "", cmd::kWriteSelected, -1, R::kOpen, false, WriteSelected},
+    {cmd::kWriteAll, "&All\tCtrl+W", "", cmd::kWriteAll, 16, R::kOpen, false, WriteAll},
     // View.
     {cmd::kVerticalLayout, "&Vertical Layout", "", cmd::kVerticalLayout, -1, R::kOpen, true, Toggle},
     {cmd::kSortByDate, "Sort by &Date", "", cmd::kSortByDate, -1, R::kOpen, true, Toggle},
@@ -133,6 +163,7 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kExNonViewed, "N&on-Viewed", "", cmd::kExNonViewed, -1, R::kOpen, true, Toggle},
     // Help.
     {cmd::kAppAbout, "&About Trawl...", "", cmd::kAppAbout, 21, R::kAlways, false, About},
+    {cmd::kHomePage, "&Ashgrove Home", "", cmd::kHomePage, 19, R::kAlways, false, HomePage},
     // Keys of the whole window: they move between the panes even while a list has the focus.
     {cmd::kPreviousPane, "Previous Pane", "Left", 0, -1, R::kOpen, false, nullptr},
     {cmd::kNextPane, "Next Pane", "Right", 0, -1, R::kOpen, false, nullptr},
@@ -164,6 +195,7 @@ constexpr MenuEntry kMenus[] = {
     {M::kEnd},
 
     {M::kMenu, 0, "&Edit", "menuEdit"},
+    {M::kCommand, cmd::kSchedule},
     {M::kSeparator},
     {M::kSubmenu, 0, "Set Selected &Result(s) To", "menuSetResults"},
     {M::kCommand, cmd::kSetMonitored},
@@ -176,6 +208,8 @@ constexpr MenuEntry kMenus[] = {
     {M::kCommand, cmd::kSetNonViewed},
     {M::kEnd},
     {M::kSeparator},
+    {M::kCommand, cmd::kAttendedPrefs},
+    {M::kCommand, cmd::kUnattendedPrefs},
     {M::kEnd},
 
     {M::kMenu, 0, "&Search", "menuSearch"},
@@ -187,9 +221,19 @@ constexpr MenuEntry kMenus[] = {
     {M::kEnd},
 
     {M::kMenu, 0, "&Action", "menuAction"},
+    {M::kCommand, cmd::kAddSubject},
+    {M::kCommand, cmd::kAddOneSearch},
     {M::kCommand, cmd::kAddResult},
+    {M::kCommand, cmd::kAddMoreSearches},
     {M::kCommand, cmd::kDelete},
+    {M::kCommand, cmd::kInsert},
     {M::kCommand, cmd::kEdit},
+    {M::kCommand, cmd::kLaunch},
+    {M::kEnd},
+
+    {M::kMenu, 0, "&Write", "menuWrite"},
+    {M::kCommand, cmd::kWriteSelected},
+    {M::kCommand, cmd::kWriteAll},
     {M::kEnd},
 
     {M::kMenu, 0, "&View", "menuView"},
@@ -216,6 +260,7 @@ constexpr MenuEntry kMenus[] = {
 
     {M::kMenu, 0, "&Help", "menuHelp"},
     {M::kCommand, cmd::kAppAbout},
+    {M::kCommand, cmd::kHomePage},
     {M::kEnd},
 };
 

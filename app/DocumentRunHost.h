@@ -1,7 +1,6 @@
 // The document as the completion step and the unattended run see it.
 #pragma once
 
-#include "app/LogCommands.h"
 #include "unattended/RunHost.h"
 
 class CIsDoc;
@@ -9,7 +8,22 @@ class CIsDoc;
 class DocumentRunHost : public RunHost {
  public:
   explicit DocumentRunHost(CIsDoc& doc) : m_doc(doc) {}
-  void OfferErrorLog() override { (void)::OfferErrorLog(m_doc); }
+
+  bool ProjectOpen() const override;
+  std::string ProjectPath() const override;
+  std::string DataDir() const override;
+  std::string ProjectTitle() const override;
+  results::ResultsTable* Results() override;
+  // The number text of every selected Results line.
+  std::unordered_set<std::string> SelectedResultNumbers() const override;
+  bool Unattended() const override;
+  bool ExitWhenDone() const override;
+  bool IsLoadingResults() const override;
+  bool Closing() const override;
+  bool RunAllSubjects() override;
+  // Posts Exit to the main window (nothing in batch mode, which ends by itself).
+  void RequestClose() override;
+  void OfferErrorLog() override;
 
  private:
   CIsDoc& m_doc;

@@ -1,7 +1,17 @@
 // One pane's lists and its select-all toggle.
 #include "app/Pane.h"
 
+#include "platform/Disposal.h"
+#include "platform/Utf8.h"
+
 namespace {
+
+// text with its ASCII letters in lower case, as the lists compare ignoring case.
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = platform::FoldCase(c);
+  return folded;
+}
 
 const char* NameOf(PaneKind kind) {
   switch (kind) {
@@ -23,9 +33,7 @@ Pane::Pane(PaneKind kind)
       m_list(true, kind == PaneKind::kSubjects ? platform::ListBoxModel::SelectionMode::kSingle
                                                : platform::ListBoxModel::SelectionMode::kExtended),
       m_numbers(false),
-      m_otherText(false),
-      m_visibleIndex(true),
-      m_otherIndex(true) {}
+      m_otherText(false) {}
 
 int Pane::AddLine(const std::string& text, const std::string& number, const std::string& other) {
   return PlaceLine(m_list.AddString(text), text, number, other);
@@ -41,17 +49,23 @@ int Pane::PlaceLine(int position, const std::string& text, const std::string& nu
   if (m_kind != PaneKind::kSubjects) m_numbers.InsertString(position, number);
   if (m_kind == PaneKind::kResults) {
     m_otherText.InsertString(position, other);
-    if (m_bVisibleIndexed) m_visibleIndex.AddString(text);
-    if (m_bOtherIndexed) m_otherIndex.AddString(other);
+    if (m_bVisibleIndexed) m_visibleIndex.insert(Folded(text));
+    if (m_bOtherIndexed) m_otherIndex.insert(Folded(other));
   }
   return position;
 }
 
 namespace {
 
-void RemoveFromIndex(platform::ListBoxModel& index, const std::string& text) {
-  int found = index.FindStringExact(-1, text);
-  if (found >= 0) index.DeleteString(found);
+void RemoveFromIndex(std::multiset<std::string>& index, const std::string& text) {
+  auto found = index.find(Folded(text));
+  if (found != index.end()) index.erase(found);
+}
+
+bool AnyBeginsWith(const std::multiset<std::string>& index, const std::string& prefix) {
+  const std::string folded = Folded(prefix);
+  auto at = index.lower_bound(folded);
+  return at != index.end() && at->compare(0, folded.size(), folded) == 0;
 }
 
 }  // namespace
@@ -69,25 +83,23 @@ void Pane::Clear() {
   m_list.ResetContent();
   m_numbers.ResetContent();
   m_otherText.ResetContent();
-  m_visibleIndex.ResetContent();
-  m_otherIndex.ResetContent();
+  platform::ClearInBackground(m_visibleIndex);
+  platform::ClearInBackground(m_otherIndex);
 }
 
 void Pane::KeepPrefixIndexes(bool visible, bool other) {
   if ((visible && !m_bVisibleIndexed) || (other && !m_bOtherIndexed)) Clear();
   m_bVisibleIndexed = visible && m_kind == PaneKind::kResults;
   m_bOtherIndexed = other && m_kind == PaneKind::kResults;
-  if (!m_bVisibleIndexed) m_visibleIndex.ResetContent();
-  if (!m_bOtherIndexed) m_otherIndex.ResetContent();
+  if (!m_bVisibleIndexed) m_visibleIndex.clear();
+  if (!m_bOtherIndexed) m_otherIndex.clear();
 }
 
 bool Pane::AnyVisibleBeginsWith(const std::string& prefix) const {
-  return m_visibleIndex.FindString(-1, prefix) >= 0;
+  return AnyBeginsWith(m_visibleIndex, prefix);
 }
 
-bool Pane::AnyOtherBeginsWith(const std::string& prefix) const {
-  return m_otherIndex.FindString(-1, prefix) >= 0;
-}
+bool Pane::AnyOtherBeginsWith(const std::string& prefix) const { return AnyBeginsWith(m_otherIndex, prefix); }
 
 void Pane::FlipSelectAll() {
   m_bSelectAll = !m_bSelectAll;

@@ -2,6 +2,7 @@
 // hidden lists kept beside it, and the select-all toggle. The Qt pane (CIsView) shows it.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/ListBoxModel.h"
@@ -57,9 +58,11 @@ class Pane {
   platform::ListBoxModel m_list;
   platform::ListBoxModel m_numbers;
   platform::ListBoxModel m_otherText;
-  // Sorted copies of the visible and other texts of the Results pane, for the prefix tests.
-  platform::ListBoxModel m_visibleIndex;
-  platform::ListBoxModel m_otherIndex;
+  // The visible and other texts of the Results pane, folded to lower case and in byte
+  // order, for the prefix tests: a text that begins with a prefix ignoring case is, folded,
+  // the first one not before the folded prefix, or none is.
+  std::multiset<std::string> m_visibleIndex;
+  std::multiset<std::string> m_otherIndex;
   bool m_bVisibleIndexed = false;
   bool m_bOtherIndexed = false;
   bool m_bSelectAll = true;

@@ -51,15 +51,17 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
 
   Pane& pane = doc.ResultsPane();
   while (!data->Eof() && g_nPendingLoads <= 1) {
-    if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
-    if (!data->Deleted() &&
-        searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
-      const results::ResultsTable::Place place = table.Mark();
-      const uint32_t recno = place.recno;
-      platform::DispatchPendingMessages();
+    // Window messages run by time, whatever records the walk passes.
+    const results::ResultsTable::Place place = table.Mark();
+    if (platform::DispatchPendingMessagesIfDue()) {
       if (g_nPendingLoads > 1) break;
       // A command run meanwhile may have moved the record pointer or changed the order.
       if (!table.ReturnTo(place)) break;
+    }
+    if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
+    if (!data->Deleted() &&
+        searchTitles.count(results::TrimmedView(table.FieldOf(results::kSearch).Raw())) != 0) {
+      const uint32_t recno = place.recno;
       if (filter.PassesCodes(table.FieldOf(results::kStat).Char(), table.FieldOf(results::kType).Char(),
                              table.FieldOf(results::kViewed).Char())) {
         const std::string title = table.FieldOf(results::kTitle).Text();
@@ -101,7 +103,10 @@ void CIsDoc::RefreshResults() {
       Pane& searches = SearchesPane();
       for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
       const std::string subjectTitle = subject->m_szTitle;
+      // The pane's lines come in bulk: its views are shown them in a few steps.
+      ResultsPane().List().BeginBulkChange();
       LoadLines(*this, *table, subjectTitle, searchTitles);
+      ResultsPane().List().EndBulkChange();
     }
     --g_nPendingLoads;
     if (table) table->m_bLoading = 0;

@@ -11,7 +11,6 @@
 #include "app/SubjectCommands.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
-#include "platform/Launcher.h"
 #include "platform/ProgramPaths.h"
 #include "platform/StatusBar.h"
 #include "project/CSearch.h"
@@ -22,7 +21,7 @@
 #include "search/RunContext.h"
 #include "search/SearchRun.h"
 #include "unattended/Completion.h"
-#include "unattended/LaunchError.h"
+#include "unattended/RunLine.h"
 
 namespace {
 
@@ -141,7 +140,7 @@ void RunAllMonitored(CIsDoc& doc) {
   EndRun(doc);
 }
 
-void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
+void ViewKeptSource(CIsDoc& doc, CSearch& search) {
   namespace fs = std::filesystem;
   std::string kept = KeptPagePath(search);
   if (!platform::RegularFileExists(kept)) {
@@ -161,6 +160,5 @@ void ViewKeptSource(CIsDoc& /*doc*/, CSearch& search) {
         "The search result file could not be copied to " + copy.string() + ": " + error.message(), "Note");
     return;
   }
-  std::string target = copy.string();
-  ReportLaunchResult(platform::OpenWithDesktop(target), target);
+  (void)OpenInBrowser(copy.string(), {doc.GetPathName(), doc.m_szDataDir});
 }

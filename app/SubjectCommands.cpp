@@ -149,7 +149,8 @@ void EditSearch(CIsDoc& /*doc*/, CSearch& search) {
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
     size_t q32 = module.find(".Q32", nameStart);
     if (q32 != std::string::npos) module = module.substr(0, q32) + ".DLL";
-    RunModuleDialog(module, search.m_pSubject ? search.m_pSubject->m_szFilePath : "", search.m_nNumber);
+    (void)RunModuleDialog(platform::CurrentInteraction().MainWindowHandle(), module,
+                          search.m_pSubject ? search.m_pSubject->m_szFilePath : "", search.m_nNumber);
     return;
   }
   std::string source = ReadSearchKey(search, "Source", kMaxSource);

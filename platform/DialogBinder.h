@@ -4,7 +4,10 @@
 // works with the struct; the interaction seam carries the values as control id -> text.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Interaction.h"
 
@@ -19,7 +22,16 @@ class DialogBinder {
   virtual void Flag(const char* id, bool& value) = 0;
   // A number shown as decimal text; text that is not a number reads as 0.
   virtual void Number(const char* id, long& value) = 0;
+  // A list box: its lines (carried as one text, joined by newlines; a newline inside a
+  // line becomes a blank) and the position of its selected line (-1: none), carried under
+  // SelectionId(id).
+  virtual void List(const char* id, std::vector<std::string>& lines, int& selected) = 0;
 };
+
+// The value id of a list box's selected position: "1000.sel" for list 1000.
+std::string SelectionId(const std::string& id);
+// The value id of a dialog's caption: its text replaces the form's own caption.
+constexpr const char* kIdCaption = "caption";
 
 // Runs a dialog request through the installed interaction. When the dialog cannot be
 // created, shows its name with the caption " Cannot Create Dialog Box" (system-modal) and
@@ -36,13 +48,28 @@ void TakeValues(const DialogRequest& request, auto& values);
 template <class Values>
 int RunDialog(const std::string& name, Values& values);
 
+// The rules of a dialog whose controls depend on each other. clicked is called with the
+// values as the user has left them in the controls and the id of the check box, radio
+// button or push button clicked, and may change them (or ask the user something first);
+// disabled gives the ids of the controls shown disabled for values.
+template <class Values>
+struct DialogRules {
+  std::function<void(const std::string& id, Values& values)> clicked;
+  std::function<std::set<std::string>(const Values& values)> disabled;
+};
+
+// As RunDialog, with the rules applied when the dialog opens and after every click.
+template <class Values>
+int RunDialog(const std::string& name, Values& values, const DialogRules<Values>& rules);
+
 // What PutValues and TakeValues use.
 class PutBinder : public DialogBinder {
  public:
   explicit PutBinder(DialogRequest& request) : m_request(request) {}
   void Text(const char* id, std::string& value) override { m_request.values[id] = value; }
-  void Flag(const char* id, bool& value) override { m_request.values[id] = value ? "1" : "0"; }
+  void Flag(const char* id, bool& value) override { m_request.values[id].assign(1, value ? '1' : '0'); }
   void Number(const char* id, long& value) override { m_request.values[id] = std::to_string(value); }
+  void List(const char* id, std::vector<std::string>& lines, int& selected) override;
 
  private:
   DialogRequest& m_request;
@@ -54,6 +81,7 @@ class TakeBinder : public DialogBinder {
   void Text(const char* id, std::string& value) override;
   void Flag(const char* id, bool& value) override;
   void Number(const char* id, long& value) override;
+  void List(const char* id, std::vector<std::string>& lines, int& selected) override;
 
  private:
   const DialogRequest& m_request;
@@ -76,6 +104,28 @@ int RunDialog(const std::string& name, Values& values) {
   PutValues(request, values);
   const int result = RunDialogRequest(request);
   if (result != -1) TakeValues(request, values);
+  return result;
+}
+
+template <class Values>
+int RunDialog(const std::string& name, Values& values, const DialogRules<Values>& rules) {
+  // Fields that no control shows stay with the working copy between clicks.
+  Values current = values;
+  DialogRequest request;
+  request.name = name;
+  PutValues(request, current);
+  if (rules.disabled) request.disabled = rules.disabled(current);
+  request.onClick = [&current, &rules](const std::string& id, DialogRequest& shown) {
+    TakeValues(shown, current);
+    if (rules.clicked) rules.clicked(id, current);
+    PutValues(shown, current);
+    if (rules.disabled) shown.disabled = rules.disabled(current);
+  };
+  const int result = RunDialogRequest(request);
+  if (result != -1) {
+    values = current;
+    TakeValues(request, values);
+  }
   return result;
 }
 

@@ -43,9 +43,12 @@ void DispatchPendingMessages() {
   CurrentInteraction().DispatchMessages();
 }
 
-void DispatchPendingMessagesIfDue() {
-  if (std::chrono::steady_clock::now() - g_lastDispatch >= std::chrono::milliseconds(kDispatchIntervalMs))
-    DispatchPendingMessages();
+bool DispatchPendingMessagesIfDue() {
+  if (std::chrono::steady_clock::now() - g_lastDispatch <
+      std::chrono::milliseconds(CurrentInteraction().DispatchIntervalMs()))
+    return false;
+  DispatchPendingMessages();
+  return true;
 }
 
 std::string BatchMessageLine(const MessageRequest& request) {

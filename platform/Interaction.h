@@ -4,8 +4,10 @@
 // and tests a scripted one that records what was asked and gives scripted answers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -29,16 +31,46 @@ struct MessageRequest {
   // Yes or No). A question whose batch answer would change a setting names the one that
   // changes nothing.
   int unattendedAnswer = 0;
+  // With Owner::kMainWindow: the window that owns the box instead of the main window (an
+  // opaque window handle, such as an open dialog's); null: the main window.
+  void* ownerWindow = nullptr;
 };
+
+// What a control of an open dialog reports to the logic that runs the dialog.
+struct DialogEvent {
+  enum Kind { kClicked, kSelectionChanged, kDoubleClicked };
+  Kind kind = kClicked;
+  std::string control;  // the control's id
+};
+// What an event handler answers to keep its dialog open.
+constexpr int kDialogStaysOpen = 0;
+struct DialogRequest;
+// Acts on one event of an open dialog. request holds the values as the controls show them
+// now; what the handler leaves in them the dialog shows next. window is the dialog's own
+// window as an opaque handle (the owner of what the handler opens over it). Returns
+// kDialogStaysOpen, or the result that ends the dialog.
+using DialogEventHandler = std::function<int(const DialogEvent& event, DialogRequest& request, void* window)>;
 
 // A modal dialog, named by its resource name ("FIRSTRUN", "TIPOFDAY", "ABOUTBOX", ...),
 // with its values as control id -> text. The runner shows the dialog with these values,
 // and on return the values hold what the user left in the controls. The result is the id
 // of the button that ended the dialog (kAnswerOk, kAnswerCancel or a button's own id);
 // a dialog closed without a button ends with kAnswerCancel. -1: it could not be created.
+//
+// A dialog whose logic acts while it is open (a list whose selection shows a text, a button
+// that does something and keeps the dialog up) carries an event handler; the form reports
+// those controls' events to it. Without one, every button ends the dialog.
 struct DialogRequest {
   std::string name;
   std::map<std::string, std::string> values;
+  DialogEventHandler onEvent = nullptr;
+  // A dialog with rules between its controls names them here: while the dialog is up, a
+  // click on one of its check boxes, radio buttons or push buttons (one that does not end
+  // the dialog) first moves the controls into values, then calls onClick with the control's
+  // id, then shows values and disabled again. Controls whose ids are in disabled are shown
+  // disabled (from the start, and after every click).
+  std::set<std::string> disabled;
+  std::function<void(const std::string& id, DialogRequest& request)> onClick;
 };
 
 struct FileDialogRequest {
@@ -47,10 +79,14 @@ struct FileDialogRequest {
   std::string defaultExtension;  // without the dot; appended when the name has none
   std::string initialPath;
   bool confirmOverwrite = false;  // save dialogs: ask before an existing file is replaced
+  bool executablesOnly = false;   // list only files the user may execute (choosing a program)
 };
 
 // The four status-bar panes, left to right.
 enum class StatusPane { kMessage = 0, kInclude = 1, kExclude = 2, kCount = 3 };
+
+// The usual time between two dispatches of a walk that lets messages run by time.
+constexpr int kDispatchIntervalMs = 10;
 
 class Interaction {
  public:
@@ -66,6 +102,11 @@ class Interaction {
   virtual void DispatchMessages() = 0;
   // True in batch mode: nobody is at the screen.
   virtual bool IsBatch() const = 0;
+  // How long DispatchPendingMessagesIfDue lets pass between two dispatches.
+  virtual int DispatchIntervalMs() const { return kDispatchIntervalMs; }
+  // The main window as the opaque owner handle that search modules get (a QWidget*);
+  // null when there is none.
+  virtual void* MainWindowHandle() const { return nullptr; }
 };
 
 // The installed interaction; until one is installed, a batch interaction is used.
@@ -79,11 +120,11 @@ Answer ShowMessage(const std::string& text, const std::string& caption, Buttons 
                    Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
 void SetStatusPaneText(StatusPane pane, const std::string& text);
 void DispatchPendingMessages();
-// Dispatches pending messages when the last dispatch (of either kind) was at least
-// kDispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch
+// Dispatches pending messages when the last dispatch (of either kind) was at least the
+// interaction's DispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch
 // after every byte or chunk: the window stays responsive at a fraction of the cost.
-constexpr int kDispatchIntervalMs = 10;
-void DispatchPendingMessagesIfDue();
+// True when it dispatched, so that a walk knows to go back to its place.
+bool DispatchPendingMessagesIfDue();
 
 // The batch interaction: writes every message box to standard error as one line
 // "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and

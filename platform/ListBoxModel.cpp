@@ -5,9 +5,11 @@
 #include "platform/ListBoxModel.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 
+#include "platform/Disposal.h"
 #include "platform/Utf8.h"
 
 namespace platform {
@@ -30,8 +32,11 @@ struct ListBoxModel::Impl {
   SelectionMode mode;
   int capacity;
   ListBoxObserver* observer = nullptr;
-  int caret = -1;           // kLbErr, or the caret line
-  std::vector<Node> nodes;  // node storage; freed slots are reused
+  int bulkDepth = 0;
+  int caret = -1;  // kLbErr, or the caret line
+  // Node storage; freed slots are reused. A deque, so that growing never moves the nodes
+  // (a million-line list would stall on each doubling).
+  std::deque<Node> nodes;
   std::vector<int> freeSlots;
   int root = kNil;
   uint64_t seed = 0x9E3779B97F4A7C15ull;
@@ -246,9 +251,9 @@ struct ListBoxModel::Impl {
   }
 
   void Clear() {
-    nodes.clear();
+    ClearInBackground(nodes);
     freeSlots.clear();
-    byText.clear();
+    ClearInBackground(byText);
     hashed = false;
     root = kNil;
   }
@@ -340,7 +345,10 @@ void ListBoxModel::SetCapacity(int capacity) { m_impl->capacity = capacity; }
 int ListBoxModel::AddString(std::string_view text) {
   if (GetCount() >= m_impl->capacity) return kLbErrSpace;
   int index = GetCount();
-  if (m_impl->sorted)
+  // Lines often come in order (a pane filled from an index): a line that sorts after the
+  // last one goes to the end at the cost of one comparison.
+  if (m_impl->sorted &&
+      (index == 0 || CompareIgnoringCase(m_impl->nodes[m_impl->NodeAt(index - 1)].text, text) > 0))
     index = m_impl->PartitionPoint([&](const std::string& s) { return CompareIgnoringCase(s, text) <= 0; });
   m_impl->Insert(index, text);
   if (m_impl->caret >= index) ++m_impl->caret;
@@ -463,5 +471,14 @@ void ListBoxModel::SetCaretIndex(int index) {
 int ListBoxModel::GetCaretIndex() const { return m_impl->caret; }
 
 void ListBoxModel::SetObserver(ListBoxObserver* observer) { m_impl->observer = observer; }
+
+void ListBoxModel::BeginBulkChange() {
+  if (m_impl->bulkDepth++ == 0 && m_impl->observer) m_impl->observer->OnBulkChange(true);
+}
+
+void ListBoxModel::EndBulkChange() {
+  if (m_impl->bulkDepth > 0 && --m_impl->bulkDepth == 0 && m_impl->observer)
+    m_impl->observer->OnBulkChange(false);
+}
 
 }  // namespace platform

@@ -26,6 +26,9 @@ class ListBoxObserver {
   virtual void OnInserted(int index) = 0;  // a line now stands at index
   virtual void OnRemoved(int index) = 0;   // the line that stood at index is gone
   virtual void OnSelectionChanged() = 0;   // any selection flag changed
+  // Many changes are coming (begun) or have come (not begun): an observer may gather the
+  // changes in between and show them at once.
+  virtual void OnBulkChange(bool /*begun*/) {}
 };
 
 class ListBoxModel {
@@ -99,6 +102,11 @@ class ListBoxModel {
 
   // At most one observer; nullptr removes it. The model does not own it.
   void SetObserver(ListBoxObserver* observer);
+
+  // Marks a run of many changes (a pane being filled), for the observer; they nest, and
+  // change nothing of what the model answers.
+  void BeginBulkChange();
+  void EndBulkChange();
 
  private:
   struct Impl;

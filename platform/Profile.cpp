@@ -342,12 +342,12 @@ class ProfileLock {
   int m_fd = -1;
 };
 
-enum class Edit { kWrite, kRemoveKey, kRemoveSection };
-
-// Reads the file, applies the edit and, when anything changed, replaces the file with a
-// synced new copy. False when the file could not be read or written; it is then untouched.
-bool ModifyProfile(const std::string& path, Edit edit, std::string_view section, std::string_view key,
-                   std::string_view value) {
+// Reads the file, applies edit (which says whether the lines changed) and, when anything
+// changed, replaces the file with a synced new copy. A missing file is created only when
+// createsFile is set. False when the file could not be read or written; it is then
+// untouched.
+bool ModifyProfile(const std::string& path, bool createsFile,
+                   const std::function<bool(std::vector<Line>&)>& edit) {
   if (path.empty()) return false;
   std::string target = ResolveTarget(path);
   ProfileLock lock(target);
@@ -357,21 +357,10 @@ bool ModifyProfile(const std::string& path, Edit edit, std::string_view section,
   int readError = Injected(ProfileStep::kRead) ? EIO : ReadWholeFile(target, &content);
   bool exists = readError == 0;
   if (readError != 0 && readError != ENOENT) return false;
-  if (!exists && edit != Edit::kWrite) return true;
+  if (!exists && !createsFile) return true;
 
   std::vector<Line> lines = SplitLines(content);
-  bool changed = false;
-  switch (edit) {
-    case Edit::kWrite:
-      changed = ApplyWrite(lines, section, key, value);
-      break;
-    case Edit::kRemoveKey:
-      changed = ApplyRemoveKey(lines, section, key);
-      break;
-    case Edit::kRemoveSection:
-      changed = ApplyRemoveSection(lines, section);
-      break;
-  }
+  bool changed = edit(lines);
   if (!changed && exists) return true;
 
   struct stat old;
@@ -469,17 +458,32 @@ long GetProfileInt(const std::string& path, std::string_view section, std::strin
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
   if (!ValidSection(section) || !ValidKey(key) || !Writable(value)) return false;
-  return ModifyProfile(path, Edit::kWrite, section, key, Trim(value));
+  return ModifyProfile(
+      path, true, [&](std::vector<Line>& lines) { return ApplyWrite(lines, section, key, Trim(value)); });
+}
+
+bool WriteProfileStrings(const std::string& path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& keys) {
+  if (!ValidSection(section)) return false;
+  for (const auto& [key, value] : keys)
+    if (!ValidKey(key) || !Writable(value)) return false;
+  return ModifyProfile(path, true, [&](std::vector<Line>& lines) {
+    bool changed = false;
+    for (const auto& [key, value] : keys) changed = ApplyWrite(lines, section, key, Trim(value)) || changed;
+    return changed;
+  });
 }
 
 bool RemoveProfileKey(const std::string& path, std::string_view section, std::string_view key) {
   if (!ValidSection(section) || !ValidKey(key)) return false;
-  return ModifyProfile(path, Edit::kRemoveKey, section, key, {});
+  return ModifyProfile(path, false,
+                       [&](std::vector<Line>& lines) { return ApplyRemoveKey(lines, section, key); });
 }
 
 bool RemoveProfileSection(const std::string& path, std::string_view section) {
   if (!ValidSection(section)) return false;
-  return ModifyProfile(path, Edit::kRemoveSection, section, {}, {});
+  return ModifyProfile(path, false,
+                       [&](std::vector<Line>& lines) { return ApplyRemoveSection(lines, section); });
 }
 
 bool DeleteProfileFile(const std::string& path) {

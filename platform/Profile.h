@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/SettingsKeys.h"
 
@@ -43,6 +45,11 @@ long GetProfileInt(const std::string& path, std::string_view section, std::strin
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 
+// Writes every key=value of keys into section, in their order, as WriteProfileString
+// would one after the other, but in one replacement of the file: either all of them are
+// written or none (false, the old file untouched).
+bool WriteProfileStrings(const std::string& path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& keys);
 // Removes every line of key from section. A missing file, section or key is no error
 // and writes nothing. Returns false only when the file could not be written.
 bool RemoveProfileKey(const std::string& path, std::string_view section, std::string_view key);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileNames.h"
@@ -42,7 +43,16 @@ std::string ExecutablePath() {
   for (;;) {
     ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) return "";
-    if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
+    if (static_cast<size_t>(length) < buffer.size()) {
+      std::string path(buffer.data(), length);
+      // The kernel names an executable replaced while it runs (an upgrade, a rebuild)
+      // "PATH (deleted)"; the program still belongs to PATH and its settings file.
+      constexpr std::string_view kDeleted = " (deleted)";
+      if (path.size() > kDeleted.size() &&
+          path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        path.resize(path.size() - kDeleted.size());
+      return path;
+    }
     buffer.resize(buffer.size() * 2);
   }
 }

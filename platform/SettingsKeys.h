@@ -31,6 +31,9 @@ inline constexpr SettingKey kNetworkTimeout{"Network", "Timeout", "60", 11};  //
 inline constexpr SettingKey kMaxFetchSeconds{"Network", "MaxFetchSeconds", "900", 11};
 inline constexpr SettingKey kMaxPageBytes{"Network", "MaxPageBytes", "536870912", 20};
 inline constexpr SettingKey kMaxPageLinks{"Network", "MaxPageLinks", "100000", 11};
+inline constexpr SettingKey kBrowser{"Options", "Browser", "", 511};  // %b of run lines; empty: xdg-open
+// The same key as kRegEMail, read as the address itself (%e of run lines): empty when missing.
+inline constexpr SettingKey kRegEMailAddress{"Reg", "RegEMail", "", 254};
 // HTTPS: a PEM file or hashed directory of CA certificates trusted besides the system's
 // store, and the check of server certificates ("0" turns it off for the installation).
 inline constexpr SettingKey kTrustedCA{"Network", "TrustedCA", "", 1023};
@@ -43,6 +46,8 @@ inline constexpr SettingKey kContentWatch{"Monitor", "ContentWatch", "0", 11};
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};
 inline constexpr SettingKey kProjectTitle{"TRAWL", "Title", "None", 79};
 inline constexpr SettingKey kProjectDir{"TRAWL", "Dir", "None", 511};
+inline constexpr SettingKey kProjectShell{"TRAWL", "Shell", "/bin/sh -c", 511};  // %c of run lines
+inline constexpr SettingKey kNotifyRun{"W", "NotifyRun", "%b %1", 511};          // shows a written report
 
 }  // namespace settings
 

@@ -15,12 +15,9 @@ DatabaseCounts CountResults(ResultsTable& table) {
   long walked = 0;
   if (data->Top().ok()) {
     while (!data->Eof()) {
-      if (++walked % 50 == 0) {
-        SetStatusText("Scanning " + std::to_string(data->RecNo()));
-        const ResultsTable::Place place = table.Mark();
-        platform::DispatchPendingMessages();
-        if (!table.ReturnTo(place)) break;
-      }
+      if (++walked % 50 == 0) SetStatusText("Scanning " + std::to_string(data->RecNo()));
+      const ResultsTable::Place place = table.Mark();
+      if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
       const char stat = table.FieldOf(kStat).Char();
       const char type = table.FieldOf(kType).Char();
       const char viewed = table.FieldOf(kViewed).Char();

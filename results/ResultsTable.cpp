@@ -33,6 +33,12 @@ void ShowNoOwner(const std::string& text, const std::string& caption) {
   platform::ShowMessage(text, caption, platform::Buttons::kOk, platform::Owner::kNone);
 }
 
+void ShowIndexRebuilt(const xbase::Table& table) {
+  ShowNoOwner("The index of the results table " + table.DbfPath() +
+                  " was missing or damaged and has been rebuilt.  No result was lost.",
+              "Notice");
+}
+
 }  // namespace
 
 void InitEngine() {
@@ -94,6 +100,8 @@ void ResultsTable::OpenExisting(const std::string& base) {
     }
   }
   if (!m_pData) (void)xbase::Reported(status);
+  // The engine rebuilt an index that a program ended in the middle of changing.
+  if (status.ok() && !m_pData->RepairMessage().empty()) ShowIndexRebuilt(*m_pData);
 }
 
 ResultsTable::~ResultsTable() { Close(); }
@@ -143,11 +151,21 @@ void ResultsTable::RebuildIndex() {
     if (!ours)
       tags.push_back({tag->Name(), tag->Expression(), tag->Filter(), tag->IsUnique(), tag->IsDescending()});
   }
-  xbase::Status status = m_pData->CreateIndex(tags);
+  xbase::Status status;
+  {
+    QuietEngine quiet;
+    status = m_pData->CreateIndex(tags);
+  }
   if (status.ok()) {
+    ShowIndexRebuilt(*m_pData);
+  } else if (status.code() == xbase::kErrLocked) {
+    // The other program still changes the index file a rebuild would replace.
     ShowNoOwner("The index of the results table " + m_pData->DbfPath() +
-                    " was missing or damaged and has been rebuilt.  No result was lost.",
-                "Notice");
+                    " is missing or damaged, and it cannot be rebuilt while another program uses the "
+                    "table.  Close the other program and open the project again.",
+                "Error");
+  } else {
+    (void)xbase::Reported(status);
   }
 }
 

@@ -23,14 +23,11 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
   while (!data->Eof()) {
     if (!subject || table.FieldOf(kSubject).Text() == *subject) {
       ++counted;
-      if (counted % 50 == 0) {
-        SetStatusText("Resetting Status - " + std::to_string(counted));
-        const ResultsTable::Place place = table.Mark();
-        platform::DispatchPendingMessages();
-        // A command run meanwhile (a click on another subject reloads the Results pane)
-        // may have moved the record pointer or changed the order.
-        if (!table.ReturnTo(place)) break;
-      }
+      if (counted % 50 == 0) SetStatusText("Resetting Status - " + std::to_string(counted));
+      // Messages run by time. A command run meanwhile (a click on another subject reloads
+      // the Results pane) may have moved the record pointer or changed the order.
+      const ResultsTable::Place place = table.Mark();
+      if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
       if (table.FieldOf(field).Text() == fromText) (void)table.FieldOf(toField).Assign(toText);
     } else if (subject && table.FieldOf(kSubject).Text().compare(0, subject->size(), *subject) != 0) {
       // Past the subject's records in ALL_TAG order: nothing further can match.

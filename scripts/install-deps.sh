@@ -10,6 +10,7 @@ packages=(
   libssl-dev ca-certificates
   libdbd-xbase-perl python3-dbfread
   nginx-light tinyproxy openssl xdg-utils curl
+  cron chromium
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, copies the bundled demo project to a writable place,
-# starts the local demo search service and starts trawl on the project; the service is
-# stopped when trawl ends.
+# starts the local demo search service, points the full-text search module at it and
+# starts trawl on the project; the service is stopped when trawl ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRAWL_BUILD_DIR:-$top/build}
@@ -9,6 +9,12 @@ build=${TRAWL_BUILD_DIR:-$top/build}
 "$top/scripts/build.sh"
 
 demo=$build/demo
+# The demo's own program directory: its settings file (which points the full-text module
+# at the demo service) and its search module, so the demo never changes the settings of
+# the build's own trawl.
+program=$demo/program
+mkdir -p "$program"
+cp -f "$build/bin/fulltext.QMX" "$program/fulltext.QMX"
 if [ ! -f "$demo/Demo.TRW" ]; then
   mkdir -p "$demo/Demo.DIR"
   cp "$top"/demo/Demo.DIR/*.TPK "$demo/Demo.DIR/"
@@ -57,17 +63,34 @@ fi
 port=$(cat "$scratch/port")
 echo "Demo search service on 127.0.0.1:$port (log: $demo/demo-service.log)."
 
-# Point the demo searches at the port in use (it can change from one start to the next).
+# Point the demo searches at the port in use (it can change from one start to the next),
+# and their module at the demo's copy of it.
 for subject in "$demo"/Demo.DIR/*.TPK "$demo"/Demo.DIR/*.tpk; do
   [ -f "$subject" ] || continue
-  sed -i -E "s/^Server=127\.0\.0\.1:[0-9]+(\r?)\$/Server=127.0.0.1:$port\1/" "$subject"
+  sed -i -E -e "s/^Server=127\.0\.0\.1:[0-9]+(\r?)\$/Server=127.0.0.1:$port\1/" \
+    -e "s|^DLL=.*/fulltext\.QMX(\r?)\$|DLL=$program/fulltext.QMX\1|" "$subject"
 done
+
+# The searches the full-text module makes from now on ask the demo service too: key Server
+# of section FullText in the settings file, written with CR LF line ends as trawl writes.
+settings=$program/trawl.INI
+if [ ! -f "$settings" ]; then
+  printf '[FullText]\r\nServer=127.0.0.1:%s\r\n' "$port" >"$settings"
+else
+  awk -v server="Server=127.0.0.1:$port" '
+    function put() { print server "\r"; done = 1 }
+    /^\[/ { if (in_section && !done) put(); in_section = (tolower($0) ~ /^\[fulltext\]\r?$/) }
+    in_section && tolower($0) ~ /^server=/ { if (!done) put(); next }
+    { print }
+    END { if (in_section && !done) put(); else if (!done) { print "[FullText]\r"; put() } }
+  ' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
+fi
 
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running the demo in batch mode (messages go to standard error)."
-  "$build/bin/trawl" --batch "$demo/Demo.TRW" || status=$?
+  TRAWL_HOME=$program "$build/bin/trawl" --batch "$demo/Demo.TRW" || status=$?
 else
-  "$build/bin/trawl" "$demo/Demo.TRW" || status=$?
+  TRAWL_HOME=$program "$build/bin/trawl" "$demo/Demo.TRW" || status=$?
 fi
 exit "$status"

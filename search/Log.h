@@ -31,3 +31,7 @@ std::optional<std::string> LogFilePath(const std::string& dataDir, const std::st
 
 // The line WriteLog writes for a message at the time `when` (seconds since 1970).
 std::string FormatLogLine(const std::string& message, int kind, long long when);
+
+// Set by the first ERROR line asked for, whether or not Error Logging writes it (a search
+// or a check failed since the program started); never cleared.
+bool ErrorOccurred();

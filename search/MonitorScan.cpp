@@ -36,6 +36,12 @@ long MonitorScan(RunContext& run, const std::string& subject) {
 
   long modified = 0;
   while (!data->Eof() && TrimmedView(table.FieldOf(kSubject).Raw()) == subject) {
+    // Window messages run by time over the records that are not watched too.
+    {
+      const ResultsTable::Place place = table.Mark();
+      if (platform::DispatchPendingMessagesIfDue() && (!table.ReturnTo(place) || run.StopRequested())) break;
+      if (TrimmedView(table.FieldOf(kSubject).Raw()) != subject) break;
+    }
     if (IsWatched(table)) {
       const std::string text = "Monitoring " + table.FieldOf(kTitle).Text();
       SetStatusText(text);

@@ -9,6 +9,7 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/OutputCommands.h"
 #include "app/SearchCommands.h"
 #include "app/SubjectCommands.h"
 #include "platform/Interaction.h"
@@ -56,8 +57,13 @@ void CIsView::FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
 
 void CIsView::EditLineRequested(int /*row*/) { emit CommandRequested(cmd::kEdit); }
 
-void CIsView::OpenLineRequested(int /*row*/) {
-  // The Searches pane shows the search's kept result page; the other panes open nothing.
+void CIsView::OpenLineRequested(int row) {
+  // The Searches pane shows the search's kept result page, the Results pane the result's
+  // address; the Subjects pane opens nothing.
+  if (m_kind == PaneKind::kResults) {
+    OpenResultLine(m_doc, row);
+    return;
+  }
   if (m_kind != PaneKind::kSearches) return;
   CSubject* subject = SelectedSubject(m_doc);
   if (!subject) return;

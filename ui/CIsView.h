@@ -34,7 +34,8 @@ class CIsView : public QWidget {
   // What a right click on a line asks for after selecting it: the Edit command.
   void EditLineRequested(int row);
   // What a double click or Enter on a line asks for: in the Searches pane, the search's
-  // kept page; nothing in the others.
+  // kept page; in the Results pane, the result's address in the browser; nothing in the
+  // Subjects pane.
   void OpenLineRequested(int row);
 
  signals:

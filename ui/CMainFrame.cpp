@@ -265,5 +265,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A wait of the unattended run that is still going on starts nothing more.
+  TheApp().m_bClosing = true;
   QMainWindow::closeEvent(event);
 }

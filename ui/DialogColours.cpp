@@ -16,6 +16,10 @@ QPalette WithDialogColours(QPalette palette) {
   palette.setColor(QPalette::WindowText, Qt::black);
   palette.setColor(QPalette::Text, Qt::black);
   palette.setColor(QPalette::ButtonText, Qt::black);
+  // Disabled controls keep their grey text, so they look disabled.
+  const QColor disabled(128, 128, 128);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, disabled);
   return palette;
 }
 

@@ -7,6 +7,13 @@
 
 PaneListView::PaneListView(QWidget* parent) : QListView(parent) {
   setUniformItemSizes(true);
+  // A pane of a million lines is laid out a batch at a time between other events, so the
+  // window keeps answering while it catches up.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(20000);
+  // Scrolling by pixels: by items, the view counts every line's place again at each
+  // change of the scroll range.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setTextElideMode(Qt::ElideNone);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::Box);

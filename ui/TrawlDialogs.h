@@ -8,7 +8,9 @@ class QtInteraction;
 
 namespace ui {
 
-// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT and DBSTATUS with the runner.
+// Registers FIRSTRUN, TIPOFDAY, ABOUTBOX, URLEDIT, DBSTATUS, SELSRCH, WYZ_SUBJECT,
+// WYZ_KEYWORDS, WYZ_SEARCHNOW, WALKME, HTMLFORMAT, WRITEPREF, EDITPREF and SCHEDULE with the
+// runner.
 void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction);
 
 }  // namespace ui

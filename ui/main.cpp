@@ -44,6 +44,8 @@ int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
     QTimer::singleShot(0, &frame, [&doc, &args] { TheApp().StartUp(doc, args); });
     exitCode = app.exec();
     platform::SetTerminationHandler(nullptr);
+    // After an unattended run the status says how it went.
+    if (exitCode == 0) exitCode = TheApp().ExitStatus();
     // The document closes its project as it goes; messages it shows then stand alone.
     interaction.SetStatusSink(nullptr);
     interaction.SetMainWindow(nullptr);

@@ -1,11 +1,19 @@
-// The completion step that ends every search run and every Write command: the written
-// results, the program to run afterwards, the notification, the offer to view the error
-// log and, under /E, the close of the program.
+// The completion step that ends every search run and every Write command: the results
+// written as the section in use says, the program to run afterwards, the notification,
+// the offer to view the error log and, under /E, the close of the program.
 #pragma once
 
 #include "unattended/RunHost.h"
+#include "unattended/RunLine.h"
 
 // selectedOnly: only the results selected in the Results pane are written (Write >
-// Selected Results). afterSearch: a search run ends (else a Write command). Of its steps,
-// the offer to view the error log is made.
+// Selected Results). afterSearch: a search run ends (else a Write command), which the
+// notification says. Dispatches window messages while it waits for the Results pane to
+// finish loading before the close under /E.
 void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
+
+// Writes the report of the section in use (the completion step's write).
+void WriteSectionReport(RunHost& host, bool selectedOnly);
+
+// The project's run lines as the host gives them.
+RunLineProject RunLineProjectOf(const RunHost& host);

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <unordered_set>
 
+#include "xbase/Ascii.h"
+#include "xbase/ByteOrder.h"
 #include "xbase/KeySorter.h"
 
 namespace xbase {
@@ -17,22 +19,14 @@ namespace xbase {
 namespace {
 
 constexpr size_t kCachePages = 32768;  // 16 MiB of index pages per open index file
-constexpr int kDirectoryKeyLength = 10;
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
+// The file header's fields a change rewrites, from the free-list head to the change mark.
+constexpr size_t kChangedFieldsAt = 4;
+constexpr size_t kMarkAt = 16;
+constexpr size_t kHeaderFieldsEnd = 20;
+// The change mark while a change is being written ("CHNG"); zero otherwise.
+constexpr uint32_t kChangeMark = 0x474E4843;
+// The directory's keys are tag names.
+constexpr int kDirectoryKeyLength = static_cast<int>(kMaxNameLength);
 
 // Writes pages one after another from a starting offset, in large blocks.
 class PageAppender {
@@ -63,9 +57,6 @@ class PageAppender {
 class ChildList {
  public:
   explicit ChildList(int keyLength) : m_keyLength(static_cast<size_t>(keyLength)), m_size(m_keyLength + 8) {}
-  ~ChildList() {
-    if (m_file) std::fclose(m_file);
-  }
   ChildList(const ChildList&) = delete;
   ChildList& operator=(const ChildList&) = delete;
 
@@ -86,24 +77,22 @@ class ChildList {
   Status StartReading() {
     m_read = 0;
     m_at = m_held = 0;
-    if (!m_file) return Status::Ok();
-    Status s = Spill();
-    if (!s.ok()) return s;
-    if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0) return Failed("read");
-    return Status::Ok();
+    if (!m_file.IsOpen()) return Status::Ok();
+    return Spill();
   }
 
   // The next entry; key stays valid until the next call.
   Status Next(std::string_view* key, uint32_t* record, uint32_t* offset) {
     const char* p;
-    if (!m_file) {
+    if (!m_file.IsOpen()) {
       p = m_memory.data() + m_read * m_size;
     } else {
       if (m_at == m_held) {
         uint64_t left = m_count - m_read;
         size_t want = static_cast<size_t>(std::min<uint64_t>(left, kKeepBytes / m_size + 1));
         m_buffer.resize(want * m_size);
-        if (std::fread(m_buffer.data(), m_size, want, m_file) != want) return Failed("read");
+        Status s = m_file.ReadAt(m_read * m_size, m_buffer.data(), m_buffer.size());
+        if (!s.ok()) return s;
         m_at = 0;
         m_held = want;
       }
@@ -117,15 +106,11 @@ class ChildList {
     return Status::Ok();
   }
 
-  // Empties the list for the next level.
-  Status Clear() {
+  // Empties the list for the next level (the file is written over from its start).
+  void Clear() {
     m_memory.clear();
-    m_count = m_read = 0;
+    m_count = m_read = m_spilled = 0;
     m_at = m_held = 0;
-    if (m_file && (std::fflush(m_file) != 0 || ::ftruncate(fileno(m_file), 0) != 0 ||
-                   std::fseek(m_file, 0, SEEK_SET) != 0))
-      return Failed("write");
-    return Status::Ok();
   }
 
  private:
@@ -133,30 +118,24 @@ class ChildList {
 
   Status Spill() {
     if (m_memory.empty()) return Status::Ok();
-    if (!m_file) {
-      m_file = std::tmpfile();
-      if (!m_file)
-        return Status::IoError(kErrWrite, std::string("cannot make a temporary file for an index build: ") +
-                                              std::strerror(errno));
+    if (!m_file.IsOpen()) {
+      Status s = m_file.OpenTemporary("the temporary file of an index build");
+      if (!s.ok()) return s;
     }
-    if (std::fseek(m_file, 0, SEEK_END) != 0 ||
-        std::fwrite(m_memory.data(), 1, m_memory.size(), m_file) != m_memory.size())
-      return Failed("write");
+    Status s = m_file.WriteAt(m_spilled, m_memory.data(), m_memory.size());
+    if (!s.ok()) return s;
+    m_spilled += m_memory.size();
     m_memory.clear();
     return Status::Ok();
-  }
-  Status Failed(const char* what) const {
-    return Status::IoError(
-        kErrWrite, std::string("cannot ") + what +
-                       " the temporary file of an index build: " + std::strerror(errno ? errno : EIO));
   }
 
   size_t m_keyLength;
   size_t m_size;  // bytes per entry: key, record, offset
   uint64_t m_count = 0;
   std::vector<char> m_memory;  // entries not yet in the file (all of them without one)
-  std::FILE* m_file = nullptr;
-  uint64_t m_read = 0;  // entries given by Next
+  PosixFile m_file;            // opened at the first spill
+  uint64_t m_spilled = 0;      // bytes of entries in the file
+  uint64_t m_read = 0;         // entries given by Next
   std::vector<char> m_buffer;
   size_t m_at = 0, m_held = 0;
 };
@@ -182,9 +161,9 @@ Status CdxFile::CheckDefinitions(const std::vector<TagDef>& tags, const std::vec
                                  const std::string& path) {
   std::set<std::string> names;
   for (const TagDef& t : tags) {
-    std::string name = Upper(t.name);
-    bool ok = !name.empty() && name.size() <= 10;
-    for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    std::string name = UpperAscii(t.name);
+    bool ok = !name.empty() && name.size() <= kMaxNameLength;
+    for (char c : name) ok = ok && IsNameChar(c);
     if (!ok) return Status::InvalidArgument(kErrUsage, path + ": bad tag name \"" + t.name + "\"");
     if (!names.insert(name).second)
       return Status::InvalidArgument(kErrUsage, path + ": tag " + name + " named twice");
@@ -223,11 +202,16 @@ Status CdxFile::Load() {
   uint8_t header[kPageSize];
   s = m_file.ReadAt(0, header, kPageSize);
   if (!s.ok()) return s;
-  m_directoryRoot = Get32(header);
-  m_freeHead = Get32(header + 4);
-  if (m_freeHead == 0xFFFFFFFF || !ValidNode(m_freeHead)) m_freeHead = 0;
-  m_counter = Get32(header + 8);
-  int keyLength = Get16(header + 12);
+  m_directoryRoot = GetLe32(header);
+  // Checked where it is used: a head that names no free page is damage to report, not to
+  // forget.
+  m_freeHead = GetLe32(header + 4);
+  if (m_freeHead == kNoNode) m_freeHead = 0;
+  m_counter = GetLe32(header + 8);
+  std::memcpy(m_keyFields, header + 12, sizeof m_keyFields);
+  m_interrupted = GetLe32(header + kMarkAt) == kChangeMark;
+  m_stale = false;
+  int keyLength = GetLe16(header + 12);
   if (keyLength < 1 || keyLength > kMaxKeyLength)
     return Status::Corruption(m_path + ": tag directory key length " + std::to_string(keyLength) +
                               " does not fit");
@@ -264,7 +248,7 @@ Status CdxFile::ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* ent
     std::string name = c.Entry().key;
     while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
     if (name.empty()) return Status::Corruption(m_path + ": tag directory holds an empty name");
-    entries->emplace_back(Upper(name), c.Entry().record);
+    entries->emplace_back(UpperAscii(name), c.Entry().record);
     s = m_directory->Next(&c);
     if (!s.ok()) return s;
   }
@@ -289,7 +273,7 @@ std::vector<CdxTag*> CdxFile::Tags() {
 }
 
 CdxTag* CdxFile::Find(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = UpperAscii(name);
   for (auto& t : m_tags)
     if (t->Name() == upper) return t.get();
   return nullptr;
@@ -309,10 +293,11 @@ std::vector<TagDef> CdxFile::Definitions() const {
 Status CdxFile::Refresh() {
   // Every writer moves the counter on with each change, so an unchanged counter means
   // an unchanged file.
-  uint8_t header[12];
+  uint8_t header[kHeaderFieldsEnd];
   Status s = m_file.ReadAt(0, header, sizeof header);
   if (!s.ok()) return s;
-  if (Get32(header + 8) == m_counter) return Status::Ok();
+  m_interrupted = GetLe32(header + kMarkAt) == kChangeMark;
+  if (!m_stale && GetLe32(header + 8) == m_counter) return Status::Ok();
   if (!m_file.SameFileAs(m_path)) {
     s = m_file.Open(m_path);  // another process replaced the index
     if (!s.ok()) return s;
@@ -324,23 +309,42 @@ Status CdxFile::Refresh() {
   return Status::Ok();
 }
 
-Status CdxFile::BeginChange() { return Refresh(); }
-
-Status CdxFile::WriteHeaderFields() {
-  uint8_t page[kPageSize];
-  Status s = m_cache.Read(0, page);
-  if (!s.ok()) return s;
-  Put32(page + 4, m_freeHead);
-  Put32(page + 8, m_counter);
-  return m_cache.Write(0, page);
+Status CdxFile::InterruptedError() const {
+  return Status::Corruption(m_path + ": a change that was not finished may be missing from the index");
 }
 
-Status CdxFile::EndChange() {
-  ++m_counter;
-  Status s = WriteHeaderFields();
-  Status f = m_cache.Flush();
-  if (!s.ok()) return s;
-  return f;
+Status CdxFile::BeginChange() {
+  if (m_interrupted) return InterruptedError();
+  uint8_t mark[4];
+  PutLe32(mark, kChangeMark);
+  return m_file.WriteAt(kMarkAt, mark, sizeof mark);
+}
+
+Status CdxFile::EndChange(bool completed) {
+  Status s;
+  if (completed) {
+    // The pages first, then the header fields with the mark cleared: a process stopped
+    // anywhere before that leaves the mark.
+    s = m_cache.Flush();
+    if (s.ok()) {
+      uint8_t fields[kHeaderFieldsEnd - kChangedFieldsAt];
+      PutLe32(fields, m_freeHead);
+      PutLe32(fields + 4, m_counter + 1);
+      std::memcpy(fields + 8, m_keyFields, sizeof m_keyFields);
+      PutLe32(fields + 12, 0);
+      s = m_file.WriteAt(kChangedFieldsAt, fields, sizeof fields);
+    }
+    if (s.ok()) {
+      ++m_counter;
+      return s;
+    }
+  }
+  // What was not written is forgotten, and the file read again before it is next used;
+  // the mark stays until the index is rebuilt.
+  m_cache.Clear();
+  m_stale = true;
+  m_interrupted = true;
+  return s;
 }
 
 Status CdxFile::ReadPage(uint32_t offset, uint8_t* out) { return m_cache.Read(offset, out); }
@@ -351,14 +355,40 @@ Status CdxFile::WritePage(uint32_t offset, const uint8_t* in) {
   return m_cache.Write(offset, in);
 }
 
+bool CdxFile::IsHeaderPage(uint32_t offset) const {
+  if (offset < 2 * kPageSize) return true;
+  for (const auto& tag : m_tags)
+    if (offset == tag->HeaderOffset() || offset == tag->HeaderOffset() + kPageSize) return true;
+  return false;
+}
+
+Status CdxFile::ReadFreePage(uint32_t offset, uint32_t* next) {
+  // Every node has its sibling links in bytes 4 to 11 (-1 or an offset), never zeros: a
+  // free page is zero after its first four bytes.
+  auto notFree = [&](const char* why) {
+    return Status::Corruption(m_path + ": the free-page list names page " + std::to_string(offset) + ", " +
+                              why + "; reindex rebuilds the index");
+  };
+  if (!ValidNode(offset)) return notFree("which is outside the file");
+  if (IsHeaderPage(offset)) return notFree("which holds a header");
+  const uint8_t* page = nullptr;
+  Status s = m_cache.Peek(offset, &page);
+  if (!s.ok()) return s;
+  for (int i = 4; i < kPageSize; ++i)
+    if (page[i] != 0) return notFree("which is in use");
+  *next = GetLe32(page);
+  if (*next == kNoNode) *next = 0;
+  return Status::Ok();
+}
+
 Status CdxFile::AllocatePage(uint32_t* offset) {
-  if (m_freeHead != 0 && ValidNode(m_freeHead)) {
-    uint8_t page[kPageSize];
-    Status s = m_cache.Read(m_freeHead, page);
+  if (m_freeHead != 0) {
+    // A page the list names that is not free is refused: writing over it would break a tree.
+    uint32_t next = 0;
+    Status s = ReadFreePage(m_freeHead, &next);
     if (!s.ok()) return s;
     *offset = m_freeHead;
-    uint32_t next = Get32(page);
-    m_freeHead = (next != m_freeHead && ValidNode(next)) ? next : 0;
+    m_freeHead = next;
     return Status::Ok();
   }
   if (m_fileEnd + kPageSize > 0xFFFFFE00ull)
@@ -369,9 +399,29 @@ Status CdxFile::AllocatePage(uint32_t* offset) {
   return m_cache.Write(*offset, zero);
 }
 
+Status CdxFile::CheckPages(std::unordered_set<uint32_t>* pages) {
+  // The directory's nodes and the headers are in use as much as the tags' nodes.
+  Status s = m_directory->CheckStructure([](const NodeEntry&) { return Status::Ok(); }, pages);
+  if (!s.ok()) return s;
+  pages->insert({0, kPageSize});
+  for (const auto& tag : m_tags) pages->insert({tag->HeaderOffset(), tag->HeaderOffset() + kPageSize});
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t offset = m_freeHead; offset != 0;) {
+    if (pages->count(offset))
+      return Status::Corruption(m_path + ": the free-page list names page " + std::to_string(offset) +
+                                ", which is in use");
+    if (!seen.insert(offset).second)
+      return Status::Corruption(m_path + ": the free-page list runs in a loop at page " +
+                                std::to_string(offset));
+    s = ReadFreePage(offset, &offset);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 Status CdxFile::FreePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
-  Put32(page, m_freeHead);
+  PutLe32(page, m_freeHead);
   Status s = m_cache.Write(offset, page);
   if (!s.ok()) return s;
   m_freeHead = offset;
@@ -388,14 +438,14 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
   const uint32_t base = static_cast<uint32_t>(m_fileEnd);
   uint32_t leafCount = 0;
   Node leaf;
-  leaf.attributes = 2;
+  leaf.attributes = kNodeLeaf;
   int used = 0;
   int previousTrailing = 0;
   auto emit = [&](bool last) -> Status {
     uint32_t offset = base + leafCount * static_cast<uint32_t>(kPageSize);
     leaf.left = leafCount == 0 ? kNoNode : offset - static_cast<uint32_t>(kPageSize);
     leaf.right = last ? kNoNode : offset + static_cast<uint32_t>(kPageSize);
-    if (last && leafCount == 0) leaf.attributes = 3;
+    if (last && leafCount == 0) leaf.attributes = kNodeLeaf | kNodeRoot;
     if (!EncodeNode(leaf, keyLength, fill, page))
       return Status::Corruption(m_path + ": leaf does not fit while building");
     Status st = out.Add(page);
@@ -446,11 +496,10 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
     uint32_t levelBase = static_cast<uint32_t>(m_fileEnd);
     s = below->StartReading();
     if (!s.ok()) return s;
-    s = above->Clear();
-    if (!s.ok()) return s;
+    above->Clear();
     for (uint64_t g = 0; g < groups; ++g) {
       uint64_t from = g * count / groups, to = (g + 1) * count / groups;
-      node.attributes = groups == 1 ? 1 : 0;
+      node.attributes = groups == 1 ? kNodeRoot : 0;
       node.left = g == 0 ? kNoNode : levelBase + static_cast<uint32_t>((g - 1) * kPageSize);
       node.right = g + 1 < groups ? levelBase + static_cast<uint32_t>((g + 1) * kPageSize) : kNoNode;
       node.entries.resize(static_cast<size_t>(to - from));
@@ -503,8 +552,7 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
   s = Build(defs, source, counter);
   if (!replace) return s;
   if (s.ok()) s = m_file.Sync();
-  if (s.ok() && ::rename(tmpPath.c_str(), m_path.c_str()) != 0)
-    s = Status::IoError(kErrWrite, "cannot replace " + m_path + ": " + std::strerror(errno));
+  if (s.ok()) s = m_file.RenameTo(m_path);
   if (!s.ok()) {
     m_file.Close();
     ::unlink(tmpPath.c_str());
@@ -513,12 +561,14 @@ Status CdxFile::Rebuild(const std::vector<TagDef>& defs, RecordSource* source) {
     (void)Load();  // the old index and its tags again
     return s;
   }
-  // Processes still reading the old file see its counter move and open the new one.
+  // The table's own handles are closed while its index is rebuilt; a handle of another
+  // index file's table that still has the old file open sees its counter move and opens
+  // the new one, rather than go on changing a file that is no longer the index.
   uint8_t bytes[4];
-  Put32(bytes, counter);
-  (void)old.WriteAt(8, bytes, sizeof bytes);
+  PutLe32(bytes, counter);
+  Status told = old.WriteAt(8, bytes, sizeof bytes);
   old.Close();
-  return m_file.Open(m_path);
+  return told;
 }
 
 Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uint32_t counter) {
@@ -531,7 +581,7 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   for (const TagDef& def : defs) {
     std::unique_ptr<CdxTag> tag;
     for (auto& old : m_tags)
-      if (old && old->Name() == Upper(def.name)) tag = std::move(old);
+      if (old && old->Name() == UpperAscii(def.name)) tag = std::move(old);
     if (!tag) tag = std::make_unique<CdxTag>(this);
     headers.push_back(static_cast<uint32_t>(m_fileEnd));
     m_fileEnd += 2 * kPageSize;
@@ -580,10 +630,12 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   if (!m_directory) m_directory = std::make_unique<CdxTag>(this);
   m_directory->DefineDirectory(m_directoryRoot, kDirectoryKeyLength);
   m_directory->HeaderImage(m_directoryRoot, header);
-  Put32(header + 8, counter);
+  PutLe32(header + 8, counter);
   s = m_file.WriteAt(0, header, sizeof header);
   if (!s.ok()) return s;
   m_counter = counter;
+  std::memcpy(m_keyFields, header + 12, sizeof m_keyFields);
+  m_interrupted = m_stale = false;
   std::vector<std::unique_ptr<CdxTag>> ordered;
   for (size_t i : byName) ordered.push_back(std::move(built[i]));
   m_tags = std::move(ordered);

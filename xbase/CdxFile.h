@@ -5,7 +5,9 @@
 //
 // File header (page 0, integers little-endian): 0 root of the directory, 4 head of the
 // free-page list (0: none; a free page holds the next one's offset in its first four
-// bytes), 8 change counter, 12 key length 10, 14 options 0xE0, 15 signature 1.
+// bytes), 8 change counter, 12 key length 10, 14 options 0xE0, 15 signature 1, 16 the
+// change mark: "CHNG" from the start of a change until its last page is written, zero
+// otherwise. Other writers leave 16 to 19 zero.
 // See docs/cdx-format.md.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "xbase/CdxTag.h"
@@ -57,12 +60,20 @@ class CdxFile {
   CdxTag* Find(std::string_view name);
   PosixFile& File() { return m_file; }
 
-  // Before reading: re-reads what another process changed (when its counter moved).
+  // Before reading or changing, under the table's lock: re-reads what another process
+  // changed (when its counter moved) and whether a change was left unfinished.
   Status Refresh();
-  // Brackets one change: Refresh first; at the end the counter moves on and every
-  // changed page is written.
+  // Whether the last Refresh (or Load) found the mark of a change that nobody finished
+  // (a process ended in the middle of it, or a write failed): the index may then lag the
+  // table until it is rebuilt.
+  bool Interrupted() const { return m_interrupted; }
+  Status InterruptedError() const;
+  // Brackets one change, after Refresh: sets the change mark in the file header (fails
+  // when the index is interrupted). EndChange(true) writes every changed page, then moves
+  // the counter on and clears the mark; EndChange(false), or a write that fails, forgets
+  // the unwritten pages and leaves the mark.
   Status BeginChange();
-  Status EndChange();
+  Status EndChange(bool completed);
   Status Sync() { return m_file.Sync(); }
 
   // Page access for the tags.
@@ -70,8 +81,13 @@ class CdxFile {
   // The cached page itself, valid until the next page call.
   Status PeekPage(uint32_t offset, const uint8_t** out) { return m_cache.Peek(offset, out); }
   Status WritePage(uint32_t offset, const uint8_t* in);
+  // A page for a node: the head of the free-page list (refused, kCorruption, when the list
+  // names a page that is not free), else a new one at the end of the file.
   Status AllocatePage(uint32_t* offset);
   Status FreePage(uint32_t offset);
+  // Given the nodes of every tag (CdxTag::CheckStructure), checks the directory's tree and
+  // that the free-page list names only free pages, none twice; adds the pages in use.
+  Status CheckPages(std::unordered_set<uint32_t>* pages);
   // Whether offset can be a node of this file.
   bool ValidNode(uint32_t offset) const {
     return offset % kPageSize == 0 && offset >= kPageSize &&
@@ -84,8 +100,12 @@ class CdxFile {
   Status Load();
   Status Build(const std::vector<TagDef>& tags, RecordSource* source, uint32_t counter);
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
-  Status WriteHeaderFields();
   void Retire();
+  // Whether offset is a page of the file header or of a tag's header.
+  bool IsHeaderPage(uint32_t offset) const;
+  // The free page at offset and the next one (0: none), or kCorruption when offset names no
+  // free page.
+  Status ReadFreePage(uint32_t offset, uint32_t* next);
   Status BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* root);
 
   std::string m_path;
@@ -96,7 +116,10 @@ class CdxFile {
   uint32_t m_directoryRoot = 0;
   uint32_t m_freeHead = 0;
   uint32_t m_counter = 0;
-  std::unique_ptr<CdxTag> m_directory;             // the directory as a tree (key length 10)
+  uint8_t m_keyFields[4] = {};          // header bytes 12 to 15 as read (key length, options, signature)
+  bool m_interrupted = false;           // the change mark was found set
+  bool m_stale = false;                 // a change failed: read the file again before using it
+  std::unique_ptr<CdxTag> m_directory;  // the directory as a tree (key length 10)
   std::vector<std::unique_ptr<CdxTag>> m_tags;     // directory order
   std::vector<std::unique_ptr<CdxTag>> m_retired;  // tags another rebuild removed
 };

@@ -4,33 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xbase/ByteOrder.h"
 #include "xbase/KeyEncoding.h"
 
 namespace xbase {
-
-namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t Get32Be(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void Put32Be(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-}  // namespace
 
 LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord) {
   LeafLayout l;
@@ -39,12 +16,6 @@ LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord) {
   l.width = std::max(3, (l.duplicateBits + l.trailingBits + recBits + 7) / 8);
   l.recordBits = 8 * l.width - l.duplicateBits - l.trailingBits;
   return l;
-}
-
-int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength,
-                   char fill, int* trailing) {
-  return StoredKeyBytes(previous.empty() ? nullptr : previous.data(), previousTrailing, key.data(), keyLength,
-                        fill, trailing);
 }
 
 int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill,
@@ -82,12 +53,12 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
     node->entries.clear();
     return Status::Corruption(where + ": " + why);
   };
-  node->attributes = Get16(page);
-  int count = Get16(page + 2);
-  node->left = Get32(page + 4);
-  node->right = Get32(page + 8);
-  // Bit 2 is set by some writers on nodes of their own kinds of tags; it changes nothing here.
-  if (node->attributes > 7) return bad("bad node attributes " + std::to_string(node->attributes));
+  node->attributes = GetLe16(page);
+  int count = GetLe16(page + 2);
+  node->left = GetLe32(page + 4);
+  node->right = GetLe32(page + 8);
+  if (node->attributes > kNodeAttributesMax)
+    return bad("bad node attributes " + std::to_string(node->attributes));
   if (keyLength < 1 || keyLength > kMaxKeyLength)
     return bad("key length " + std::to_string(keyLength) + " does not fit");
   if (!node->IsLeaf()) {
@@ -97,8 +68,8 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
     for (int i = 0; i < count; ++i) {
       NodeEntry& e = node->entries[static_cast<size_t>(i)];
       e.key.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(keyLength));
-      e.record = Get32Be(p + keyLength);
-      e.child = Get32Be(p + keyLength + 4);
+      e.record = GetBe32(p + keyLength);
+      e.child = GetBe32(p + keyLength + 4);
       p += keyLength + 8;
     }
     return Status::Ok();
@@ -144,8 +115,8 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
 
 bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous,
                      const std::string& key, uint32_t record, uint8_t* out) {
-  int count = Get16(page + 2);
-  if (!(Get16(page) & 2) || count < 1 || keyLength < 1 || keyLength > kMaxKeyLength ||
+  int count = GetLe16(page + 2);
+  if (!(GetLe16(page) & kNodeLeaf) || count < 1 || keyLength < 1 || keyLength > kMaxKeyLength ||
       static_cast<int>(previous.size()) != keyLength || static_cast<int>(key.size()) != keyLength)
     return false;
   // The layout stays when the page's entry width already holds the new record number.
@@ -156,7 +127,7 @@ bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::s
   l.recordBits = 8 * width - l.duplicateBits - l.trailingBits;
   if (page[20] != l.recordBits || page[21] != l.duplicateBits || page[22] != l.trailingBits) return false;
   int entriesEnd = 24 + count * width;
-  int keyEnd = entriesEnd + Get16(page + 12);
+  int keyEnd = entriesEnd + GetLe16(page + 12);
   if (keyEnd > kPageSize) return false;
   int previousTrailing = 0;
   StoredKeyBytes(nullptr, 0, previous.data(), keyLength, fill, &previousTrailing);
@@ -171,8 +142,8 @@ bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::s
                (static_cast<uint64_t>(trail) << (l.recordBits + l.duplicateBits));
   uint8_t* p = out + entriesEnd;
   for (int b = 0; b < width; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
-  Put16(out + 2, static_cast<uint32_t>(count + 1));
-  Put16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd - width));
+  PutLe16(out + 2, static_cast<uint32_t>(count + 1));
+  PutLe16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd - width));
   return true;
 }
 
@@ -180,17 +151,17 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
   uint8_t out[kPageSize];
   std::memset(out, 0, sizeof out);
   int count = static_cast<int>(node.entries.size());
-  Put16(out, node.attributes);
-  Put16(out + 2, static_cast<uint32_t>(count));
-  Put32(out + 4, node.left);
-  Put32(out + 8, node.right);
+  PutLe16(out, node.attributes);
+  PutLe16(out + 2, static_cast<uint32_t>(count));
+  PutLe32(out + 4, node.left);
+  PutLe32(out + 8, node.right);
   if (!node.IsLeaf()) {
     if (count * (keyLength + 8) > kInteriorSpace) return false;
     uint8_t* p = out + 12;
     for (const NodeEntry& e : node.entries) {
       std::memcpy(p, e.key.data(), static_cast<size_t>(keyLength));
-      Put32Be(p + keyLength, e.record);
-      Put32Be(p + keyLength + 4, e.child);
+      PutBe32(p + keyLength, e.record);
+      PutBe32(p + keyLength + 4, e.child);
       p += keyLength + 8;
     }
     std::memcpy(page, out, kPageSize);
@@ -220,9 +191,9 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
     previous = &e.key;
     previousTrailing = trail;
   }
-  Put16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd));
+  PutLe16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd));
   uint32_t recMask = l.recordBits >= 32 ? 0xFFFFFFFFu : ((1u << l.recordBits) - 1);
-  Put32(out + 14, recMask);
+  PutLe32(out + 14, recMask);
   out[18] = static_cast<uint8_t>((1u << l.duplicateBits) - 1);
   out[19] = static_cast<uint8_t>((1u << l.trailingBits) - 1);
   out[20] = static_cast<uint8_t>(l.recordBits);

@@ -29,6 +29,11 @@ constexpr uint32_t kNoNode = 0xFFFFFFFF;
 constexpr int kLeafSpace = kPageSize - 24;      // entries plus stored key bytes
 constexpr int kInteriorSpace = kPageSize - 12;  // interior entries
 constexpr int kMaxKeyLength = 240;
+// Bits of a node's attributes.
+constexpr uint16_t kNodeRoot = 1;
+constexpr uint16_t kNodeLeaf = 2;
+// Attributes above this are no node's (some writers set bit 2 on nodes of their own kinds).
+constexpr uint16_t kNodeAttributesMax = 7;
 
 struct NodeEntry {
   std::string key;      // whole key, key length bytes
@@ -42,8 +47,8 @@ struct Node {
   uint32_t right = kNoNode;
   std::vector<NodeEntry> entries;
 
-  bool IsLeaf() const { return (attributes & 2) != 0; }
-  bool IsRoot() const { return (attributes & 1) != 0; }
+  bool IsLeaf() const { return (attributes & kNodeLeaf) != 0; }
+  bool IsRoot() const { return (attributes & kNodeRoot) != 0; }
 };
 
 // Decodes a page. keyLength is the tag's, fill the byte compressed trailing bytes stand
@@ -73,8 +78,6 @@ struct LeafLayout {
 LeafLayout ChooseLeafLayout(int keyLength, uint32_t largestRecord);
 
 // Stored bytes of one key after the previous one in a leaf, as the encoder counts them.
-int StoredKeyBytes(const std::string& previous, int previousTrailing, const std::string& key, int keyLength,
-                   char fill, int* trailing);
 int StoredKeyBytes(const char* previous, int previousTrailing, const char* key, int keyLength, char fill,
                    int* trailing);
 

@@ -2,36 +2,19 @@
 #include "xbase/CdxTag.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <unordered_set>
 
+#include "xbase/Ascii.h"
+#include "xbase/ByteOrder.h"
 #include "xbase/CdxFile.h"
+#include "xbase/KeyEncoding.h"
 
 namespace xbase {
 
 namespace {
 
 constexpr int kMaxDepth = 100;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-std::string UpperName(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 // Orders an entry against a search target over the target's length.
 int CompareToTarget(const NodeEntry& e, std::string_view key, uint32_t recno, bool withRecord) {
@@ -70,7 +53,7 @@ std::string CdxTag::Where(uint32_t offset) const {
 
 Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::vector<FieldDef>& fields) {
   m_memo.valid = false;
-  m_name = UpperName(name);
+  m_name = UpperAscii(name);
   std::string where = m_file->Path() + ": tag " + m_name;
   if (!m_file->ValidNode(headerOffset) || !m_file->ValidNode(headerOffset + kPageSize))
     return Status::Corruption(where + ": header offset " + std::to_string(headerOffset) +
@@ -81,17 +64,17 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   s = m_file->ReadPage(headerOffset + kPageSize, pool);
   if (!s.ok()) return s;
   m_headerOffset = headerOffset;
-  m_root = Get32(h);
-  m_keyLength = Get16(h + 12);
+  m_root = GetLe32(h);
+  m_keyLength = GetLe16(h + 12);
   m_options = h[14];
-  m_descending = Get16(h + 502) != 0;
+  m_descending = GetLe16(h + 502) != 0;
   if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
     return Status::Corruption(where + ": key length " + std::to_string(m_keyLength) + " does not fit");
   if (!m_file->ValidNode(m_root))
     return Status::Corruption(where + ": root node pointer " + std::to_string(m_root) +
                               " is outside the file");
-  int forOffset = Get16(h + 504), forLength = Get16(h + 506), keyOffset = Get16(h + 508),
-      keyLength = Get16(h + 510);
+  int forOffset = GetLe16(h + 504), forLength = GetLe16(h + 506), keyOffset = GetLe16(h + 508),
+      keyLength = GetLe16(h + 510);
   auto text = [&](int offset, int length, std::string* out) {
     if (offset < 0 || length < 0 || offset + length > kPageSize) return false;
     const char* p = reinterpret_cast<const char*>(pool + offset);
@@ -122,7 +105,7 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
   if (m_options & 0x02) {
     m_evaluable = false;
     m_whyNot = "keys of nullable fields are not supported";
-  } else if ((type == ValueType::kNumber || type == ValueType::kDate) && m_keyLength != 8) {
+  } else if ((type == ValueType::kNumber || type == ValueType::kDate) && m_keyLength != kNumericKeyLength) {
     m_evaluable = false;
     m_whyNot = "numeric key of " + std::to_string(m_keyLength) + " bytes is not supported";
   }
@@ -166,7 +149,7 @@ void CdxTag::DetectFill() {
 
 Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
   m_memo.valid = false;
-  m_name = UpperName(def.name);
+  m_name = UpperAscii(def.name);
   m_expression = def.expression;
   m_filter = def.filter;
   m_descending = def.descending;
@@ -184,11 +167,12 @@ Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
   }
   ValueType type = m_keyExpr->Type();
   m_fill = KeyFill(type);
-  m_keyLength = type == ValueType::kChar ? m_keyExpr->Width() : (type == ValueType::kLogical ? 1 : 8);
+  m_keyLength =
+      type == ValueType::kChar ? m_keyExpr->Width() : (type == ValueType::kLogical ? 1 : kNumericKeyLength);
   if (m_keyLength < 1 || m_keyLength > kMaxKeyLength)
-    return Status::InvalidArgument(
-        kErrExpression,
-        "tag " + m_name + ": key length " + std::to_string(m_keyLength) + " does not fit (1 to 240 bytes)");
+    return Status::InvalidArgument(kErrExpression, "tag " + m_name + ": key length " +
+                                                       std::to_string(m_keyLength) + " does not fit (1 to " +
+                                                       std::to_string(kMaxKeyLength) + " bytes)");
   m_evaluable = true;
   m_whyNot.clear();
   ++m_generation;
@@ -197,17 +181,17 @@ Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
 
 void CdxTag::HeaderImage(uint32_t root, uint8_t* out) const {
   std::memset(out, 0, 2 * kPageSize);
-  Put32(out, root);
-  Put16(out + 12, static_cast<uint32_t>(m_keyLength));
+  PutLe32(out, root);
+  PutLe16(out + 12, static_cast<uint32_t>(m_keyLength));
   out[14] = m_options;
   out[15] = 1;
-  Put16(out + 502, m_descending ? 1 : 0);
+  PutLe16(out + 502, m_descending ? 1 : 0);
   size_t keyLen = m_expression.size() + 1;
   size_t forLen = m_filter.size() + 1;
-  Put16(out + 504, static_cast<uint32_t>(keyLen));
-  Put16(out + 506, static_cast<uint32_t>(forLen));
-  Put16(out + 508, 0);
-  Put16(out + 510, static_cast<uint32_t>(keyLen));
+  PutLe16(out + 504, static_cast<uint32_t>(keyLen));
+  PutLe16(out + 506, static_cast<uint32_t>(forLen));
+  PutLe16(out + 508, 0);
+  PutLe16(out + 510, static_cast<uint32_t>(keyLen));
   std::memcpy(out + kPageSize, m_expression.data(), m_expression.size());
   std::memcpy(out + kPageSize + keyLen, m_filter.data(), m_filter.size());
 }
@@ -242,7 +226,7 @@ Status CdxTag::PatchSibling(uint32_t offset, bool leftPointer, uint32_t value) {
   uint8_t page[kPageSize];
   Status s = m_file->ReadPage(offset, page);
   if (!s.ok()) return s;
-  Put32(page + (leftPointer ? 4 : 8), value);
+  PutLe32(page + (leftPointer ? 4 : 8), value);
   return m_file->WritePage(offset, page);
 }
 
@@ -250,7 +234,7 @@ Status CdxTag::SetRoot(uint32_t root) {
   uint8_t page[kPageSize];
   Status s = m_file->ReadPage(m_headerOffset, page);
   if (!s.ok()) return s;
-  Put32(page, root);
+  PutLe32(page, root);
   s = m_file->WritePage(m_headerOffset, page);
   if (!s.ok()) return s;
   m_root = root;
@@ -272,8 +256,8 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
     const uint8_t* page = nullptr;
     Status s = m_file->PeekPage(offset, &page);
     if (!s.ok()) return s;
-    uint16_t attributes = static_cast<uint16_t>(page[0] | (page[1] << 8));
-    if ((attributes & 2) || attributes > 7) {
+    uint16_t attributes = GetLe16(page);
+    if ((attributes & kNodeLeaf) || attributes > kNodeAttributesMax) {
       if (m_memo.valid && m_memo.offset == offset && std::memcmp(m_memo.page, page, kPageSize) == 0) {
         std::swap(item.node, m_memo.node);
         m_memo.valid = false;
@@ -287,7 +271,7 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
       path->push_back(std::move(item));
       return Status::Ok();
     }
-    size_t count = static_cast<size_t>(page[2] | (page[3] << 8));
+    size_t count = GetLe16(page + 2);
     if (count == 0) return Status::Corruption(Where(offset) + ": interior node without keys");
     if (count * (kl + 8) > static_cast<size_t>(kInteriorSpace))
       return Status::Corruption(Where(offset) + ": interior node holds too many keys");
@@ -298,8 +282,7 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
       const uint8_t* e = page + 12 + mid * (kl + 8);
       int c = std::memcmp(e, key.data(), n);
       if (c == 0 && withRecord) {
-        uint32_t r = (static_cast<uint32_t>(e[kl]) << 24) | (static_cast<uint32_t>(e[kl + 1]) << 16) |
-                     (static_cast<uint32_t>(e[kl + 2]) << 8) | e[kl + 3];
+        uint32_t r = GetBe32(e + kl);
         c = r < recno ? -1 : (r > recno ? 1 : 0);
       }
       if (c < 0)
@@ -311,8 +294,7 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
     const uint8_t* e = page + 12 + lo * (kl + 8);
     item.index = static_cast<int>(lo);
     item.decoded = false;
-    offset = (static_cast<uint32_t>(e[kl + 4]) << 24) | (static_cast<uint32_t>(e[kl + 5]) << 16) |
-             (static_cast<uint32_t>(e[kl + 6]) << 8) | e[kl + 7];
+    offset = GetBe32(e + kl + 4);
     path->push_back(std::move(item));
   }
   return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -468,7 +450,7 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level, const uint8_t* 
       uint32_t offset = (*path)[level].offset;
       if (node.entries.empty()) {
         if (isRoot) {
-          node.attributes = 3;
+          node.attributes = kNodeLeaf | kNodeRoot;
           node.left = node.right = kNoNode;
           return StoreNode(offset, node);
         }
@@ -544,7 +526,7 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level, const uint8_t* 
         offsets.push_back(o);
       }
       for (size_t i = 0; i < pieces.size(); ++i) {
-        pieces[i].attributes = static_cast<uint16_t>(node.attributes & ~1u);
+        pieces[i].attributes = static_cast<uint16_t>(node.attributes & ~kNodeRoot);
         pieces[i].left = i == 0 ? node.left : offsets[i - 1];
         pieces[i].right = i + 1 < pieces.size() ? offsets[i + 1] : node.right;
       }
@@ -560,7 +542,7 @@ Status CdxTag::Settle(std::vector<PathItem>* path, size_t level, const uint8_t* 
     if (isRoot) {
       if (pieces.size() == 1) return Status::Ok();
       PathItem root{0, Node(), 0, true};
-      root.node.attributes = 1;
+      root.node.attributes = kNodeRoot;
       for (size_t i = 0; i < pieces.size(); ++i)
         root.node.entries.push_back(
             {pieces[i].entries.back().key, pieces[i].entries.back().record, offsets[i]});
@@ -600,14 +582,12 @@ Status CdxTag::ParentEntryIs(PathItem* parent, const NodeEntry& last, bool* same
   Status s = m_file->PeekPage(parent->offset, &page);
   if (!s.ok()) return s;
   const size_t kl = static_cast<size_t>(m_keyLength);
-  size_t count = static_cast<size_t>(page[2] | (page[3] << 8));
+  size_t count = GetLe16(page + 2);
   size_t at = static_cast<size_t>(parent->index);
   if (at >= count || 12 + (at + 1) * (kl + 8) > static_cast<size_t>(kPageSize) || last.key.size() != kl)
     return s;
   const uint8_t* e = page + 12 + at * (kl + 8);
-  uint32_t r = (static_cast<uint32_t>(e[kl]) << 24) | (static_cast<uint32_t>(e[kl + 1]) << 16) |
-               (static_cast<uint32_t>(e[kl + 2]) << 8) | e[kl + 3];
-  *same = r == last.record && std::memcmp(e, last.key.data(), kl) == 0;
+  *same = GetBe32(e + kl) == last.record && std::memcmp(e, last.key.data(), kl) == 0;
   return Status::Ok();
 }
 
@@ -801,7 +781,8 @@ Status CdxTag::SeekGe(std::string_view key, uint32_t recno, bool withRecord, Tag
   return Status::Ok();
 }
 
-Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& visit) {
+Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& visit,
+                              std::unordered_set<uint32_t>* pages) {
   std::unordered_set<uint32_t> visited;
   struct Expect {
     uint32_t offset;
@@ -819,6 +800,7 @@ Status CdxTag::CheckStructure(const std::function<Status(const NodeEntry&)>& vis
     for (size_t i = 0; i < level.size(); ++i) {
       uint32_t offset = level[i].offset;
       if (!visited.insert(offset).second) return Status::Corruption(Where(offset) + ": loop between nodes");
+      if (!pages->insert(offset).second) return Status::Corruption(Where(offset) + ": node of another tree");
       Node node;
       Status s = LoadNode(offset, &node);
       if (!s.ok()) return s;

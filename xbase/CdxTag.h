@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "xbase/CdxNode.h"
@@ -57,7 +58,6 @@ class CdxTag : public Tag {
 
   CdxFile* File() const { return m_file; }
   uint32_t HeaderOffset() const { return m_headerOffset; }
-  uint32_t Root() const { return m_root; }
   char Fill() const { return m_fill; }
   bool IsNumeric() const { return m_fill == '\0'; }
 
@@ -113,8 +113,10 @@ class CdxTag : public Tag {
 
   // Walks the whole tree checking its structure (offsets, loops, levels, sibling links,
   // interior keys, order) and hands every leaf entry to visit in order (a failure from
-  // visit ends the walk with that Status).
-  Status CheckStructure(const std::function<Status(const NodeEntry&)>& visit);
+  // visit ends the walk with that Status). Every node's offset goes into pages; a node
+  // already there belongs to another tree, which is damage too.
+  Status CheckStructure(const std::function<Status(const NodeEntry&)>& visit,
+                        std::unordered_set<uint32_t>* pages);
 
   std::string Where(uint32_t offset) const;
 

@@ -1,26 +1,16 @@
 // DBF header reading, checking and writing.
 #include "xbase/DbfHeader.h"
 
-#include <cctype>
+#include <algorithm>
 #include <ctime>
 #include <set>
+
+#include "xbase/Ascii.h"
+#include "xbase/ByteOrder.h"
 
 namespace xbase {
 
 namespace {
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(std::string* s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*s)[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void Put16(std::string* s, size_t at, uint32_t v) {
-  (*s)[at] = static_cast<char>(v);
-  (*s)[at + 1] = static_cast<char>(v >> 8);
-}
 
 bool KnownVersion(uint8_t v) {
   switch (v) {
@@ -52,17 +42,17 @@ Status ReadDbfHeader(PosixFile& file, DbfHeader* h) {
   uint64_t size = 0;
   Status s = file.Size(&size);
   if (!s.ok()) return s;
-  uint8_t fixed[32];
-  if (size < 32) return Status::Corruption(path + ": not a table (file too short for a header)");
+  uint8_t fixed[kDescriptorSize];
+  if (size < kDescriptorSize) return Status::Corruption(path + ": not a table (file too short for a header)");
   s = file.ReadAt(0, fixed, sizeof fixed);
   if (!s.ok()) return s;
   h->version = fixed[0];
   if (!KnownVersion(h->version)) return Status::Corruption(path + ": not a table (unknown version byte)");
-  h->recordCount = Get32(fixed + 4);
-  h->headerLength = Get16(fixed + 8);
-  h->recordLength = Get16(fixed + 10);
+  h->recordCount = GetLe32(fixed + 4);
+  h->headerLength = GetLe16(fixed + 8);
+  h->recordLength = GetLe16(fixed + 10);
   h->flags = fixed[28];
-  if (h->headerLength < 32 + 32 + 1 || h->headerLength > size)
+  if (h->headerLength < DbfHeaderLength(1) || h->headerLength > size)
     return Status::Corruption(path + ": wrong header length " + std::to_string(h->headerLength));
   std::string bytes(h->headerLength, '\0');
   s = file.ReadAt(0, bytes.data(), bytes.size());
@@ -70,22 +60,22 @@ Status ReadDbfHeader(PosixFile& file, DbfHeader* h) {
   h->fields.clear();
   h->offsets.clear();
   uint32_t offset = 1;
-  size_t pos = 32;
+  size_t pos = kDescriptorSize;
   bool terminated = false;
   while (pos < bytes.size()) {
     if (bytes[pos] == 0x0D || bytes[pos] == 0x0A) {
       terminated = true;
       break;
     }
-    if (pos + 32 > bytes.size()) break;
+    if (pos + kDescriptorSize > bytes.size()) break;
     const char* d = bytes.data() + pos;
     FieldDef f;
     size_t n = 0;
     while (n < 11 && d[n] != '\0') ++n;
     f.name.assign(d, n);
     while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
-    for (char& c : f.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
+    f.name = UpperAscii(f.name);
+    f.type = UpperAscii(d[11]);
     f.length = static_cast<uint8_t>(d[16]);
     f.decimals = static_cast<uint8_t>(d[17]);
     if (f.name.empty() || f.length == 0)
@@ -93,7 +83,7 @@ Status ReadDbfHeader(PosixFile& file, DbfHeader* h) {
     h->fields.push_back(f);
     h->offsets.push_back(offset);
     offset += static_cast<uint32_t>(f.length);
-    pos += 32;
+    pos += kDescriptorSize;
   }
   if (!terminated) return Status::Corruption(path + ": field descriptors lack their terminator");
   if (h->fields.empty()) return Status::Corruption(path + ": table has no fields");
@@ -106,6 +96,19 @@ Status ReadDbfHeader(PosixFile& file, DbfHeader* h) {
     return Status::Corruption(path + ": table is truncated (header says " + std::to_string(h->recordCount) +
                               " records, the file holds " +
                               std::to_string((size - h->headerLength) / h->recordLength) + ")");
+  return CountRecordsBeyond(file, h, size);
+}
+
+Status CountRecordsBeyond(PosixFile& file, DbfHeader* h, uint64_t size) {
+  const uint64_t end = h->headerLength + static_cast<uint64_t>(h->recordCount) * h->recordLength;
+  h->beyondCount = 0;
+  if (size < end || size - end < h->recordLength) return Status::Ok();
+  char flag = 0;
+  Status s = file.ReadAt(end, &flag, 1);
+  if (!s.ok()) return s;
+  if (flag == ' ' || flag == kDeletedFlag)
+    h->beyondCount = static_cast<uint32_t>(
+        std::min<uint64_t>((size - end) / h->recordLength, 0xFFFFFFFFu - h->recordCount));
   return Status::Ok();
 }
 
@@ -116,10 +119,10 @@ Status CheckFields(const std::vector<FieldDef>& in, std::vector<FieldDef>* out, 
   if (in.empty()) return Status::InvalidArgument(kErrUsage, path + ": a table needs at least one field");
   for (const FieldDef& f : in) {
     FieldDef g = f;
-    for (char& c : g.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    g.type = static_cast<char>(std::toupper(static_cast<unsigned char>(g.type)));
-    bool ok = !g.name.empty() && g.name.size() <= 10 && std::isalpha(static_cast<unsigned char>(g.name[0]));
-    for (char c : g.name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    g.name = UpperAscii(g.name);
+    g.type = UpperAscii(g.type);
+    bool ok = !g.name.empty() && g.name.size() <= kMaxNameLength && IsAsciiLetter(g.name[0]);
+    for (char c : g.name) ok = ok && IsNameChar(c);
     if (!ok) return Status::InvalidArgument(kErrUsage, path + ": bad field name \"" + f.name + "\"");
     if (!names.insert(g.name).second)
       return Status::InvalidArgument(kErrUsage, path + ": field " + g.name + " named twice");
@@ -149,7 +152,7 @@ Status CheckFields(const std::vector<FieldDef>& in, std::vector<FieldDef>* out, 
     length += static_cast<uint32_t>(g.length);
     out->push_back(g);
   }
-  if (length > 65535 || 32 + 32 * out->size() + 1 > 65535)
+  if (length > 0xFFFF || DbfHeaderLength(out->size()) > 0xFFFF)  // both are 16-bit fields
     return Status::InvalidArgument(kErrUsage, path + ": records are too long");
   return Status::Ok();
 }
@@ -162,27 +165,27 @@ std::string DateAndCount(uint32_t recordCount) {
   s[0] = static_cast<char>((tm.tm_year + 1900) % 100);
   s[1] = static_cast<char>(tm.tm_mon + 1);
   s[2] = static_cast<char>(tm.tm_mday);
-  Put32(&s, 3, recordCount);
+  PutLe32(&s[3], recordCount);
   return s;
 }
 
 std::string DbfHeaderImage(const std::vector<FieldDef>& fields, uint32_t recordCount, uint8_t flags) {
-  size_t headerLength = 32 + 32 * fields.size() + 1;
+  size_t headerLength = DbfHeaderLength(fields.size());
   std::string h(headerLength, '\0');
   h[0] = static_cast<char>(kDbfVersionFoxPro);
   std::string dc = DateAndCount(recordCount);
   h.replace(1, 7, dc);
-  Put16(&h, 8, static_cast<uint32_t>(headerLength));
+  PutLe16(&h[8], static_cast<uint32_t>(headerLength));
   uint32_t offset = 1;
   for (const FieldDef& f : fields) offset += static_cast<uint32_t>(f.length);
-  Put16(&h, 10, offset);
+  PutLe16(&h[10], offset);
   h[28] = static_cast<char>(flags);
   offset = 1;
   for (size_t i = 0; i < fields.size(); ++i) {
-    size_t at = 32 + 32 * i;
+    size_t at = kDescriptorSize * (1 + i);
     h.replace(at, fields[i].name.size(), fields[i].name);
     h[at + 11] = fields[i].type;
-    Put32(&h, at + 12, offset);
+    PutLe32(&h[at + 12], offset);
     h[at + 16] = static_cast<char>(fields[i].length);
     h[at + 17] = static_cast<char>(fields[i].decimals);
     offset += static_cast<uint32_t>(fields[i].length);

@@ -22,7 +22,14 @@ namespace xbase {
 
 constexpr uint8_t kDbfVersionFoxPro = 0x03;
 constexpr uint8_t kFlagProductionIndex = 0x01;
+constexpr uint64_t kFlagsAt = 28;  // the offset of the flags byte
 constexpr char kEndOfFile = 0x1A;
+constexpr char kDeletedFlag = '*';      // first byte of a deleted record; a live one has a blank
+constexpr size_t kDescriptorSize = 32;  // the fixed header and each field descriptor
+
+// The header length of a FoxPro table with this many fields: the fixed 32 bytes, the
+// descriptors and the terminator.
+inline size_t DbfHeaderLength(size_t fieldCount) { return kDescriptorSize * (1 + fieldCount) + 1; }
 
 struct DbfHeader {
   uint8_t version = kDbfVersionFoxPro;
@@ -30,6 +37,10 @@ struct DbfHeader {
   uint32_t headerLength = 0;
   uint32_t recordLength = 0;
   uint8_t flags = 0;
+  // Whole records the file holds after the counted ones (the first beginning with a delete
+  // flag, not the end-of-file mark): written by an append that did not finish, or by
+  // another program.
+  uint32_t beyondCount = 0;
   std::vector<FieldDef> fields;
   std::vector<uint32_t> offsets;  // each field's offset in the record (the delete flag is byte 0)
 };
@@ -38,6 +49,8 @@ struct DbfHeader {
 // does not match the fields, file shorter than its records) *header holds no
 // usable value.
 Status ReadDbfHeader(PosixFile& file, DbfHeader* header);
+// Sets header->beyondCount from the file's size (header->recordCount read already).
+Status CountRecordsBeyond(PosixFile& file, DbfHeader* header, uint64_t size);
 // Checks a schema for a new table: names, types, lengths. Names come back upper case.
 Status CheckFields(const std::vector<FieldDef>& in, std::vector<FieldDef>* out, const std::string& path);
 // The header bytes of a new table with these (checked) fields.

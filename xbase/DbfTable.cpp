@@ -3,14 +3,18 @@
 #include "xbase/DbfTable.h"
 
 #include <dirent.h>
-#include <strings.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "xbase/Ascii.h"
+#include "xbase/ByteOrder.h"
 #include "xbase/ErrorReport.h"
 #include "xbase/KeyEncoding.h"
 #include "xbase/KeySorter.h"
@@ -21,8 +25,13 @@ namespace xbase {
 namespace {
 
 // Lock bytes far beyond any real table's end, so locks never cover data a reader wants.
-constexpr uint64_t kOpenLockByte = 0x7FFFFFF0ull;   // shared while open; Pack wants it alone
+constexpr uint64_t kOpenLockByte = 0x7FFFFFF0ull;   // shared while open; exclusive: the table alone
 constexpr uint64_t kWriteLockByte = 0x7FFFFFF1ull;  // exclusive while changing, shared while reading an index
+// Exclusive while a handle waits to have the table alone; an opening handle passes it
+// shared, so that new readers cannot keep the table from ever being free.
+constexpr uint64_t kGateLockByte = 0x7FFFFFF2ull;
+// How long a handle waits for the other handles to close the table.
+constexpr auto kAloneWait = std::chrono::seconds(5);
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -33,9 +42,8 @@ bool IsRegularFile(const std::string& path) {
 std::string FindFile(const std::string& base, const std::string& ext) {
   std::string exact = base + "." + ext;
   if (IsRegularFile(exact)) return exact;
-  std::string lower = ext;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (IsRegularFile(base + "." + lower)) return base + "." + lower;
+  std::string lower = base + "." + LowerAscii(ext);
+  if (IsRegularFile(lower)) return lower;
   size_t slash = base.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : base.substr(0, slash));
   std::string name = (slash == std::string::npos ? base : base.substr(slash + 1)) + "." + ext;
@@ -43,7 +51,7 @@ std::string FindFile(const std::string& base, const std::string& ext) {
   if (!d) return std::string();
   std::string found;
   while (struct dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (EqualsIgnoringCase(e->d_name, name)) {
       std::string candidate =
           (slash == std::string::npos ? std::string() : dir + (dir == "/" ? "" : "/")) + e->d_name;
       if (IsRegularFile(candidate)) {
@@ -59,8 +67,8 @@ std::string FindFile(const std::string& base, const std::string& ext) {
 std::string StripExtension(const std::string& path) {
   size_t dot = path.rfind('.');
   size_t slash = path.rfind('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && path.size() - dot == 4 &&
-      ::strcasecmp(path.c_str() + dot, ".dbf") == 0)
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+      EqualsIgnoringCase(std::string_view(path).substr(dot), ".dbf"))
     return path.substr(0, dot);
   return path;
 }
@@ -94,7 +102,9 @@ Status DbfTable::TakeOpenLock() {
   // A pack replaces the file by renaming a new one over it; a handle opened on the old
   // file while the pack ran must follow the name to the new file.
   for (int attempt = 0; attempt < 10; ++attempt) {
-    Status s = m_dbf.Lock(kOpenLockByte, 1, false);
+    Status s = m_dbf.Lock(kGateLockByte, 1, false);
+    if (s.ok()) s = m_dbf.Lock(kOpenLockByte, 1, false);
+    m_dbf.Unlock(kGateLockByte, 1);
     if (!s.ok()) return s;
     if (m_dbf.SameFileAs(m_dbfPath)) return Status::Ok();
     s = m_dbf.Open(m_dbfPath);
@@ -111,18 +121,118 @@ Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   if (!s.ok()) return s;
   s = TakeOpenLock();
   if (!s.ok()) return s;
-  s = ReadDbfHeader(m_dbf, &m_header);
+  // Under the read lock no change is seen half made (a count raised before the file size
+  // read, a root beyond the index's size).
+  s = m_dbf.Lock(kWriteLockByte, 1, false);
   if (!s.ok()) return s;
-  if (withIndex && (m_header.flags & kFlagProductionIndex)) {
+  s = LoadHeaderAndIndex(withIndex);
+  m_dbf.Unlock(kWriteLockByte, 1);
+  // A change left unfinished is repaired before anything is read or written through the
+  // index.
+  if (s.ok() && m_cdx && m_cdx->Interrupted()) s = RepairInterrupted();
+  // Appends would go over records another program may have written: left for trawl-db.
+  if (s.ok() && m_header.beyondCount > 0 && !m_acceptMismatch)
+    s = Status::Corruption(m_dbfPath + ": the file holds " + std::to_string(m_header.beyondCount) +
+                           (m_header.beyondCount == 1 ? " record" : " records") +
+                           " beyond the table's record count " + std::to_string(m_header.recordCount) +
+                           "; another program may have written them, so the table is left as it is "
+                           "(trawl-db reindex takes them into the table)");
+  if (s.ok()) RemoveLeftovers();
+  return s;
+}
+
+Status DbfTable::UnclaimedIndex(const std::string& cdxPath) const {
+  return Status::IoError(kErrOpen, m_dbfPath + ": the table's header names no index, but " + cdxPath +
+                                       " is beside it; another program may have written them, so both are "
+                                       "left as they are (trawl-db reindex makes it the table's index)");
+}
+
+void DbfTable::RemoveLeftovers() {
+  // Only with the table alone: then no pack or rebuild is running.
+  if (m_dbf.ReadOnly() || !m_dbf.TryLock(kOpenLockByte, 1, true).ok()) return;
+  size_t slash = m_dbfPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : m_dbfPath.substr(0, slash + 1);
+  std::string dbfName = m_dbfPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string cdxName = dbfName.substr(0, dbfName.size() - 3) + "CDX";
+  if (DIR* d = ::opendir(dir.c_str())) {
+    std::vector<std::string> gone;
+    while (struct dirent* e = ::readdir(d)) {
+      // NAME.DBF.pack<pid> of a pack, NAME.CDX.new<pid> of an index rebuild.
+      std::string_view name = e->d_name;
+      size_t dot = name.rfind('.');
+      if (dot == std::string_view::npos) continue;
+      std::string_view owner = name.substr(0, dot), rest = name.substr(dot + 1), digits;
+      if (EqualsIgnoringCase(owner, dbfName) && rest.substr(0, 4) == "pack")
+        digits = rest.substr(4);
+      else if (EqualsIgnoringCase(owner, cdxName) && rest.substr(0, 3) == "new")
+        digits = rest.substr(3);
+      else
+        continue;
+      if (digits.empty() || digits.size() > 9 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return IsAsciiDigit(c); }))
+        continue;
+      pid_t pid = static_cast<pid_t>(std::stol(std::string(digits)));
+      if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) gone.emplace_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : gone) ::unlink((dir + name).c_str());
+  }
+  (void)m_dbf.Lock(kOpenLockByte, 1, false);
+}
+
+Status DbfTable::LoadHeaderAndIndex(bool withIndex) {
+  Status s = ReadDbfHeader(m_dbf, &m_header);
+  if (!s.ok() || !withIndex) return s;
+  if (!(m_header.flags & kFlagProductionIndex)) {
+    std::string cdx = FindFile(m_basePath, "CDX");
+    return cdx.empty() ? Status::Ok() : UnclaimedIndex(cdx);
+  }
+  // An index renamed over the one found before it was read is read again.
+  for (int attempt = 0; attempt < 10; ++attempt) {
     std::string cdx = FindFile(m_basePath, "CDX");
     if (cdx.empty())
       return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the production index of " +
                                            m_dbfPath + " is missing");
     s = CdxFile::Open(cdx, m_header.fields, &m_cdx);
-    if (!s.ok()) return s;
-    m_cdxPath = cdx;
+    if (s.ok() && !m_cdx->File().SameFileAs(cdx)) continue;
+    if (s.ok()) m_cdxPath = cdx;
+    return s;
   }
-  return Status::Ok();
+  return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".CDX: the index keeps being replaced");
+}
+
+Status DbfTable::TakeTableAlone(const std::string& what) {
+  if (m_aloneDepth > 0) {
+    ++m_aloneDepth;
+    return Status::Ok();
+  }
+  Status s = Writable();
+  if (!s.ok()) return s;
+  // The gate first, so no handle opens meanwhile; then the table, once the handles that
+  // have it open have closed it.
+  auto deadline = std::chrono::steady_clock::now() + kAloneWait;
+  auto waitFor = [&](uint64_t byte) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      Status got = m_dbf.TryLock(byte, 1, true);
+      if (got.kind() != Status::Kind::kLocked || std::chrono::steady_clock::now() >= deadline) return got;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  };
+  s = waitFor(kGateLockByte);
+  if (s.ok()) {
+    s = waitFor(kOpenLockByte);
+    m_dbf.Unlock(kGateLockByte, 1);
+  }
+  if (s.kind() == Status::Kind::kLocked)
+    return Status::Locked(m_dbfPath + ": cannot " + what + ", the table is in use by another process");
+  if (s.ok()) m_aloneDepth = 1;
+  return s;
+}
+
+void DbfTable::ShareTable() {
+  if (m_aloneDepth > 0 && --m_aloneDepth == 0 && m_dbf.IsOpen()) (void)m_dbf.Lock(kOpenLockByte, 1, false);
 }
 
 Status DbfTable::CreateTable(const std::string& basePath, const std::vector<FieldDef>& fieldsIn,
@@ -202,8 +312,7 @@ Status DbfTable::ReadCount(uint32_t* count) {
   uint8_t b[4];
   Status s = m_dbf.ReadAt(4, b, 4);
   if (!s.ok()) return s;
-  uint32_t n = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  uint32_t n = GetLe32(b);
   if (n != m_header.recordCount) {
     uint64_t size = 0;
     s = m_dbf.Size(&size);
@@ -280,29 +389,147 @@ Status DbfTable::StartRewrite() {
   if (!s.ok()) return s;
   s = Usable();
   if (!s.ok()) return s;
+  s = NotHolding();
+  if (!s.ok()) return s;
   return Writable();
+}
+
+Status DbfTable::NotHolding() const {
+  if (m_readHolds > 0)
+    return Usage(m_dbfPath + ": the table cannot be changed while this handle holds it for reading");
+  return Status::Ok();
+}
+
+Status DbfTable::LockForReading() {
+  if (m_readHolds > 0) return Status::Ok();
+  return m_dbf.Lock(kWriteLockByte, 1, false);
+}
+
+void DbfTable::UnlockForReading() {
+  if (m_readHolds == 0) m_dbf.Unlock(kWriteLockByte, 1);
+}
+
+Status DbfTable::HoldReading() {
+  return Reported([&]() -> Status {
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    s = Usable();
+    if (!s.ok()) return s;
+    if (m_readHolds == 0) {
+      s = LockCurrent(false, nullptr);
+      if (!s.ok()) return s;
+    }
+    ++m_readHolds;
+    return Status::Ok();
+  }());
+}
+
+void DbfTable::ReleaseReading() {
+  if (m_readHolds > 0 && --m_readHolds == 0 && !m_closed) m_dbf.Unlock(kWriteLockByte, 1);
 }
 
 Status DbfTable::BeginWrite() {
   Status s = Usable();
   if (!s.ok()) return s;
+  s = NotHolding();
+  if (!s.ok()) return s;
   s = Writable();
   if (!s.ok()) return s;
-  s = m_dbf.Lock(kWriteLockByte, 1, true);
+  s = LockCurrent(true, nullptr);
   if (!s.ok()) return s;
+  for (CdxFile* index : Indexes()) {
+    s = index->BeginChange();
+    if (!s.ok()) return EndWrite(s);
+  }
+  return s;
+}
+
+Status DbfTable::CatchUp(CdxFile* only) {
+  if (only) return only->Refresh();
   uint32_t count = 0;
-  s = ReadCount(&count);
+  Status s = ReadCount(&count);
   for (CdxFile* index : Indexes()) {
     if (!s.ok()) break;
-    s = index->BeginChange();
+    s = index->Refresh();
   }
-  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
+  return s;
+}
+
+CdxFile* DbfTable::InterruptedIndex() {
+  for (CdxFile* index : Indexes())
+    if (index->Interrupted()) return index;
+  return nullptr;
+}
+
+Status DbfTable::LockCurrent(bool change, CdxFile* only) {
+  for (int round = 0;; ++round) {
+    Status s = change ? m_dbf.Lock(kWriteLockByte, 1, true) : LockForReading();
+    if (!s.ok()) return s;
+    s = CatchUp(only);
+    CdxFile* interrupted = only ? (only->Interrupted() ? only : nullptr) : InterruptedIndex();
+    if (s.ok() && !interrupted) return s;
+    if (change)
+      m_dbf.Unlock(kWriteLockByte, 1);
+    else
+      UnlockForReading();
+    if (!s.ok()) return s;
+    if (round > 0) return interrupted->InterruptedError();
+    s = RepairInterrupted();
+    if (!s.ok()) return s;
+  }
+}
+
+Status DbfTable::RepairInterrupted() {
+  CdxFile* interrupted = InterruptedIndex();
+  if (!interrupted) return Status::Ok();
+  Status cause = interrupted->InterruptedError();
+  // A hold keeps the read lock, which a rebuild cannot wait for.
+  if (m_readHolds > 0) return cause;
+  Status s = TakeTableAlone("repair its index");
+  if (!s.ok())
+    return Status::Corruption(cause.message() + "; it is rebuilt once no other program has the table open (" +
+                              s.message() + ")");
+  s = m_dbf.Lock(kWriteLockByte, 1, true);
+  if (s.ok()) {
+    s = CatchUp(nullptr);
+    interrupted = InterruptedIndex();
+    if (s.ok() && interrupted) {
+      std::string path = interrupted->Path();
+      s = CutUnfinishedAppend();
+      if (s.ok()) s = RebuildAll();
+      if (s.ok()) {
+        m_repairMessage = path +
+                          ": a change that was not finished (its process ended, or a write failed) was "
+                          "missing from the index; the index has been rebuilt from the table";
+        // The record as it now is on disk is what its keys were rebuilt from.
+        if (!m_eof && !m_appending && m_recno >= 1 && m_recno <= m_header.recordCount)
+          s = ReadRecord(m_recno, &m_saved);
+      }
+    }
+    m_dbf.Unlock(kWriteLockByte, 1);
+  }
+  ShareTable();
+  return s;
+}
+
+Status DbfTable::CutUnfinishedAppend() {
+  // An append writes its record beyond the count and raises the count after it: one whole
+  // record there is the append that did not finish (more are not this engine's doing).
+  uint64_t size = 0;
+  Status s = m_dbf.Size(&size);
+  if (s.ok()) s = CountRecordsBeyond(m_dbf, &m_header, size);
+  if (!s.ok() || m_header.beyondCount != 1) return s;
+  const uint64_t end =
+      m_header.headerLength + static_cast<uint64_t>(m_header.recordCount) * m_header.recordLength;
+  s = m_dbf.WriteAt(end, &kEndOfFile, 1);
+  if (s.ok()) s = m_dbf.Truncate(end + 1);
+  if (s.ok()) m_header.beyondCount = 0;
   return s;
 }
 
 Status DbfTable::EndWrite(Status status) {
   for (CdxFile* index : Indexes()) {
-    Status s = index->EndChange();
+    Status s = index->EndChange(status.ok());
     if (status.ok() && !s.ok()) status = s;
   }
   m_dbf.Unlock(kWriteLockByte, 1);
@@ -312,16 +539,13 @@ Status DbfTable::EndWrite(Status status) {
 Status DbfTable::BeginRead() {
   Status s = Usable();
   if (!s.ok()) return s;
-  s = m_dbf.Lock(kWriteLockByte, 1, false);
-  if (!s.ok()) return s;
   // The record count is read again only when an entry names a record beyond it.
   CdxTag* tag = Selected();
-  if (tag) s = tag->File()->Refresh();
-  if (!s.ok()) m_dbf.Unlock(kWriteLockByte, 1);
-  return s;
+  if (tag) return LockCurrent(false, tag->File());
+  return LockForReading();
 }
 
-void DbfTable::EndRead() { m_dbf.Unlock(kWriteLockByte, 1); }
+void DbfTable::EndRead() { UnlockForReading(); }
 
 Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
                             bool* disagree) {
@@ -771,7 +995,7 @@ Status DbfTable::Append() {
   }());
 }
 
-Status DbfTable::Delete() { return SetDeleteFlag('*', "delete"); }
+Status DbfTable::Delete() { return SetDeleteFlag(kDeletedFlag, "delete"); }
 
 Status DbfTable::Recall() { return SetDeleteFlag(' ', "recall"); }
 
@@ -806,11 +1030,11 @@ Status DbfTable::Pack() {
     // Every tag must be rebuildable before the records move.
     s = CheckMaintainable();
     if (!s.ok()) return s;
-    s = m_dbf.TryLock(kOpenLockByte, 1, true);
-    if (!s.ok()) return Status::Locked(m_dbfPath + ": cannot pack, the table is in use by another process");
+    s = TakeTableAlone("pack");
+    if (!s.ok()) return s;
     s = BeginWrite();
     if (!s.ok()) {
-      (void)m_dbf.Lock(kOpenLockByte, 1, false);
+      ShareTable();
       return s;
     }
     // The packed table is written beside the old one and renamed over it, so a crash
@@ -827,7 +1051,7 @@ Status DbfTable::Pack() {
       std::string buffer;
       uint64_t at = m_header.headerLength;
       s = Scan([&](uint32_t, std::string_view record) {
-        if (record[0] == '*') return Status::Ok();
+        if (record[0] == kDeletedFlag) return Status::Ok();
         buffer.append(record);
         ++live;
         if (buffer.size() >= (1u << 20)) {
@@ -847,22 +1071,27 @@ Status DbfTable::Pack() {
       s = tmp.WriteAt(0, header.data(), header.size());
     }
     if (s.ok()) s = tmp.Sync();
-    tmp.Close();
-    if (s.ok() && ::rename(tmpPath.c_str(), m_dbfPath.c_str()) != 0)
-      s = Status::IoError(kErrWrite, "cannot replace " + m_dbfPath + ": " + std::strerror(errno));
+    // The new file is locked as the old one is (the gate shut, the table alone, the write
+    // lock) before it takes the table's name: a handle that opens it meanwhile waits until
+    // its index is rebuilt, rather than reading the packed table with the old index.
+    if (s.ok()) s = tmp.Lock(kGateLockByte, 1, true);
+    if (s.ok()) s = tmp.Lock(kOpenLockByte, 1, true);
+    if (s.ok()) s = tmp.Lock(kWriteLockByte, 1, true);
+    if (s.ok()) s = tmp.RenameTo(m_dbfPath);
     if (!s.ok()) {
+      tmp.Close();
       ::unlink(tmpPath.c_str());
       s = EndWrite(s);
-      (void)m_dbf.Lock(kOpenLockByte, 1, false);
+      ShareTable();
       return s;
     }
-    s = m_dbf.Open(m_dbfPath);
-    if (s.ok()) s = m_dbf.Lock(kOpenLockByte, 1, true);
-    if (s.ok()) s = m_dbf.Lock(kWriteLockByte, 1, true);
-    if (s.ok()) s = ReadDbfHeader(m_dbf, &m_header);
+    m_dbf.Swap(&tmp);
+    tmp.Close();  // the old table, and its locks
+    s = ReadDbfHeader(m_dbf, &m_header);
     if (s.ok()) s = RebuildAll();
     s = EndWrite(s);
-    if (m_dbf.IsOpen()) (void)m_dbf.Lock(kOpenLockByte, 1, false);
+    m_dbf.Unlock(kGateLockByte, 1);
+    ShareTable();
     if (!s.ok()) return s;
     SetEof();
     return Status::Ok();
@@ -875,13 +1104,20 @@ Status DbfTable::Reindex() {
     if (!s.ok()) return s;
     s = CheckMaintainable();
     if (!s.ok()) return s;
+    // Another handle would go on changing the file this one replaces: the table alone.
+    s = TakeTableAlone("rebuild the index");
+    if (!s.ok()) return s;
     // A damaged index cannot be read again first: lock and rebuild it from the records.
     s = m_dbf.Lock(kWriteLockByte, 1, true);
-    if (!s.ok()) return s;
-    uint32_t count = 0;
-    s = ReadCount(&count);
-    if (s.ok()) s = RebuildAll();
-    m_dbf.Unlock(kWriteLockByte, 1);
+    if (s.ok()) {
+      uint32_t count = 0;
+      s = ReadCount(&count);
+      // An append this handle could not finish is cut off, as an open would.
+      if (s.ok() && InterruptedIndex()) s = CutUnfinishedAppend();
+      if (s.ok()) s = RebuildAll();
+      m_dbf.Unlock(kWriteLockByte, 1);
+    }
+    ShareTable();
     return s;
   }());
 }
@@ -895,10 +1131,20 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
       s = CdxFile::CheckDefinitions(tags, m_header.fields, cdxPath);
       if (!s.ok()) return s;
     }
-    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    // An index the table does not name may be another program's: it is not replaced.
+    std::string stale = m_cdx ? std::string() : FindFile(m_basePath, "CDX");
+    if (!stale.empty() && !(m_header.flags & kFlagProductionIndex)) return UnclaimedIndex(stale);
+    // Another handle would go on changing the file this one replaces: the table alone.
+    s = TakeTableAlone("rebuild the index");
     if (!s.ok()) return s;
+    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    if (!s.ok()) {
+      ShareTable();
+      return s;
+    }
     uint32_t count = 0;
     s = ReadCount(&count);
+    if (s.ok() && InterruptedIndex()) s = CutUnfinishedAppend();
     std::string selectedName;
     bool selectedHere = false;
     if (m_cdx && m_selected)
@@ -917,31 +1163,32 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
       } else if (m_cdx) {
         s = m_cdx->Rebuild(tags, this);
       } else {
-        std::string stale = FindFile(m_basePath, "CDX");
-        if (!stale.empty()) {
+        // The flag first: a process stopped before the index is complete leaves a table
+        // whose index is missing or damaged, which is rebuilt, never one whose header
+        // denies the index beside it.
+        const bool had = (m_header.flags & kFlagProductionIndex) != 0;
+        s = SetIndexFlag(true);
+        if (s.ok() && !stale.empty()) {
           ::unlink(stale.c_str());
           cdxPath = m_basePath + ".CDX";
         }
-        s = CdxFile::Create(cdxPath, m_header.fields, tags, this, &m_cdx);
-        if (s.ok()) m_cdxPath = cdxPath;
+        if (s.ok()) s = CdxFile::Create(cdxPath, m_header.fields, tags, this, &m_cdx);
+        if (s.ok())
+          m_cdxPath = cdxPath;
+        else if (!had)
+          (void)SetIndexFlag(false);
       }
     }
-    if (s.ok()) {
-      uint8_t flags = tags.empty() ? static_cast<uint8_t>(m_header.flags & ~kFlagProductionIndex)
-                                   : static_cast<uint8_t>(m_header.flags | kFlagProductionIndex);
-      if (flags != m_header.flags) {
-        s = m_dbf.WriteAt(28, &flags, 1);
-        if (s.ok()) m_header.flags = flags;
-      }
-    }
+    if (s.ok()) s = SetIndexFlag(!tags.empty());
     if (selectedHere) m_selected = m_cdx ? m_cdx->Find(selectedName) : nullptr;
     m_cursor = TagCursor();
     m_dbf.Unlock(kWriteLockByte, 1);
+    ShareTable();
     return s;
   }());
 }
 
-Status DbfTable::CheckTag(CdxTag* tag) {
+Status DbfTable::CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages) {
   std::string where = tag->File()->Path() + ": tag " + tag->Name();
   // The expected entries: every record that passes the filter, in key order (sorted in
   // bounded memory, as a rebuild sorts them).
@@ -957,27 +1204,29 @@ Status DbfTable::CheckTag(CdxTag* tag) {
   }
   // The walk compares each entry with the expectation as it goes.
   uint64_t i = 0;
-  Status s = tag->CheckStructure([&](const NodeEntry& e) -> Status {
-    if (e.record < 1 || e.record > m_header.recordCount)
-      return Status::Corruption(where + " names record " + std::to_string(e.record) +
-                                ", beyond the table's " + std::to_string(m_header.recordCount));
-    if (!tag->Evaluable()) return Status::Ok();
-    std::string_view key;
-    uint32_t want = 0;
-    bool done = false;
-    Status st = expected.Next(&key, &want, &done);
-    if (!st.ok()) return st;
-    if (done)
-      return Status::Corruption(where + " holds record " + std::to_string(e.record) +
-                                " that the table does not give it");
-    if (want != e.record || e.key.size() != kl || key != e.key) {
-      uint32_t r = std::min(want, e.record);
-      return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
-                                " (entry " + std::to_string(i + 1) + ")");
-    }
-    ++i;
-    return Status::Ok();
-  });
+  Status s = tag->CheckStructure(
+      [&](const NodeEntry& e) -> Status {
+        if (e.record < 1 || e.record > m_header.recordCount)
+          return Status::Corruption(where + " names record " + std::to_string(e.record) +
+                                    ", beyond the table's " + std::to_string(m_header.recordCount));
+        if (!tag->Evaluable()) return Status::Ok();
+        std::string_view key;
+        uint32_t want = 0;
+        bool done = false;
+        Status st = expected.Next(&key, &want, &done);
+        if (!st.ok()) return st;
+        if (done)
+          return Status::Corruption(where + " holds record " + std::to_string(e.record) +
+                                    " that the table does not give it");
+        if (want != e.record || e.key.size() != kl || key != e.key) {
+          uint32_t r = std::min(want, e.record);
+          return Status::Corruption(where + " disagrees with the table at record " + std::to_string(r) +
+                                    " (entry " + std::to_string(i + 1) + ")");
+        }
+        ++i;
+        return Status::Ok();
+      },
+      pages);
   if (!s.ok()) return s;
   // A tag whose keys cannot be computed had only its structure checked: saying it agrees
   // with the table would claim more than was verified.
@@ -997,25 +1246,86 @@ Status DbfTable::CheckTag(CdxTag* tag) {
   return Status::Ok();
 }
 
+Status DbfTable::SetIndexFlag(bool on) {
+  uint8_t flags = on ? static_cast<uint8_t>(m_header.flags | kFlagProductionIndex)
+                     : static_cast<uint8_t>(m_header.flags & ~kFlagProductionIndex);
+  if (flags == m_header.flags) return Status::Ok();
+  Status s = m_dbf.WriteAt(kFlagsAt, &flags, 1);
+  if (s.ok()) m_header.flags = flags;
+  return s;
+}
+
+Status DbfTable::RepairHeader(const std::string& basePath, std::string* done) {
+  done->clear();
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->m_acceptMismatch = true;
+  Status s = t->OpenFiles(basePath, false);
+  if (s.ok()) s = t->TakeTableAlone("repair its header");
+  if (s.ok()) {
+    s = t->m_dbf.Lock(kWriteLockByte, 1, true);
+    if (s.ok()) {
+      s = t->SettleHeader(done);
+      t->m_dbf.Unlock(kWriteLockByte, 1);
+    }
+    t->ShareTable();
+  }
+  if (t->m_dbf.IsOpen()) {
+    Status closed = t->Close();
+    if (s.ok()) s = closed;
+  }
+  t->m_closed = true;
+  return Reported(s);
+}
+
+Status DbfTable::SettleHeader(std::string* done) {
+  DbfHeader h;
+  Status s = ReadDbfHeader(m_dbf, &h);
+  if (!s.ok()) return s;
+  m_header.recordCount = h.recordCount;
+  m_header.flags = h.flags;
+  if (h.beyondCount > 0) {
+    // The whole records that follow the counted ones, each beginning with a delete flag.
+    const uint64_t length = h.recordLength;
+    uint64_t end = h.headerLength + static_cast<uint64_t>(h.recordCount) * length;
+    uint32_t taken = 0;
+    for (; taken < h.beyondCount; ++taken, end += length) {
+      char flag = 0;
+      s = m_dbf.ReadAt(end, &flag, 1);
+      if (!s.ok()) return s;
+      if (flag != ' ' && flag != kDeletedFlag) break;
+    }
+    s = m_dbf.WriteAt(end, &kEndOfFile, 1);
+    if (s.ok()) s = WriteCount(h.recordCount + taken);
+    if (!s.ok()) return s;
+    *done += m_dbfPath + ": the record count was raised from " + std::to_string(h.recordCount) + " to " +
+             std::to_string(h.recordCount + taken) + " to take in the records beyond it\n";
+  }
+  std::string cdx = FindFile(m_basePath, "CDX");
+  if (!(h.flags & kFlagProductionIndex) && !cdx.empty()) {
+    s = SetIndexFlag(true);
+    if (!s.ok()) return s;
+    *done += m_dbfPath + ": the header now names " + cdx + " as the table's index\n";
+  }
+  return Status::Ok();
+}
+
 Status DbfTable::Check() {
   return Reported([&]() -> Status {
     Status s = WriteChanged();
     if (!s.ok()) return s;
     s = Usable();
     if (!s.ok()) return s;
-    s = m_dbf.Lock(kWriteLockByte, 1, false);
+    s = LockCurrent(false, nullptr);
     if (!s.ok()) return s;
-    uint32_t count = 0;
-    s = ReadCount(&count);
     for (CdxFile* index : Indexes()) {
-      if (!s.ok()) break;
-      s = index->Refresh();
+      std::unordered_set<uint32_t> pages;
       for (CdxTag* tag : index->Tags()) {
         if (!s.ok()) break;
-        s = CheckTag(tag);
+        s = CheckTag(tag, &pages);
       }
+      if (s.ok()) s = index->CheckPages(&pages);
     }
-    m_dbf.Unlock(kWriteLockByte, 1);
+    UnlockForReading();
     return s;
   }());
 }
@@ -1042,8 +1352,9 @@ Status DbfTable::Close() {
   m_separate.clear();
   m_selected = nullptr;
   m_cdx.reset();
-  m_dbf.Close();
+  m_dbf.Close();  // and with it every lock
   m_closed = true;
+  m_readHolds = 0;
   return s;
 }
 

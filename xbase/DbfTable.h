@@ -26,6 +26,7 @@ class DbfTable : public Table, public RecordSource {
   static Status OpenTable(const std::string& basePath, bool withIndex, std::unique_ptr<Table>* out);
   static Status CreateTable(const std::string& basePath, const std::vector<FieldDef>& fields,
                             const std::vector<TagDef>& tags, std::unique_ptr<Table>* out);
+  static Status RepairHeader(const std::string& basePath, std::string* done);
   ~DbfTable() override;
 
   Status Flush() override;
@@ -49,7 +50,7 @@ class DbfTable : public Table, public RecordSource {
   bool Bof() const override { return m_bof; }
   uint32_t RecNo() const override { return m_recno; }
   uint32_t RecCount() override;
-  bool Deleted() const override { return !m_record.empty() && m_record[0] == '*'; }
+  bool Deleted() const override { return !m_record.empty() && m_record[0] == kDeletedFlag; }
   Status AppendStart() override;
   Status Blank() override;
   Status Append() override;
@@ -58,6 +59,9 @@ class DbfTable : public Table, public RecordSource {
   Status Pack() override;
   Status Reindex() override;
   Status Check() override;
+  const std::string& RepairMessage() const override { return m_repairMessage; }
+  Status HoldReading() override;
+  void ReleaseReading() override;
 
   Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
   uint32_t ScanCount() const override { return m_header.recordCount; }
@@ -84,7 +88,25 @@ class DbfTable : public Table, public RecordSource {
   Status SetFieldBytes(int index, std::string_view bytes) override;
 
   Status OpenFiles(const std::string& basePath, bool withIndex);
+  Status LoadHeaderAndIndex(bool withIndex);
+  // With the table alone at once (else nothing), removes the files an interrupted pack
+  // (NAME.DBF.pack<pid>) or index rebuild (NAME.CDX.new<pid>) left beside the table, when
+  // the process that wrote them has ended.
+  void RemoveLeftovers();
+  // The refusal to open or replace an index cdxPath beside a table whose header names none.
+  Status UnclaimedIndex(const std::string& cdxPath) const;
+  // Sets or clears the production-index flag in the header.
+  Status SetIndexFlag(bool on);
+  // Under the write lock with the table alone: the header takes in the records beyond the
+  // count and names an index beside it; *done gets a line per change.
+  Status SettleHeader(std::string* done);
   Status TakeOpenLock();
+  // The open lock exclusively, so that no other handle has the table open: waits a few
+  // seconds for the others to close it (while no new one may open it), then gives kLocked
+  // saying the table could not be had to what. ShareTable goes back to sharing it; the
+  // calls nest.
+  Status TakeTableAlone(const std::string& what);
+  void ShareTable();
   Status Usable() const;
   std::vector<CdxFile*> Indexes();
   Status CheckMaintainable();
@@ -98,16 +120,34 @@ class DbfTable : public Table, public RecordSource {
                     bool* disagree);
   Status RefillUnique(CdxTag* tag, const std::string& key, uint32_t without);
   Status BeginWrite();
+  // Under a lock: the record count and every index as other processes left them (only:
+  // just that index file).
+  Status CatchUp(CdxFile* only);
+  // Takes the write lock (exclusive for a change, else for reading) with CatchUp done; an
+  // index found interrupted is repaired first (RepairInterrupted).
+  Status LockCurrent(bool change, CdxFile* only);
+  // The first index whose last change was left unfinished, or nullptr.
+  CdxFile* InterruptedIndex();
+  // With the table alone: cuts off the record of an append that did not finish and
+  // rebuilds every index, saying so in RepairMessage. Without the table: a Corruption.
+  Status RepairInterrupted();
+  Status CutUnfinishedAppend();
   Status EndWrite(Status status);
   Status BeginRead();
   void EndRead();
+  // The shared write lock for reading, unless a hold keeps it already.
+  Status LockForReading();
+  void UnlockForReading();
+  // Usage error while this handle holds the table for reading.
+  Status NotHolding() const;
   CdxTag* Selected() const;
   Status EnsureCursor(bool* exact);
   Status StepCursor(bool forward);
   Status PresentEdge(bool last);
   Status LoadFromCursor();
   Status SeekKey(const std::string& key, SeekResult* result);
-  Status CheckTag(CdxTag* tag);
+  // Checks tag against the table; its nodes go into pages (CdxFile::CheckPages).
+  Status CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages);
   Status RebuildAll();
 
   std::string m_basePath;
@@ -118,6 +158,10 @@ class DbfTable : public Table, public RecordSource {
   std::unique_ptr<CdxFile> m_cdx;
   std::vector<SeparateIndex*> m_separate;
   bool m_closed = false;
+  int m_readHolds = 0;            // HoldReading calls not yet released
+  bool m_acceptMismatch = false;  // opened by RepairHeader: records beyond the count allowed
+  int m_aloneDepth = 0;           // TakeTableAlone calls not yet matched by ShareTable
+  std::string m_repairMessage;    // what RepairInterrupted did
 
   // The current record.
   uint32_t m_recno = 0;

@@ -2,13 +2,14 @@
 #include "xbase/Expression.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 
+#include "xbase/Ascii.h"
+#include "xbase/DbfHeader.h"
 #include "xbase/KeyEncoding.h"
 
 namespace xbase {
@@ -49,12 +50,6 @@ enum class Op {
   kIif,
   kRecno,
 };
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 std::string TrimRight(std::string_view s) {
   size_t n = s.size();
@@ -273,7 +268,7 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
       return v;
     }
     case Op::kDeleted:
-      v.logical = !rec.empty() && rec[0] == '*';
+      v.logical = !rec.empty() && rec[0] == kDeletedFlag;
       return v;
     case Op::kTrim:
       v.text = TrimRight(args[0]->Eval(rec, recno).text);
@@ -285,11 +280,10 @@ Value ExpressionNode::Eval(std::string_view rec, uint32_t recno) const {
       v.text = TrimLeft(TrimRight(args[0]->Eval(rec, recno).text));
       return v;
     case Op::kUpper:
-      v.text = Upper(args[0]->Eval(rec, recno).text);
+      v.text = UpperAscii(args[0]->Eval(rec, recno).text);
       return v;
     case Op::kLower: {
-      v.text = args[0]->Eval(rec, recno).text;
-      for (char& c : v.text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      v.text = LowerAscii(args[0]->Eval(rec, recno).text);
       return v;
     }
     case Op::kLeft:
@@ -336,7 +330,7 @@ class Parser {
   Parser(std::string_view text, const std::vector<FieldDef>& fields) : m_text(text) {
     int offset = 1;
     for (const FieldDef& f : fields) {
-      m_fields.push_back({Upper(f.name), f.type, offset, f.length});
+      m_fields.push_back({UpperAscii(f.name), f.type, offset, f.length});
       offset += f.length;
     }
   }
@@ -367,7 +361,7 @@ class Parser {
     SkipBlanks();
     if (m_text.size() - m_pos < word.size()) return false;
     std::string_view here = m_text.substr(m_pos, word.size());
-    return caseless ? Upper(here) == word : here == word;
+    return caseless ? UpperAscii(here) == word : here == word;
   }
 
   bool Accept(std::string_view word, bool caseless = false) {
@@ -591,13 +585,9 @@ class Parser {
       *out = std::move(n);
       return Status::Ok();
     }
-    if (std::isdigit(static_cast<unsigned char>(c)) ||
-        (c == '.' && m_pos + 1 < m_text.size() &&
-         std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
+    if (IsAsciiDigit(c) || (c == '.' && m_pos + 1 < m_text.size() && IsAsciiDigit(m_text[m_pos + 1]))) {
       size_t start = m_pos;
-      while (m_pos < m_text.size() &&
-             (std::isdigit(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '.'))
-        ++m_pos;
+      while (m_pos < m_text.size() && (IsAsciiDigit(m_text[m_pos]) || m_text[m_pos] == '.')) ++m_pos;
       NodePtr n = Make(Op::kConst, ValueType::kNumber, 8);
       n->constant.type = ValueType::kNumber;
       n->constant.number = ParseNumber(m_text.substr(start, m_pos - start));
@@ -607,25 +597,21 @@ class Parser {
     if (Accept(".T.", true) || Accept(".F.", true)) {
       NodePtr n = Make(Op::kConst, ValueType::kLogical, 1);
       n->constant.type = ValueType::kLogical;
-      n->constant.logical = Upper(m_text.substr(m_pos - 2, 1)) == "T";
+      n->constant.logical = UpperAscii(m_text[m_pos - 2]) == 'T';
       *out = std::move(n);
       return Status::Ok();
     }
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    if (IsAsciiLetter(c) || c == '_') {
       size_t start = m_pos;
-      while (m_pos < m_text.size() &&
-             (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
-        ++m_pos;
-      std::string name = Upper(m_text.substr(start, m_pos - start));
+      while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
+      std::string name = UpperAscii(m_text.substr(start, m_pos - start));
       if (Peek("(")) return ParseCall(name, out);
       // "ALIAS->FIELD" names a field of this table.
       if (Accept("->")) {
         SkipBlanks();
         start = m_pos;
-        while (m_pos < m_text.size() &&
-               (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
-          ++m_pos;
-        name = Upper(m_text.substr(start, m_pos - start));
+        while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
+        name = UpperAscii(m_text.substr(start, m_pos - start));
       }
       for (const FieldInfo& f : m_fields) {
         if (f.name == name) {

@@ -1,10 +1,7 @@
 // The bounded-memory sort behind bulk index builds.
 #include "xbase/KeySorter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace xbase {
@@ -25,9 +22,7 @@ KeySorter::KeySorter(int keyLength, bool unique, size_t budgetBytes)
       m_unique(unique),
       m_budget(std::max<size_t>(budgetBytes, static_cast<size_t>(keyLength) + 4)) {}
 
-KeySorter::~KeySorter() {
-  if (m_spill) std::fclose(m_spill);
-}
+KeySorter::~KeySorter() = default;
 
 Status KeySorter::Add(std::string_view key, uint32_t record) {
   if (key.size() != m_keyLength) return Status::InvalidArgument(kErrUsage, "sort key of wrong length");
@@ -59,11 +54,9 @@ void KeySorter::SortBatch() {
 
 Status KeySorter::Spill() {
   if (m_records.empty()) return Status::Ok();
-  if (!m_spill) {
-    m_spill = std::tmpfile();
-    if (!m_spill)
-      return Status::IoError(kErrWrite,
-                             std::string("cannot make a temporary sort file: ") + std::strerror(errno));
+  if (!m_spill.IsOpen()) {
+    Status s = m_spill.OpenTemporary("the temporary sort file of an index build");
+    if (!s.ok()) return s;
   }
   SortBatch();
   Run run;
@@ -71,7 +64,6 @@ Status KeySorter::Spill() {
   run.count = m_order.size();
   std::vector<char> out;
   out.reserve(std::min<size_t>(m_order.size(), kRunBufferPairs) * m_pairSize);
-  int fd = fileno(m_spill);
   uint64_t at = m_spillEnd;
   for (size_t i = 0; i < m_order.size(); ++i) {
     out.insert(out.end(), m_keys.data() + m_order[i] * m_keyLength,
@@ -80,15 +72,8 @@ Status KeySorter::Spill() {
     const char* rp = reinterpret_cast<const char*>(&rec);
     out.insert(out.end(), rp, rp + 4);
     if (out.size() >= kRunBufferPairs * m_pairSize || i + 1 == m_order.size()) {
-      size_t done = 0;
-      while (done < out.size()) {
-        ssize_t n = ::pwrite(fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-          return Status::IoError(
-              kErrWrite, std::string("cannot write the temporary sort file: ") + std::strerror(errno));
-        done += static_cast<size_t>(n);
-      }
+      Status s = m_spill.WriteAt(at, out.data(), out.size());
+      if (!s.ok()) return s;
       at += out.size();
       out.clear();
     }
@@ -108,15 +93,8 @@ Status KeySorter::Refill(Run* run) {
   if (left == 0) return Status::Ok();
   size_t want = static_cast<size_t>(std::min<uint64_t>(left, kRunBufferPairs));
   run->buffer.resize(want * m_pairSize);
-  uint64_t offset = run->start + run->taken * m_pairSize;
-  size_t done = 0;
-  while (done < run->buffer.size()) {
-    ssize_t n = ::pread(fileno(m_spill), run->buffer.data() + done, run->buffer.size() - done,
-                        static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::IoError(kErrRead, "cannot read the temporary sort file");
-    done += static_cast<size_t>(n);
-  }
+  Status s = m_spill.ReadAt(run->start + run->taken * m_pairSize, run->buffer.data(), run->buffer.size());
+  if (!s.ok()) return s;
   run->held = want;
   run->taken += want;
   return Status::Ok();

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xbase/PosixFile.h"
 #include "xbase/Status.h"
 
 namespace xbase {
@@ -60,7 +60,7 @@ class KeySorter {
   std::vector<uint32_t> m_order;
   size_t m_next = 0;
   // Spilled runs and the merge over them.
-  std::FILE* m_spill = nullptr;
+  PosixFile m_spill;  // opened at the first spill
   uint64_t m_spillEnd = 0;
   std::vector<Run> m_runs;
   std::vector<size_t> m_heap;  // runs with pairs left, smallest head first

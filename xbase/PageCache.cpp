@@ -19,6 +19,8 @@ PageCache::PageCache(PosixFile* file, size_t capacityPages)
   m_mask = tableSize - 1;
 }
 
+uint8_t* PageCache::Data(int32_t slot) { return m_data.get() + static_cast<size_t>(slot) * kPageSize; }
+
 int32_t PageCache::Find(uint32_t offset) const {
   for (size_t i = Home(offset);; i = (i + 1) & m_mask) {
     int32_t slot = m_table[i];

@@ -49,7 +49,7 @@ class PageCache {
   void HashInsert(uint32_t offset, int32_t slot);
   void HashErase(uint32_t offset);
   size_t Home(uint32_t offset) const { return (static_cast<uint32_t>(offset >> 9) * 2654435761u) & m_mask; }
-  uint8_t* Data(int32_t slot) { return m_data.get() + static_cast<size_t>(slot) * 512; }
+  uint8_t* Data(int32_t slot);
 
   PosixFile* m_file;
   size_t m_capacity;

@@ -5,11 +5,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "xbase/FileFaults.h"
+
 namespace xbase {
+
+namespace {
+
+struct FaultPlan {
+  std::atomic<uint64_t> made{0};
+  std::atomic<uint64_t> failAt{0};  // 0: no fault
+  std::atomic<bool> persistent{false};
+};
+FaultPlan g_faults[3];
+
+// Counts a call of that kind; true when it is to fail.
+bool Faulted(FileCall call) {
+  FaultPlan& plan = g_faults[static_cast<int>(call)];
+  uint64_t failAt = plan.failAt.load(std::memory_order_relaxed);
+  uint64_t n = plan.made.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (failAt == 0 || n < failAt) return false;
+  return n == failAt || plan.persistent.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void InjectFileFault(FileCall call, uint64_t nth, bool persistent) {
+  FaultPlan& plan = g_faults[static_cast<int>(call)];
+  plan.failAt = 0;
+  plan.made = 0;
+  plan.persistent = persistent;
+  plan.failAt = nth;
+}
+
+void ClearFileFaults() {
+  for (FaultPlan& plan : g_faults) {
+    plan.failAt = 0;
+    plan.made = 0;
+    plan.persistent = false;
+  }
+}
+
+uint64_t FileCallsMade(FileCall call) { return g_faults[static_cast<int>(call)].made; }
 
 PosixFile::~PosixFile() { Close(); }
 
@@ -47,6 +89,23 @@ Status PosixFile::Create(const std::string& path) {
   return Status::Ok();
 }
 
+Status PosixFile::OpenTemporary(const std::string& description) {
+  Close();
+  m_path = description;
+  m_readOnly = false;
+  const char* env = std::getenv("TMPDIR");
+  std::string dir = env && *env ? env : "/tmp";
+  m_fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (m_fd < 0) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string name = dir + "/xbase-XXXXXX";
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd >= 0) ::unlink(name.c_str());
+  }
+  if (m_fd < 0) return Error(kErrOpen, "cannot create", errno);
+  return Status::Ok();
+}
+
 void PosixFile::CopyModeFrom(const PosixFile& other) {
   struct stat st;
   if (m_fd >= 0 && other.m_fd >= 0 && ::fstat(other.m_fd, &st) == 0) (void)::fchmod(m_fd, st.st_mode & 07777);
@@ -58,6 +117,13 @@ void PosixFile::Swap(PosixFile* other) {
   std::swap(m_path, other->m_path);
 }
 
+Status PosixFile::RenameTo(const std::string& path) {
+  if (::rename(m_path.c_str(), path.c_str()) != 0)
+    return Error(kErrWrite, ("cannot replace " + path + " with").c_str(), errno);
+  m_path = path;
+  return Status::Ok();
+}
+
 void PosixFile::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
@@ -67,7 +133,11 @@ Status PosixFile::ReadSome(uint64_t offset, void* buffer, size_t size, size_t* g
   size_t done = 0;
   char* p = static_cast<char*>(buffer);
   while (done < size) {
-    ssize_t n = ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = -1;
+    if (Faulted(FileCall::kRead))
+      errno = EIO;
+    else
+      n = ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Error(kErrRead, "cannot read", errno);
@@ -94,7 +164,11 @@ Status PosixFile::WriteAt(uint64_t offset, const void* buffer, size_t size) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buffer);
   while (done < size) {
-    ssize_t n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = -1;
+    if (Faulted(FileCall::kWrite))
+      errno = EIO;
+    else
+      n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Error(kErrWrite, "cannot write", errno);
@@ -118,6 +192,7 @@ Status PosixFile::Truncate(uint64_t size) {
 
 Status PosixFile::Sync() {
   if (m_readOnly) return Status::Ok();
+  if (Faulted(FileCall::kSync)) return Error(kErrWrite, "cannot sync", EIO);
   if (::fdatasync(m_fd) != 0) return Error(kErrWrite, "cannot sync", errno);
   return Status::Ok();
 }

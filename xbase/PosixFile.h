@@ -1,5 +1,7 @@
 // An open file on disk for the engine: positioned reads and writes, size, truncation,
-// sync and open-file-description byte-range locks. errno becomes a Status here only.
+// sync and open-file-description byte-range locks. Every read, write and sync of the
+// engine goes through here, where the fault seam of FileFaults.h can make it fail; errno
+// becomes a Status here only.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +23,16 @@ class PosixFile {
   Status Open(const std::string& path);
   // Creates a new file; fails with kErrOpen when it exists or cannot be made.
   Status Create(const std::string& path);
+  // Creates an unnamed temporary file in $TMPDIR (else /tmp), gone when it is closed;
+  // description stands for its name in messages.
+  Status OpenTemporary(const std::string& description);
   void Close();
   // Gives this file the permission bits of other (a replacement keeps the original's).
   void CopyModeFrom(const PosixFile& other);
   // Exchanges the open files of two handles.
   void Swap(PosixFile* other);
+  // Gives the open file the name path, in place of the file that had it.
+  Status RenameTo(const std::string& path);
   bool IsOpen() const { return m_fd >= 0; }
   bool ReadOnly() const { return m_readOnly; }
   const std::string& Path() const { return m_path; }

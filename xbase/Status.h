@@ -18,13 +18,10 @@ constexpr int kErrLocked = 50;       // the table is locked by another process
 
 class [[nodiscard]] Status {
  public:
-  enum class Kind { kOk, kNotFound, kCorruption, kIoError, kInvalidArgument, kLocked, kDuplicate };
+  enum class Kind { kOk, kCorruption, kIoError, kInvalidArgument, kLocked, kDuplicate };
 
   Status() = default;
   static Status Ok() { return Status(); }
-  static Status NotFound(std::string message) {
-    return Status(Kind::kNotFound, kErrOpen, std::move(message));
-  }
   static Status Corruption(std::string message) {
     return Status(Kind::kCorruption, kErrRead, std::move(message));
   }

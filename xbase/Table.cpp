@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "xbase/Ascii.h"
 #include "xbase/DbfTable.h"
 #include "xbase/ErrorReport.h"
 #include "xbase/SeparateIndex.h"
@@ -42,6 +43,10 @@ Status Table::OpenWithoutIndex(const std::string& basePath, std::unique_ptr<Tabl
   return DbfTable::OpenTable(basePath, false, out);
 }
 
+Status Table::RepairHeader(const std::string& basePath, std::string* done) {
+  return DbfTable::RepairHeader(basePath, done);
+}
+
 Status Table::Create(const std::string& basePath, const std::vector<FieldDef>& fields,
                      const std::vector<TagDef>& tags, std::unique_ptr<Table>* out) {
   return DbfTable::CreateTable(basePath, fields, tags, out);
@@ -50,15 +55,8 @@ Status Table::Create(const std::string& basePath, const std::vector<FieldDef>& f
 Table::~Table() = default;
 
 Field Table::GetField(std::string_view name) {
-  for (int i = 0; i < FieldCount(); ++i) {
-    const std::string& n = FieldInfo(i).name;
-    if (n.size() != name.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < n.size() && same; ++k)
-      same =
-          std::toupper(static_cast<unsigned char>(n[k])) == std::toupper(static_cast<unsigned char>(name[k]));
-    if (same) return Field(this, i);
-  }
+  for (int i = 0; i < FieldCount(); ++i)
+    if (EqualsIgnoringCase(FieldInfo(i).name, name)) return Field(this, i);
   return Field();
 }
 

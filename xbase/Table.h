@@ -5,24 +5,32 @@
 //
 // Durability: a changed record is written to the DBF, and every tag of the production
 // index updated, when the record pointer moves, on Flush and on Close; an append, a
-// delete mark, a recall, a pack and a reindex are written before the call returns. The
-// header's record count always matches the records in the file. A process killed at any
-// moment leaves a table that opens, with every record up to the last completed change;
-// its CDX either agrees with the table or Check reports the disagreement, and Reindex
-// repairs it.
+// delete mark, a recall, a pack and a reindex are written before the call returns. A
+// process killed at any moment (or a write that fails) leaves a table that opens, with
+// every record up to the last completed change, and an index that agrees with it once
+// opened: every change sets a mark in the index file first and clears it with its last
+// write, and the next handle to find the mark set rebuilds the index once it has the table
+// alone (first cutting off the record an unfinished append left beyond the record count;
+// RepairMessage says what was done). While other handles keep the table open it gets
+// kCorruption instead, as Check does. A pack or an index rebuild writes its new file beside
+// the old one and renames it over it; an open that has the table alone removes such files
+// left by a process that ended.
 //
 // Sharing: several processes (or several handles in one process) may work on one table.
 // Each open handle holds a shared byte-range lock on a marker byte beyond the end of the
-// DBF; every change holds an exclusive lock on a second such byte (reads through a tag a
-// shared one), re-reads the record count and whatever index pages another writer changed
-// (a change counter in the index file's header tells), writes, and lets go. Pack needs
-// the table to itself. A reindex writes the new index beside the old one and renames it
-// over it; other handles follow to the new file.
+// DBF; every change holds an exclusive lock on a second such byte (an open, and reads
+// through a tag, a shared one, so they never see a change half made), re-reads the record
+// count and whatever index pages another writer changed (a change counter in the index
+// file's header tells), writes, and lets go. HoldReading keeps the shared lock across
+// calls. Pack, Reindex and CreateIndex need the table to themselves (no other handle
+// open), since they replace files another handle would go on changing: they wait a few
+// seconds for the others to close it, while handles that open it meanwhile wait.
 //
 // Errors: every failure returns a Status naming the file and the cause, and is also
 // passed to the error reporter (SetErrorReporter), which the program uses to show the
 // engine's own message box. Damaged files never crash or loop: they give kCorruption
-// (code kErrRead) or, when a file cannot be opened, code kErrOpen.
+// (code kErrRead) or, when a file cannot be opened, code kErrOpen. A table whose files
+// disagree as another program may leave them is refused and left as it is (Open).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +43,9 @@
 #include "xbase/Status.h"
 
 namespace xbase {
+
+// Field and tag names: letters, digits and '_', at most this many characters.
+constexpr size_t kMaxNameLength = 10;
 
 // One field of the schema. Types: 'C' character, 'N' numeric, 'D' date, 'L' logical
 // (also read: 'F' float; other types are read as raw text).
@@ -106,11 +117,20 @@ class Table {
  public:
   // Opens basePath + ".DBF" (the extension's letter case ignored) and, when the table's
   // header says it has one, its production index basePath + ".CDX". On failure *out is
-  // left empty.
+  // left empty. A table whose file holds whole records beyond its record count, or whose
+  // header names no index while a same-named index is beside it, is refused with a message
+  // saying so (RepairHeader repairs it).
   static Status Open(const std::string& basePath, std::unique_ptr<Table>* out);
   // Opens the table without its production index (to rebuild a missing or damaged one
-  // with CreateIndex).
+  // with CreateIndex). A table with records beyond its count is refused, as by Open.
   static Status OpenWithoutIndex(const std::string& basePath, std::unique_ptr<Table>* out);
+  // Brings the header of a table that another program left disagreeing with its files
+  // into agreement, as Open never does by itself (it refuses such a table, to leave what
+  // the other program wrote as it is): a record count below the whole records the file
+  // holds is raised to take them in, and a header that names no index beside a
+  // same-named index names it. Needs the table alone. *done gets one line per change
+  // (empty when nothing was changed). For trawl-db reindex.
+  static Status RepairHeader(const std::string& basePath, std::string* done);
   // Creates basePath + ".DBF" with the fields and, when tags is not empty, basePath +
   // ".CDX" with the tags (the table then carries the production-index flag). Fails when
   // the DBF already exists.
@@ -138,6 +158,8 @@ class Table {
   // The tag by name, ignoring letter case; nullptr when missing.
   virtual Tag* FindTag(std::string_view name) = 0;
   // (Re)creates the production index with these tags, built from the records at once.
+  // Needs the table alone, as Reindex does. An index file beside a table whose header
+  // names none is not replaced (kErrOpen): another program may have written it.
   virtual Status CreateIndex(const std::vector<TagDef>& tags) = 0;
 
   // The order of movement: a tag of the production index or of an open IndexFile over
@@ -175,15 +197,31 @@ class Table {
   // Marks the current record deleted (or live again); written at once.
   virtual Status Delete() = 0;
   virtual Status Recall() = 0;
-  // Removes every deleted record, renumbers the rest, rebuilds every tag. Locks the whole
-  // table first: kLocked (code kErrLocked) when another process holds it.
+  // Removes every deleted record, renumbers the rest, rebuilds every tag. Needs the table
+  // alone: waits a few seconds for the other handles to close it (handles that open it
+  // meanwhile wait), then gives kLocked (code kErrLocked) when one still has it open.
   virtual Status Pack() = 0;
-  // Rebuilds every tag of the production index from the records.
+  // Rebuilds every tag of the production index from the records. Needs the table alone,
+  // as Pack does.
   virtual Status Reindex() = 0;
+
+  // What this handle repaired by itself, empty when nothing: an index rebuilt because a
+  // change to it was found unfinished (a process ended in the middle of it, or a write
+  // failed). For the program to tell its user.
+  virtual const std::string& RepairMessage() const = 0;
+
+  // Keeps other handles from changing the table until ReleaseReading, so that a walk of
+  // several calls (Top, Skip ...) sees one state of the table and its indexes, and a walk
+  // that yields more entries than the table has records can only come from damage. Holds
+  // nest. A pending change is written first; further changes through this handle fail
+  // with kErrUsage while it holds.
+  virtual Status HoldReading() = 0;
+  virtual void ReleaseReading() = 0;
 
   // Verifies every tag against the table: every record (deleted or not) that passes the
   // tag's filter present exactly once, every key equal to its expression's value, keys in
-  // order, the node structure sound. The first disagreement comes back as kCorruption.
+  // order, the node structure sound, the list of free index pages naming only free pages.
+  // The first disagreement comes back as kCorruption.
   virtual Status Check() = 0;
 
  protected:

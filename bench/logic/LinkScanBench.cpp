@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/ResultPages.h"
 #include "project/CSearch.h"
 #include "search/LinkScanner.h"
 #include "search/RunContext.h"
@@ -57,56 +58,8 @@ void Sink(RunContext&, CSearch&, const std::string& title, const std::string& ur
   g_sinkBytes += title.size() + url.size() + (rejected ? 1 : 0);
 }
 
-const char* const kWords[] = {"search", "results", "java",  "coffee",  "river",   "engine",   "the",
-                              "of",     "and",     "web",   "archive", "library", "free",     "news",
-                              "report", "page",    "about", "home",    "tools",   "resources"};
-
-std::string Words(std::mt19937& rng, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    if (i) text += ' ';
-    text += kWords[rng() % (sizeof kWords / sizeof kWords[0])];
-  }
-  return text;
-}
-
-// A result page of about bytes bytes: a header, then result entries of markup and text with
-// one link each, every so often a relative link, an image or a table row between them.
-std::string RealisticPage(size_t bytes) {
-  std::mt19937 rng(7);
-  std::string page =
-      "HTTP/1.0 200 OK\r\nServer: Search/1.0\r\nContent-Type: text/html\r\n\r\n"
-      "<HTML><HEAD><TITLE>Search results</TITLE></HEAD>\n<BODY BGCOLOR=\"#FFFFFF\">\n"
-      "<TABLE WIDTH=\"100%\"><TR><TD ALIGN=left><FONT "
-      "SIZE=+1><B>Results</B></FONT></TD></TR></TABLE>\n<DL>\n";
-  page.reserve(bytes + 1024);
-  long n = 0;
-  while (page.size() < bytes) {
-    ++n;
-    std::string host = "www." + Words(rng, 1) + std::to_string(n % 997) + ".com";
-    std::string path = "/" + Words(rng, 1) + "/" + std::to_string(n) + ".html";
-    page += "<DT><A HREF=\"http://" + host + path + "\">" + Words(rng, 3 + static_cast<int>(rng() % 6)) +
-            "</A>\n";
-    page += "<DD><FONT SIZE=-1>" + Words(rng, 25 + static_cast<int>(rng() % 35)) + "...<BR>\n<I>http://" +
-            host + path + "</I> - " + std::to_string(rng() % 90 + 10) + "K";
-    if (n % 3 == 0) page += " - <A HREF=\"/cgi-bin/similar?id=" + std::to_string(n) + "\">Similar pages</A>";
-    page += "</FONT>\n";
-    if (n % 7 == 0) page += "<P><IMG SRC=\"/images/bar.gif\" ALT=\"\" WIDTH=400 HEIGHT=2><BR CLEAR=all>\n";
-    if (n % 10 == 0)
-      page +=
-          "<TABLE BORDER=0><TR><TD><FONT COLOR=\"#808080\">" + Words(rng, 12) + "</FONT></TD></TR></TABLE>\n";
-  }
-  page += "</DL>\n</BODY></HTML>\n";
-  return page;
-}
-
-std::string BareLinks(long count) {
-  std::string page;
-  page.reserve(static_cast<size_t>(count) * 40);
-  for (long i = 0; i < count; ++i)
-    page += "<a href=\"http://h/" + std::to_string(i) + "\">L" + std::to_string(i) + "</a>\n";
-  return page;
-}
+using bench::BareLinks;
+using bench::RealisticPage;
 
 const std::string& PageOf(const PageCase& c) {
   std::string& page = g_pages[c.name];

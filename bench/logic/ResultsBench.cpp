@@ -40,6 +40,7 @@
 #include "app/CommandIds.h"
 #include "app/ResultCommands.h"
 #include "bench/BenchSupport.h"
+#include "bench/ResultsProjects.h"
 #include "project/CSubject.h"
 #include "results/DatabaseCounts.h"
 #include "results/Recording.h"
@@ -57,8 +58,8 @@ constexpr long kLinks = 10000;
 std::string g_dir;
 std::unique_ptr<testsupport::ScriptedInteraction> g_ui;
 
-constexpr const char* kSubject = "Java";
-constexpr const char* kSearches[] = {"Web", "News", "Blogs"};
+using bench::kSearches;
+using bench::kSubject;
 
 // ---- measuring ----
 
@@ -90,95 +91,14 @@ struct Setup {
 };
 std::map<long, Setup> g_setups;
 
-// ---- generated data ----
-
-struct Row {
-  std::string search, title, url;
-  long time;
-};
-
-const char* const kWords[] = {"River", "Cloud", "Engine", "Garden", "Orbit", "Signal", "Valley", "Harbour"};
-const char* const kHosts[] = {"river", "cloud", "engine", "garden", "orbit", "signal", "valley", "harbour"};
-
-std::string UrlOf(long u) {
-  const uint32_t h = static_cast<uint32_t>(u) * 2654435761u;
-  return "http://www." + std::string(kHosts[(h >> 9) % 8]) + ".example.com/" + std::to_string(h % 1000) +
-         "/page-" + std::to_string(u) + ".html";
-}
-
-// Result i of a generated table. Titles are unique; i and i + 1 (i even) form a pair in
-// which the even one's title begins the odd one's.
-Row MakeRow(long i) {
-  const long k = i / 2;
-  const uint32_t h = static_cast<uint32_t>(k) * 2654435761u;
-  std::string base = std::string(kWords[h % 8]) + " " + kWords[(h >> 3) % 8] + " " + std::to_string(k);
-  Row r;
-  if (i % 2 == 0) {
-    r.title = base;
-    // In title order the longer title of this pair comes first ('R' sorts before 'r').
-    if (k % 4 == 1) r.title[0] = static_cast<char>(r.title[0] - 'A' + 'a');
-  } else {
-    r.title = base + " Tools and Resources";
-  }
-  r.search = kSearches[i % 3];
-  r.url = UrlOf(i % 10 == 9 ? i - 7 : i);
-  r.time = 1700000000L + i;
-  return r;
-}
-
 // ---- projects on disk ----
 
+using bench::MakeRow;
+using bench::Row;
+
 std::string ProjectDir(long n) { return g_dir + "/P" + std::to_string(n); }
-std::string ProjectPath(long n) { return ProjectDir(n) + "/BENCH.TRW"; }
-std::string DataDir(long n) { return ProjectDir(n) + "/BENCH.DIR"; }
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-std::string StatusText(const xbase::Status& s) { return s.message(); }
-
-// Writes the project file and the subject file, and builds the results table with n rows.
-// "" on success, else what failed.
-std::string BuildProject(long n) {
-  std::error_code ec;
-  std::filesystem::create_directories(DataDir(n), ec);
-  if (ec) return "cannot create " + DataDir(n) + ": " + ec.message();
-  if (!WriteText(ProjectPath(n), "[TRAWL]\r\nVersion=1.1\r\nTitle=Bench\r\nDir=" + DataDir(n) + "\r\n"))
-    return "cannot write " + ProjectPath(n);
-  std::string subject = "[Header]\r\nTitle=" + std::string(kSubject) + "\r\n";
-  for (int s = 0; s < 3; ++s)
-    subject += "[" + std::to_string(s + 1) + "]\r\nTitle=" + kSearches[s] + "\r\nServer=127.0.0.1\r\n";
-  if (!WriteText(DataDir(n) + "/JAVA.TPK", subject)) return "cannot write the subject file";
-
-  const std::string base = results::ResultsTablePath(DataDir(n), ProjectPath(n));
-  std::filesystem::remove(base + ".DBF", ec);
-  std::filesystem::remove(base + ".CDX", ec);
-  std::unique_ptr<xbase::Table> table;
-  xbase::Status s = xbase::Table::Create(base, results::ResultsFields(), {}, &table);
-  if (!s.ok()) return StatusText(s);
-  std::vector<xbase::Field> f;
-  for (const xbase::FieldDef& def : results::ResultsFields()) f.push_back(table->GetField(def.name));
-  for (long i = 0; i < n; ++i) {
-    const Row r = MakeRow(i);
-    if (!(s = table->AppendStart()).ok()) return StatusText(s);
-    const xbase::Status assigned[] = {
-        f[results::kDatetime].AssignInt(r.time), f[results::kModified].AssignInt(r.time),
-        f[results::kTagged].AssignInt(r.time),   f[results::kSubject].Assign(kSubject),
-        f[results::kSearch].Assign(r.search),    f[results::kTitle].Assign(r.title),
-        f[results::kUrl].Assign(r.url),          f[results::kType].Assign("N"),
-        f[results::kGather].Assign("N"),         f[results::kStat].Assign("N"),
-        f[results::kViewed].Assign("N"),         f[results::kCrc].AssignInt(0)};
-    for (const xbase::Status& a : assigned)
-      if (!a.ok()) return StatusText(a);
-    if (!(s = table->Append()).ok()) return StatusText(s);
-  }
-  if (!(s = table->CreateIndex(results::ResultsTags())).ok()) return StatusText(s);
-  if (!(s = table->Close()).ok()) return StatusText(s);
-  return "";
-}
+std::string ProjectPath(long n) { return bench::ResultsProjectPath(ProjectDir(n)); }
+std::string BuildProject(long n) { return bench::BuildResultsProject(ProjectDir(n), n); }
 
 // The one open document: the project of one size, kept open across that size's cases.
 long g_docSize = 0;

@@ -5,9 +5,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+
+#include "platform/DialogBinder.h"
 
 namespace platform::qt {
 
@@ -15,6 +19,24 @@ namespace {
 
 QString ToQString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The list or combo box whose selected position a value id names ("1000.sel"); nullptr
+// when the id names no selection or the form has no such control.
+QWidget* SelectionControl(const QWidget* form, std::string_view id) {
+  constexpr std::string_view kSuffix = ".sel";
+  if (id.size() <= kSuffix.size() || id.substr(id.size() - kSuffix.size()) != kSuffix) return nullptr;
+  return FindControl(form, id.substr(0, id.size() - kSuffix.size()));
+}
+
+void ShowLines(QListWidget* list, const std::string& value) {
+  QStringList lines;
+  if (!value.empty()) lines = ToQString(value).split(QLatin1Char('\n'));
+  QStringList shown;
+  for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+  if (shown == lines) return;  // unchanged: keep the list's scroll position and current line
+  list->clear();
+  list->addItems(lines);
 }
 
 }  // namespace
@@ -31,9 +53,27 @@ QWidget* FindControl(const QWidget* form, std::string_view id) {
 
 void LoadControls(QWidget* form, const DialogRequest& request) {
   for (const auto& [id, value] : request.values) {
+    if (id == kIdCaption) {
+      form->window()->setWindowTitle(ToQString(value));
+      continue;
+    }
+    if (QWidget* control = SelectionControl(form, id)) {
+      const QSignalBlocker quiet(control);
+      const int position = ToQString(value).toInt();
+      if (auto* list = qobject_cast<QListWidget*>(control)) {
+        list->setCurrentRow(position);
+        if (position < 0) list->clearSelection();
+      } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setCurrentIndex(position);
+      }
+      continue;
+    }
     QWidget* control = FindControl(form, id);
     if (!control) continue;
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    const QSignalBlocker quiet(control);
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+      ShowLines(list, value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
       edit->setText(ToQString(value));
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
       text->setPlainText(ToQString(value));
@@ -56,6 +96,15 @@ void LoadControls(QWidget* form, const DialogRequest& request) {
 
 void StoreControls(const QWidget* form, DialogRequest& request) {
   for (auto& [id, value] : request.values) {
+    if (QWidget* control = SelectionControl(form, id)) {
+      if (auto* list = qobject_cast<QListWidget*>(control)) {
+        const int row = list->currentRow();
+        value = std::to_string(row >= 0 && list->item(row)->isSelected() ? row : -1);
+      } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        value = std::to_string(combo->currentIndex());
+      }
+      continue;
+    }
     QWidget* control = FindControl(form, id);
     if (!control) continue;
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
@@ -67,20 +116,82 @@ void StoreControls(const QWidget* form, DialogRequest& request) {
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       value = combo->currentText().toStdString();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable()) {
-      value = button->isChecked() ? "1" : "0";
+      value.assign(1, button->isChecked() ? '1' : '0');
     }
   }
 }
 
+namespace {
+
+// Marks the buttons that end their dialog: a click on one is no click for the rules.
+constexpr char kEndsDialog[] = "trawlEndsDialog";
+
+// The id of a control named "idN"; empty for other names.
+std::string IdOf(const QObject* control) {
+  const QString name = control->objectName();
+  if (!name.startsWith(QStringLiteral("id")) || name.size() < 3) return {};
+  return name.mid(2).toStdString();
+}
+
+void ShowEnabledStates(QWidget* form, const DialogRequest& request) {
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    const std::string id = IdOf(control);
+    if (!id.empty()) control->setEnabled(request.disabled.count(id) == 0);
+  }
+}
+
+// A click on a control that does not end the dialog: the controls into the values, the
+// rules, and the values and enabled states back into the controls.
+void ConnectRules(QWidget* form, DialogRequest& request) {
+  for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+    const std::string id = IdOf(button);
+    if (id.empty() || button->property(kEndsDialog).toBool()) continue;
+    QObject::connect(button, &QAbstractButton::clicked, form, [form, &request, id] {
+      StoreControls(form, request);
+      request.onClick(id, request);
+      LoadControls(form, request);
+      ShowEnabledStates(form, request);
+    });
+  }
+}
+
+}  // namespace
+
 QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id) {
   auto* button = new QPushButton(text, dialog);
   button->setObjectName(ControlName(id));
+  button->setProperty(kEndsDialog, true);
   QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id] { dialog->done(id); });
+  return button;
+}
+
+void ReportEvent(QDialog* form, DialogRequest& request, const DialogEvent& event) {
+  if (!request.onEvent) {
+    if (event.kind == DialogEvent::kClicked) form->done(QString::fromStdString(event.control).toInt());
+    return;
+  }
+  StoreControls(form, request);
+  const int result = request.onEvent(event, request, static_cast<QWidget*>(form));
+  if (result != kDialogStaysOpen) {
+    form->done(result);
+    return;
+  }
+  LoadControls(form, request);
+}
+
+QPushButton* AddEventButton(QDialog* dialog, DialogRequest& request, const QString& text, int id) {
+  auto* button = new QPushButton(text, dialog);
+  button->setObjectName(ControlName(id));
+  QObject::connect(button, &QPushButton::clicked, dialog, [dialog, &request, id] {
+    ReportEvent(dialog, request, DialogEvent{DialogEvent::kClicked, std::to_string(id)});
+  });
   return button;
 }
 
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn) {
   LoadControls(&form, request);
+  if (request.onClick || !request.disabled.empty()) ShowEnabledStates(&form, request);
+  if (request.onClick) ConnectRules(&form, request);
   const int ended = form.exec();
   // QDialog's own ends: Rejected (Escape, closed) and Accepted (accept()).
   const int result = ended == QDialog::Rejected   ? kAnswerCancel

@@ -2,8 +2,10 @@
 // carries them) and the controls of a Qt form. A control belongs to id N when its
 // objectName is "idN". Each kind of control takes and gives its value one way: edit boxes
 // and static texts their text, check boxes and radio buttons "1" or "0", spin boxes a
-// decimal number, combo boxes the text of their current item. So a dialog is its form and
-// the rules of its logic, and no dialog moves values of its own.
+// decimal number, combo boxes the text of their current item, list widgets their lines
+// (joined by newlines) with the selected position under SelectionId(id); the value
+// kIdCaption is the dialog's caption. So a dialog is its form and the rules of its logic,
+// and no dialog moves values of its own.
 #pragma once
 
 #include <QDialog>
@@ -25,14 +27,25 @@ QWidget* FindControl(const QWidget* form, std::string_view id);
 
 // Shows each value of the request in the control of its id (values without a control are
 // ignored; a radio button whose value is not "1" is left as the form has it, so a group
-// may start with none checked).
+// may start with none checked). The controls send no signals while they are set.
 void LoadControls(QWidget* form, const DialogRequest& request);
 // Reads every editable control named by the request's values back into them: edit boxes,
-// check boxes, radio buttons, spin boxes and combo boxes. Static texts are left as they came.
+// check boxes, radio buttons, spin boxes, combo boxes and the selections of lists. Static
+// texts and the lines of lists are left as they came.
 void StoreControls(const QWidget* form, DialogRequest& request);
 
-// A push button named for its id that ends dialog with that id as its result.
+// A push button named for its id that ends dialog with that id as its result (its clicks
+// are not reported to the request's onClick).
 QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id);
+
+// Reports event to the request's event handler while form runs: the controls are read into
+// the request, the handler runs with form as its window, and then form ends with the
+// handler's result or shows the values the handler left. Without a handler a click ends
+// form with the control's id and other events do nothing.
+void ReportEvent(QDialog* form, DialogRequest& request, const DialogEvent& event);
+
+// A push button named for its id whose click is reported with ReportEvent.
+QPushButton* AddEventButton(QDialog* dialog, DialogRequest& request, const QString& text, int id);
 
 // When a form's controls are read back.
 enum class StoreOn {
@@ -42,7 +55,9 @@ enum class StoreOn {
 
 // Shows form modally over the request's values and returns the dialog's result: the id of
 // the button that ended it, or kAnswerCancel when it was closed another way (Escape, the
-// window's close button).
+// window's close button). The request's disabled controls are shown disabled and, when it
+// has an onClick, every other button of the form reports its clicks there (see
+// DialogRequest).
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn = StoreOn::kOk);
 
 }  // namespace platform::qt

@@ -3,6 +3,8 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <algorithm>
+#include <vector>
 
 #include "platform/qt/ListBoxSelectionSync.h"
 
@@ -10,12 +12,35 @@ namespace platform {
 
 namespace qt {
 
+namespace {
+
+QElapsedTimer& Clock() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock;
+}
+
+// The adapters in a bulk change.
+std::vector<ListBoxQtModel*>& BulkAdapters() {
+  static std::vector<ListBoxQtModel*> adapters;
+  return adapters;
+}
+
+// How long a bulk change may hide its lines from the views at most.
+constexpr qint64 kBulkShowMs = 400;
+
+}  // namespace
+
 ListBoxQtModel::ListBoxQtModel(ListBoxModel& model, QObject* parent)
     : QAbstractListModel(parent), m_model(model), m_rows(model.GetCount()) {
   m_model.SetObserver(this);
 }
 
-ListBoxQtModel::~ListBoxQtModel() { Detach(); }
+ListBoxQtModel::~ListBoxQtModel() {
+  Detach();
+  std::vector<ListBoxQtModel*>& adapters = BulkAdapters();
+  adapters.erase(std::remove(adapters.begin(), adapters.end(), this), adapters.end());
+}
 
 void ListBoxQtModel::Detach() {
   if (m_observing) m_model.SetObserver(nullptr);
@@ -53,6 +78,7 @@ Qt::ItemFlags ListBoxQtModel::flags(const QModelIndex& index) const {
 }
 
 void ListBoxQtModel::OnReset() {
+  m_bulkDirty = false;
   m_resetting = true;
   beginResetModel();
   m_rows = m_model.GetCount();
@@ -61,6 +87,10 @@ void ListBoxQtModel::OnReset() {
 }
 
 void ListBoxQtModel::OnInserted(int index) {
+  if (m_bulk) {
+    m_bulkDirty = true;
+    return;
+  }
   m_pending = Pending::kInsert;
   m_pendingRow = index;
   beginInsertRows(QModelIndex(), index, index);
@@ -70,6 +100,10 @@ void ListBoxQtModel::OnInserted(int index) {
 }
 
 void ListBoxQtModel::OnRemoved(int index) {
+  if (m_bulk) {
+    m_bulkDirty = true;
+    return;
+  }
   m_pending = Pending::kRemove;
   m_pendingRow = index;
   beginRemoveRows(QModelIndex(), index, index);
@@ -79,6 +113,39 @@ void ListBoxQtModel::OnRemoved(int index) {
 }
 
 void ListBoxQtModel::OnSelectionChanged() { emit SelectionFlagsChanged(); }
+
+void ListBoxQtModel::OnBulkChange(bool begun) {
+  std::vector<ListBoxQtModel*>& adapters = BulkAdapters();
+  if (begun) {
+    m_bulk = true;
+    m_lastFlushMs = Clock().elapsed();
+    adapters.push_back(this);
+    return;
+  }
+  adapters.erase(std::remove(adapters.begin(), adapters.end(), this), adapters.end());
+  FlushBulk(true);
+  m_bulk = false;
+}
+
+void ListBoxQtModel::FlushBulk(bool force) {
+  if (!m_bulkDirty) return;
+  const int lines = m_model.GetCount();
+  const qint64 now = Clock().elapsed();
+  if (!force && lines < 2 * m_rows + 100 && now - m_lastFlushMs < kBulkShowMs) return;
+  m_lastFlushMs = now;
+  m_bulkDirty = false;
+  m_resetting = true;
+  beginResetModel();
+  m_rows = lines;
+  endResetModel();
+  m_resetting = false;
+}
+
+void ListBoxQtModel::FlushAllBulk() {
+  // A copy: a flush lets the views react, and they may end a bulk change.
+  const std::vector<ListBoxQtModel*> adapters = BulkAdapters();
+  for (ListBoxQtModel* adapter : adapters) adapter->FlushBulk(false);
+}
 
 }  // namespace qt
 

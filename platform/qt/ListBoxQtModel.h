@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 
 #include "platform/ListBoxModel.h"
 
@@ -32,6 +33,15 @@ class ListBoxQtModel : public QAbstractListModel, private ListBoxObserver {
   // already changed, the views have not yet caught up.
   bool InStructuralChange() const { return m_pending != Pending::kNone || m_resetting; }
 
+  // Shows the changes a bulk change gathered so far, in one reset of the views, when they
+  // are due: when the lines have doubled since they were last shown, or some time has
+  // passed (so a growing pane costs its views a number of layouts that grows with the
+  // logarithm of its size). force: whenever there are any.
+  void FlushBulk(bool force);
+  // FlushBulk(false) for every adapter in a bulk change; the event dispatch calls it
+  // before it lets the views run.
+  static void FlushAllBulk();
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -45,6 +55,7 @@ class ListBoxQtModel : public QAbstractListModel, private ListBoxObserver {
   void OnInserted(int index) override;
   void OnRemoved(int index) override;
   void OnSelectionChanged() override;
+  void OnBulkChange(bool begun) override;
 
   // The list-box line that a row of the view's current numbering shows (-1: gone).
   int LineOfRow(int row) const;
@@ -56,6 +67,11 @@ class ListBoxQtModel : public QAbstractListModel, private ListBoxObserver {
   int m_pendingRow = 0;
   bool m_resetting = false;
   bool m_observing = true;
+  // A bulk change: the line changes are gathered (m_rows stays what the views know, and row
+  // i shows the line now at i) and shown by FlushBulk.
+  bool m_bulk = false;
+  bool m_bulkDirty = false;
+  qint64 m_lastFlushMs = 0;
 };
 
 }  // namespace qt

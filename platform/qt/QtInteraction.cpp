@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "platform/qt/ListBoxQtModel.h"
 
 namespace platform::qt {
 
@@ -35,7 +38,9 @@ void QtInteraction::RegisterDialog(const std::string& name, DialogRunner runner)
 void QtInteraction::SetStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
 
 Answer QtInteraction::ShowMessage(const MessageRequest& request) {
-  QWidget* parent = request.owner == Owner::kMainWindow ? m_mainWindow.data() : nullptr;
+  QWidget* parent = request.owner != Owner::kMainWindow ? nullptr
+                    : request.ownerWindow               ? static_cast<QWidget*>(request.ownerWindow)
+                                                        : m_mainWindow.data();
   QMessageBox box(parent);
   box.setWindowTitle(ToQString(request.caption));
   box.setTextFormat(Qt::PlainText);
@@ -128,6 +133,8 @@ std::optional<std::string> QtInteraction::RunFileDialog(const FileDialogRequest&
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExtension));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.confirmOverwrite));
+  if (request.executablesOnly)
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
   if (!request.initialPath.empty()) {
     QFileInfo initial(ToQString(request.initialPath));
     if (initial.isDir()) {
@@ -167,10 +174,15 @@ void QtInteraction::SetWaitCursor(bool on) {
 
 void QtInteraction::DispatchMessages() {
   if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchInterval) return;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // The lines a pane gathered since are shown before the views run.
+  ListBoxQtModel::FlushAllBulk();
+  // At most a slice of time: a view catching up on a large pane does so over several calls.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, kDispatchSliceMs);
   m_sinceDispatch.start();
 }
 
 bool QtInteraction::IsBatch() const { return false; }
+
+void* QtInteraction::MainWindowHandle() const { return m_mainWindow.data(); }
 
 }  // namespace platform::qt

@@ -36,7 +36,8 @@ class QtInteraction : public Interaction {
   void SetStatusSink(StatusSink sink);
 
   // A modal QMessageBox with exactly this caption, text (plain text, never markup) and
-  // buttons, the first button the default; system-modal boxes also stay on top of other
+  // buttons, owned by the request's ownerWindow (a QWidget*) when it names one, the first
+  // button the default; system-modal boxes also stay on top of other
   // windows. Returns the button clicked; a box closed otherwise answers Cancel (No when
   // it has no Cancel, OK when it has only OK). Runs a nested event loop.
   Answer ShowMessage(const MessageRequest& request) override;
@@ -45,7 +46,8 @@ class QtInteraction : public Interaction {
   int RunDialog(DialogRequest& request) override;
 
   // QFileDialog in open or save mode with the filters of request.filter, the default
-  // extension, and (save) the overwrite question when confirmOverwrite is set. The chosen
+  // extension, (save) the overwrite question when confirmOverwrite is set, and only
+  // directories and executable files when executablesOnly is set. The chosen
   // path, or nothing when the user cancelled. Runs a nested event loop.
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
@@ -60,8 +62,11 @@ class QtInteraction : public Interaction {
   // call sooner than that after the last processing returns at once.
   void DispatchMessages() override;
   static constexpr int kDispatchInterval = 5;
+  static constexpr int kDispatchSliceMs = 20;
 
   bool IsBatch() const override;
+  // The main window set with SetMainWindow, as a QWidget*.
+  void* MainWindowHandle() const override;
 
   // Qt name filters for a filter in the original form "Name (*.X)|*.X|Other|*.Y;*.Z||":
   // pairs of a description and ';'-separated patterns, ended by an empty part. Each

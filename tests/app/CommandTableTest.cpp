@@ -32,7 +32,8 @@ std::set<int> EnabledIn(const CommandState& state) {
 
 TEST(CommandTable, NoProjectOnlyTheAlwaysCommands) {
   CommandState closed = Closed();
-  EXPECT_EQ(EnabledIn(closed), (std::set<int>{cmd::kFileNew, cmd::kFileOpen, cmd::kAppExit, cmd::kAppAbout}));
+  EXPECT_EQ(EnabledIn(closed),
+            (std::set<int>{cmd::kFileNew, cmd::kFileOpen, cmd::kAppExit, cmd::kAppAbout, cmd::kHomePage}));
   // A recent file is there to open once the list has it, project or none.
   closed.recentFiles = 2;
   EXPECT_TRUE(IsEnabled(closed, cmd::kFirstRecentFile));
@@ -67,6 +68,12 @@ TEST(CommandTable, RulesByState) {
       {"no subject selected: import", OpenIdle(), cmd::kImport, false},
       {"subject selected: import", subject, cmd::kImport, true},
       {"subject selected: add result", subject, cmd::kAddResult, true},
+      {"open: add subject", OpenIdle(), cmd::kAddSubject, true},
+      {"open: insert", OpenIdle(), cmd::kInsert, true},
+      {"no subject selected: add one search", OpenIdle(), cmd::kAddOneSearch, false},
+      {"subject selected: add one search", subject, cmd::kAddOneSearch, true},
+      {"no subject selected: add more searches", OpenIdle(), cmd::kAddMoreSearches, false},
+      {"subject selected: add more searches", subject, cmd::kAddMoreSearches, true},
       {"subject selected: selected subject", subject, cmd::kRunSelectedSubject, true},
       {"no search selected: selected searches", subject, cmd::kRunSelectedSearches, false},
       {"searches selected: selected searches", searches, cmd::kRunSelectedSearches, true},
@@ -83,6 +90,12 @@ TEST(CommandTable, RulesByState) {
       {"searching: all monitored", running, cmd::kRunAllMonitored, false},
       {"stopping: stop", stopping, cmd::kStopSearch, false},
       {"searching: delete", running, cmd::kDelete, true},
+      {"open: write all", OpenIdle(), cmd::kWriteAll, true},
+      {"searching: write selected", running, cmd::kWriteSelected, true},
+      {"open: schedule", OpenIdle(), cmd::kSchedule, true},
+      {"open: unattended preferences", OpenIdle(), cmd::kUnattendedPrefs, true},
+      {"Subjects pane: launch", searches, cmd::kLaunch, false},
+      {"Results pane: launch", resultsPane, cmd::kLaunch, true},
       {"unknown command", OpenIdle(), 99999, false},
   };
   for (const Case& c : cases) {
@@ -122,6 +135,10 @@ TEST(CommandTable, EachKeyRunsOneCommand) {
   }
   // The keys a menu text shows for another command still run their own.
   EXPECT_EQ(keys.at("Ctrl+U"), cmd::kAddResult);
+  EXPECT_EQ(keys.at("Ctrl+B"), cmd::kAddSubject);
+  EXPECT_EQ(keys.at("Ctrl+A"), cmd::kAddOneSearch);
+  EXPECT_EQ(keys.at("Ctrl+D"), cmd::kAddMoreSearches);
+  EXPECT_EQ(keys.at("Ins"), cmd::kInsert);
   EXPECT_EQ(keys.at("Ctrl+W"), cmd::kSetMonitored);
   EXPECT_EQ(keys.at("Left"), cmd::kPreviousPane);
   EXPECT_EQ(keys.at("Right"), cmd::kNextPane);

@@ -206,10 +206,13 @@ TEST_F(ProjectTest, FirstRunThenTipOfTheDay) {
   // First start: the first-run dialog, then Install is stored.
   ui.dialogAnswers.push_back({kIdWalkMeThrough, {}});
   FirstRunCheck(doc, false);
-  ASSERT_EQ(ui.dialogs.size(), 1u);
+  // The walk-through begins with its overview.
+  ASSERT_EQ(ui.dialogs.size(), 2u);
   EXPECT_EQ(ui.dialogs[0].name, kDialogFirstRun);
+  EXPECT_EQ(ui.dialogs[1].name, "WALKME");
   EXPECT_TRUE(g_bWalkThrough);
   EXPECT_EQ(ReadSettingText(section, "Install", "0"), "1000000");
+  g_bWalkThrough = false;  // each later start is a process of its own
 
   // Later starts: the tip of the day (three days later: the fourth tip); clearing the box
   // stores Tips=0, and then no tip is shown.

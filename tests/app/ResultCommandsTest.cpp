@@ -58,11 +58,11 @@ TEST_F(MaintenanceTest, ResetStatusPerSubjectAndForAll) {
 TEST_F(MaintenanceTest, ResetStatusShowsProgressEveryFifty) {
   for (int i = 0; i < 120; ++i) Add({"Java", "Web", "t" + std::to_string(i), "http://x/"});
   ui.dispatches = 0;
-  std::vector<std::string> shown;
-  ui.onDispatch = [&] { shown.push_back(ui.status[platform::StatusPane::kMessage]); };
+  ui.statusMessages.clear();
   const std::string java = "Java";
   EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &java, results::kStat, 'N', results::kStat, 'O'), 120);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Resetting Status - 50", "Resetting Status - 100"}));
+  EXPECT_EQ(ui.statusMessages, (std::vector<std::string>{"Resetting Status - 50", "Resetting Status - 100"}));
+  EXPECT_GE(ui.dispatches, 120);  // messages ran by time, at any record
 }
 
 // Set Selected Result(s) To removes exactly the lines that no longer pass the filter.

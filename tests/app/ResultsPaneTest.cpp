@@ -207,8 +207,9 @@ TEST_F(ResultsPaneTest, NewRequestRestartsARunningLoad) {
   for (const std::string& c : counts) EXPECT_EQ(c, "LDNG");
   EXPECT_EQ(ui.status[platform::StatusPane::kCount], "15");
   EXPECT_FALSE(doc.IsLoadingResults());
-  // The records were visited once more after the restart, one dispatch each.
-  EXPECT_EQ(counts.size(), 4u + 15u);
+  // The records were visited once more after the restart, with a chance to dispatch at
+  // each of the subject's 30, those of searches no longer selected too.
+  EXPECT_EQ(counts.size(), 4u + 30u);
 }
 
 // A command run while the pane loads may move the table's record pointer; the load goes on

@@ -121,6 +121,116 @@ TEST_F(ResultsTableTest, MissingOrDamagedIndexIsRebuilt) {
   }
 }
 
+// Another program that has the table open goes on changing the index file: a damaged index
+// is rebuilt only once no other program has the table.
+TEST_F(ResultsTableTest, DamagedIndexWaitsForTheTableToBeFree) {
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  doc.CloseProject();
+  WriteFile(Base() + ".CDX", std::string(4096, '\x5a'));
+  ui.messages.clear();
+  {
+    std::unique_ptr<xbase::Table> other;
+    ASSERT_TRUE(xbase::Table::OpenWithoutIndex(Base(), &other).ok());
+    Open();
+    EXPECT_EQ(doc.m_pResults->Data(), nullptr);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_NE(ui.MessageLines().front().find("cannot be rebuilt while another program uses the table"),
+              std::string::npos)
+        << testing::PrintToString(ui.MessageLines());
+    EXPECT_EQ(ui.MessageLines().back(), "[Error] Not A Valid Database");
+    doc.CloseProject();
+    EXPECT_EQ(ReadFile(Base() + ".CDX"), std::string(4096, '\x5a'));
+  }
+  ui.messages.clear();
+  Open();
+  ASSERT_NE(doc.m_pResults->Data(), nullptr);
+  EXPECT_EQ(ui.MessageLines().back().rfind("[Notice] ", 0), 0u) << testing::PrintToString(ui.MessageLines());
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 1u);
+  doc.CloseProject();
+  testsupport::ProcessResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
+// A program that ended after writing a result to the table but before its index: the
+// index carries the mark of the unfinished change, and the next open rebuilds it before
+// anything is recorded, so the result is found again rather than recorded twice.
+TEST_F(ResultsTableTest, IndexLeftBehindByAnUnfinishedChangeIsRebuilt) {
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  doc.CloseProject();
+  {
+    std::unique_ptr<xbase::Table> t;
+    ASSERT_TRUE(xbase::Table::OpenWithoutIndex(Base(), &t).ok());
+    ASSERT_TRUE(t->AppendStart().ok());
+    for (auto [name, value] :
+         std::vector<std::pair<const char*, const char*>>{{"SUBJECT", "Java"},
+                                                          {"SEARCH", "Web"},
+                                                          {"TITLE", "Beans"},
+                                                          {"URL", "http://beans.example/"},
+                                                          {"TYPE", "N"},
+                                                          {"GATHER", "N"},
+                                                          {"STAT", "N"},
+                                                          {"VIEWED", "N"},
+                                                          {"CRC", "0"}})
+      ASSERT_TRUE(t->GetField(name).Assign(value).ok());
+    ASSERT_TRUE(t->Append().ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  std::string cdx = ReadFile(Base() + ".CDX");
+  cdx.replace(16, 4, "CHNG");  // the change mark in the index file's header
+  WriteFile(Base() + ".CDX", cdx);
+  ui.messages.clear();
+  Open();
+  ASSERT_NE(doc.m_pResults->Data(), nullptr);
+  ASSERT_EQ(ui.messages.size(), 1u) << testing::PrintToString(ui.MessageLines());
+  EXPECT_EQ(ui.messages[0].caption, "Notice");
+  EXPECT_NE(ui.messages[0].text.find("has been rebuilt"), std::string::npos);
+  Add({"Java", "Web", "Beans", "http://beans.example/"});
+  EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 2u);
+  EXPECT_EQ(ui.messages.size(), 1u) << testing::PrintToString(ui.MessageLines());
+  doc.CloseProject();
+  testsupport::ProcessResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
+// A table another program left disagreeing with its index file (records beyond its count,
+// a header naming no index beside one) is neither used nor rewritten: the engine says
+// why, and the files stay as they are for trawl-db to repair.
+TEST_F(ResultsTableTest, TableAnotherProgramLeftDisagreeingIsLeftAsItIs) {
+  struct Case {
+    const char* name;
+    size_t at;  // the header byte set to 0: the record count's lowest, or the flags
+    const char* says;
+  };
+  const Case cases[] = {{"records beyond the count", 4, "1 record beyond the table's record count"},
+                        {"no index flag beside the index", 28, "names no index"}};
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  doc.CloseProject();
+  const std::string goodDbf = ReadFile(Base() + ".DBF"), cdx = ReadFile(Base() + ".CDX");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dbf = goodDbf;
+    dbf[c.at] = 0;
+    WriteFile(Base() + ".DBF", dbf);
+    WriteFile(Base() + ".CDX", cdx);
+    ui.messages.clear();
+    Open();
+    EXPECT_EQ(doc.m_pResults->Data(), nullptr);
+    const std::vector<std::string> lines = ui.MessageLines();
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "[Error] Not A Valid Database");
+    doc.CloseProject();
+    EXPECT_EQ(ReadFile(Base() + ".DBF"), dbf);
+    EXPECT_EQ(ReadFile(Base() + ".CDX"), cdx);
+  }
+}
+
 TEST_F(ResultsTableTest, UnreadableTableIsLeftAloneAndNothingIsDone) {
   WriteDefaultSubjects();
   WriteFile(Base() + ".DBF", "this is not a table");

@@ -132,21 +132,24 @@ struct MessageCase {
   const char* name;
   std::vector<std::string> args;  // "%p" stands for a project file that does not exist
   std::string err;                // "%p" likewise
+  int exitCode;                   // 2: /U had no project to run
 };
 
 TEST(TrawlBatch, StartUpMessagesGoToStandardError) {
   const std::string home = InstalledHome("messages");
   const std::string missing = testsupport::MakeTempDir("missing") + "/NOWHERE.TRW";
   const MessageCase cases[] = {
-      {"missing project", {"--batch", "%p"}, "[Notice] Couldn't open file\\n%p\n"},
-      {"/U alone", {"--batch", "/U"}, "[Note] You must include a valid file with the /U option\n"},
+      {"missing project", {"--batch", "%p"}, "[Notice] Couldn't open file\\n%p\n", 0},
+      {"/U alone", {"--batch", "/U"}, "[Note] You must include a valid file with the /U option\n", 2},
       {"/U and a missing project",
        {"--batch", "/U", "%p"},
-       "[Notice] Couldn't open file\\n%p\n[Note] You must include a valid file with the /U option\n"},
-      {"/E alone", {"--batch", "/E"}, ""},
+       "[Notice] Couldn't open file\\n%p\n[Note] You must include a valid file with the /U option\n",
+       2},
+      {"/E alone", {"--batch", "/E"}, "", 0},
       {"a second project word",
        {"--batch", "/E", "%p", "/other/TWO.TRW"},
-       "trawl: only one project can be opened; ignoring /other/TWO.TRW\n[Notice] Couldn't open file\\n%p\n"},
+       "trawl: only one project can be opened; ignoring /other/TWO.TRW\n[Notice] Couldn't open file\\n%p\n",
+       0},
   };
   auto fill = [&](std::string text) {
     for (size_t at = text.find("%p"); at != std::string::npos; at = text.find("%p", at + missing.size()))
@@ -158,7 +161,7 @@ TEST(TrawlBatch, StartUpMessagesGoToStandardError) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(fill(a));
     ProcessResult r = RunTrawl(home, args);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.err, fill(c.err));
   }
 }

@@ -50,3 +50,29 @@ TEST(DialogBinder, ADialogThatCannotBeMadeIsReportedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ListValues {
+  std::vector<std::string> lines = {"Alpha", "two\nlines", "Gamma"};
+  int selected = 2;
+  void Bind(platform::DialogBinder& b) { b.List("1000", lines, selected); }
+};
+
+TEST(DialogBinder, AListTravelsAsItsLinesAndItsSelection) {
+  testsupport::ScriptedInteraction ui;
+  // What the dialog hands back: a shorter list, a selection past its end.
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{"1000", "Alpha\nBeta"}, {"1000.sel", "5"}}});
+  ListValues values;
+  EXPECT_EQ(platform::RunDialog("LISTS", values), platform::kAnswerOk);
+  EXPECT_EQ(ui.dialogs[0].values,
+            (std::map<std::string, std::string>{{"1000", "Alpha\ntwo lines\nGamma"}, {"1000.sel", "2"}}));
+  EXPECT_EQ(values.lines, (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(values.selected, -1);
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{"1000", ""}, {"1000.sel", "0"}}});
+  EXPECT_EQ(platform::RunDialog("LISTS", values), platform::kAnswerOk);
+  EXPECT_TRUE(values.lines.empty());
+  EXPECT_EQ(values.selected, -1);
+}
+
+}  // namespace

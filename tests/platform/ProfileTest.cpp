@@ -168,6 +168,19 @@ TEST(Profile, RefusesTextThatWouldBreakTheFile) {
   EXPECT_EQ(ReadFile(path), "[A]\r\nk=1\r\n");
 }
 
+TEST(Profile, SeveralKeysAreWrittenTogetherOrNotAtAll) {
+  std::string path = testsupport::MakeTempDir("many") + "/m.INI";
+  WriteFile(path, "[A]\r\nk=1\r\n; note\r\n[B]\r\nx=0\r\n");
+  // One value that cannot be written: none is.
+  EXPECT_FALSE(WriteProfileStrings(path, "A", {{"k", "2"}, {"j", "bad\nvalue"}}));
+  EXPECT_EQ(ReadFile(path), "[A]\r\nk=1\r\n; note\r\n[B]\r\nx=0\r\n");
+  EXPECT_TRUE(WriteProfileStrings(path, "a", {{"j", "3"}, {"K", "2"}, {"i", " 4 "}}));
+  // As one write after the other: new keys after the section's last line, the comment too.
+  EXPECT_EQ(ReadFile(path), "[A]\r\nk=2\r\n; note\r\nj=3\r\ni=4\r\n[B]\r\nx=0\r\n");
+  EXPECT_TRUE(WriteProfileStrings(path, "C", {{"y", "5"}, {"z", "6"}}));
+  EXPECT_EQ(ReadFile(path), "[A]\r\nk=2\r\n; note\r\nj=3\r\ni=4\r\n[B]\r\nx=0\r\n\r\n[C]\r\ny=5\r\nz=6\r\n");
+}
+
 TEST(Profile, BinaryFileReadsDefaultsAndIsNotRewritten) {
   std::string path = testsupport::MakeTempDir("binary") + "/garbage.TRW";
   std::string garbage;

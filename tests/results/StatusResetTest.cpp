@@ -54,7 +54,9 @@ TEST_F(StatusResetTest, GoesBackToItsPlaceAfterEachDispatch) {
 // A pack while the reset waits renumbers the records: the reset ends there rather than
 // change results it never looked at.
 TEST_F(StatusResetTest, EndsAfterAPack) {
+  int dispatches = 0;
   ui.onDispatch = [&] {
+    if (++dispatches < 50) return;  // while the 50th record waits
     ui.onDispatch = nullptr;
     ASSERT_TRUE(Table().GoTo(1));
     ASSERT_TRUE(Table().Data()->Delete().ok());

@@ -237,3 +237,23 @@ TEST_F(StalledFetchTest, StopDuringAFetchIsNoServerFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subject of many results none of which is monitored: the scan still lets window
+// messages run as it passes them, so Stop Search is seen within the walk.
+TEST_F(MonitorScanTest, RecordsThatAreNotWatchedStillLetMessagesRun) {
+  for (int i = 0; i < 500; ++i)
+    AddResult({"Java", "Web", "Plain " + std::to_string(i), "plain.html", 'N', 'N'}, kPageTime - 1);
+  AddResult({"Java", "Web", "Zz watched last", "watched.html", 'N', 'D'}, kPageTime - 1);
+  int dispatches = 0;
+  ui.onDispatch = [&] {
+    if (++dispatches == 10) runState = kRunStopping;
+  };
+  EXPECT_EQ(MonitorScan(run, "Java"), 0);
+  ui.onDispatch = nullptr;
+  EXPECT_EQ(dispatches, 10);               // it ended at the Stop, among the plain ones
+  EXPECT_TRUE(server.Requests().empty());  // the watched one was never reached
+}
+
+}  // namespace

@@ -22,20 +22,37 @@ class ScriptedInteraction : public platform::Interaction {
   ~ScriptedInteraction() override { platform::InstallInteraction(nullptr); }
 
   std::vector<platform::MessageRequest> messages;
-  std::vector<platform::DialogRequest> dialogs;
+  std::vector<platform::DialogRequest> dialogs;  // as each dialog came up
   std::vector<platform::FileDialogRequest> fileDialogs;
   std::map<platform::StatusPane, std::string> status;
+  std::vector<std::string> statusMessages;  // every text of the message pane, in order
   int dispatches = 0;
 
   std::deque<platform::Answer> answers;
-  // Per dialog: the result and, optionally, values to leave in it.
+  // Per dialog: the result and, optionally, values to leave in it and what the user does
+  // while it is up (set controls, click them through request.onClick), before the values.
   struct DialogAnswer {
     int result = platform::kAnswerCancel;
     std::map<std::string, std::string> values;
+    std::function<void(platform::DialogRequest&)> act;
   };
   std::deque<DialogAnswer> dialogAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
   std::function<void()> onDispatch;
+  // Acts as the person at an open dialog before the queued answers are looked at (for
+  // dialogs with an event handler: it may report events through request.onEvent). A
+  // result ends the dialog with it; nothing leaves the dialog to the queued answers.
+  std::function<std::optional<int>(platform::DialogRequest& request)> onDialog;
+  // The window handle the interaction gives as the main window.
+  void* mainWindow = nullptr;
+
+  // The message lines without those of one caption (the "Notification" that ends a run).
+  std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
+    std::vector<std::string> lines;
+    for (const auto& m : messages)
+      if (m.caption != caption) lines.push_back("[" + m.caption + "] " + m.text);
+    return lines;
+  }
 
   // "[CAPTION] TEXT" of every message box so far, one per element.
   std::vector<std::string> MessageLines() const {
@@ -58,9 +75,13 @@ class ScriptedInteraction : public platform::Interaction {
   }
   int RunDialog(platform::DialogRequest& request) override {
     dialogs.push_back(request);
+    if (onDialog) {
+      if (std::optional<int> result = onDialog(request)) return *result;
+    }
     if (dialogAnswers.empty()) return platform::kAnswerCancel;
     DialogAnswer a = dialogAnswers.front();
     dialogAnswers.pop_front();
+    if (a.act) a.act(request);
     for (const auto& [k, v] : a.values) request.values[k] = v;
     return a.result;
   }
@@ -70,7 +91,10 @@ class ScriptedInteraction : public platform::Interaction {
   std::optional<std::string> SaveFileDialog(const platform::FileDialogRequest& request) override {
     return NextFile(request);
   }
-  void SetStatusText(platform::StatusPane pane, const std::string& text) override { status[pane] = text; }
+  void SetStatusText(platform::StatusPane pane, const std::string& text) override {
+    status[pane] = text;
+    if (pane == platform::StatusPane::kMessage) statusMessages.push_back(text);
+  }
   void SetWaitCursor(bool) override {}
   void DispatchMessages() override {
     ++dispatches;
@@ -78,6 +102,9 @@ class ScriptedInteraction : public platform::Interaction {
     if (std::function<void()> action = onDispatch) action();
   }
   bool IsBatch() const override { return true; }
+  // Every chance to dispatch is taken, so what a test does meanwhile happens at once.
+  int DispatchIntervalMs() const override { return 0; }
+  void* MainWindowHandle() const override { return mainWindow; }
 
  private:
   std::optional<std::string> NextFile(const platform::FileDialogRequest& request) {

@@ -1,6 +1,7 @@
 // A writer killed with SIGKILL at varied moments leaves a table that opens, holds every
-// record whose append had completed, and whose index trawl-db check either accepts or
-// reports; after trawl-db reindex the check passes.
+// record whose append had completed, and whose index agrees with it once opened (an open
+// finds a change the writer left unfinished and rebuilds the index): trawl-db check
+// passes, before and after trawl-db reindex.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -131,10 +132,7 @@ TEST(KilledWriter, LosesNoCompletedAppend) {
     }
 
     testsupport::ProcessResult check = tooltest::RunTrawlDb({"check", base});
-    ASSERT_TRUE(check.exitCode == 0 || check.exitCode == 1) << check.exitCode << " " << check.err;
-    if (check.exitCode == 1) {
-      EXPECT_NE(check.err.find("CRASH"), std::string::npos) << check.err;
-    }
+    EXPECT_EQ(check.exitCode, 0) << check.err;
     testsupport::ProcessResult reindex = tooltest::RunTrawlDb({"reindex", base});
     ASSERT_EQ(reindex.exitCode, 0) << reindex.err;
     check = tooltest::RunTrawlDb({"check", base});

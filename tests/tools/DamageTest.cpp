@@ -208,4 +208,61 @@ TEST_F(Damage, EveryCaseGivesAnErrorNamingTheFile) {
   }
 }
 
+// A free-page list that names a page in use, or runs in a loop, is reported by check, and a
+// change that would take such a page fails instead of writing over it; the index is then
+// rebuilt by the next open, and nothing appended before is lost.
+TEST_F(Damage, FreeListNamingPagesNotFreeIsReportedAndNeverUsed) {
+  const uint32_t end = static_cast<uint32_t>(m_cdx.size());
+  struct FreeListCase {
+    const char* name;
+    std::function<void(std::string* cdx, const CdxLayout&)> damage;
+  };
+  const FreeListCase cases[] = {
+      {"a leaf", [](std::string* cdx, const CdxLayout& l) { PutLe32(cdx, 4, l.firstChild); }},
+      {"the root", [](std::string* cdx, const CdxLayout& l) { PutLe32(cdx, 4, l.root); }},
+      {"a tag header", [](std::string* cdx, const CdxLayout& l) { PutLe32(cdx, 4, l.tagHeader); }},
+      {"a loop of two free pages",
+       [&](std::string* cdx, const CdxLayout&) {
+         cdx->append(1024, '\0');
+         PutLe32(cdx, end, end + 512);
+         PutLe32(cdx, end + 512, end);
+         PutLe32(cdx, 4, end);
+       }},
+      {"a page beyond the file", [&](std::string* cdx, const CdxLayout&) { PutLe32(cdx, 4, end + 4096); }},
+  };
+  for (const FreeListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string base = testsupport::MakeTempDir("freelist") + "/DAMAGED";
+    std::string cdx = m_cdx;
+    c.damage(&cdx, m_layout);
+    testsupport::WriteFile(base + ".DBF", m_dbf);
+    testsupport::WriteFile(base + ".CDX", cdx);
+
+    testsupport::ProcessResult run = tooltest::RunTrawlDb({"check", base});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("DAMAGED.CDX: the free-page list"), std::string::npos) << run.err;
+
+    // Enough appends for leaves to split and take pages.
+    std::unique_ptr<xbase::Table> table;
+    ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
+    xbase::Status s;
+    int appended = 0;
+    for (; appended < 200 && s.ok(); ++appended) {
+      if ((s = table->AppendStart()).ok() &&
+          (s = table->GetField("NAME").Assign("N" + std::to_string(appended * 7919 % 1000))).ok())
+        s = table->Append();
+    }
+    ASSERT_FALSE(s.ok()) << "every append took pages from the list";
+    EXPECT_NE(s.message().find("the free-page list names page"), std::string::npos) << s.message();
+    const uint32_t count = table->RecCount();
+    ASSERT_TRUE(table->Close().ok());
+
+    ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
+    EXPECT_FALSE(table->RepairMessage().empty());
+    EXPECT_EQ(table->RecCount(), count);
+    xbase::Status check = table->Check();
+    EXPECT_TRUE(check.ok()) << check.message();
+  }
+}
+
 }  // namespace

@@ -217,4 +217,66 @@ TEST_F(TrawlDbTest, ReindexRebuildsAnUnreadableResultsIndex) {
   EXPECT_EQ(tooltest::DumpRecordNumbers(dump.out).size(), m_rows.size());
 }
 
+// A table another program left disagreeing with its files: records beyond its record count
+// (appends would go over them), or a header that names no index while the index is beside
+// it. The engine says so and writes nothing, nor does trawl-db check; trawl-db reindex sets
+// the header right and rebuilds the index, and every record is there.
+TEST_F(TrawlDbTest, TablesAnotherProgramLeftWaitForReindex) {
+  struct Case {
+    const char* name;
+    void (*change)(std::string* dbf, uint32_t count);
+    const char* says;
+    bool opensWithoutIndex;
+  };
+  const Case cases[] = {
+      {"records beyond the count",
+       [](std::string* dbf, uint32_t count) {
+         for (int i = 0; i < 4; ++i) (*dbf)[4 + i] = static_cast<char>((count - 3) >> (8 * i));
+       },
+       "3 records beyond the table's record count", false},
+      {"no index flag beside the index", [](std::string* dbf, uint32_t) { (*dbf)[28] = 0; }, "names no index",
+       true},
+  };
+  const std::string goodDbf = testsupport::ReadFile(m_base + ".DBF");
+  const std::string goodCdx = testsupport::ReadFile(m_base + ".CDX");
+  const uint32_t count = static_cast<uint32_t>(m_rows.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dbf = goodDbf;
+    c.change(&dbf, count);
+    testsupport::WriteFile(m_base + ".DBF", dbf);
+    testsupport::WriteFile(m_base + ".CDX", goodCdx);
+    auto unchanged = [&] {
+      EXPECT_EQ(testsupport::ReadFile(m_base + ".DBF"), dbf);
+      EXPECT_EQ(testsupport::ReadFile(m_base + ".CDX"), goodCdx);
+    };
+
+    std::unique_ptr<xbase::Table> table;
+    xbase::Status s = xbase::Table::Open(m_base, &table);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("RESULTS.DBF: "), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find(c.says), std::string::npos) << s.message();
+    s = xbase::Table::OpenWithoutIndex(m_base, &table);
+    EXPECT_EQ(s.ok(), c.opensWithoutIndex) << s.message();
+    if (table) {
+      s = table->CreateIndex(trawldb::ResultsTags());
+      EXPECT_NE(s.message().find(c.says), std::string::npos) << s.message();
+      table.reset();
+    }
+    unchanged();
+
+    testsupport::ProcessResult check = RunTrawlDb({"check", m_base});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.err.find(c.says), std::string::npos) << check.err;
+    unchanged();
+
+    testsupport::ProcessResult reindex = RunTrawlDb({"reindex", m_base});
+    EXPECT_EQ(reindex.exitCode, 0) << reindex.err;
+    check = RunTrawlDb({"check", m_base});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    testsupport::ProcessResult dump = RunTrawlDb({"dump", m_base, "--tag", "ALL_TAG"});
+    EXPECT_EQ(tooltest::DumpRecordNumbers(dump.out).size(), m_rows.size()) << dump.err;
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/Dialogs.h"
+#include "output/HtmlFormat.h"
 #include "platform/DialogBinder.h"
 #include "platform/qt/QtInteraction.h"
 #include "results/DatabaseCounts.h"
@@ -31,6 +32,8 @@
 #include "ui/ResultEditDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 #include "ui/TrawlDialogs.h"
+#include "unattended/RunPrefsDialog.h"
+#include "unattended/ScheduleDialog.h"
 
 namespace {
 
@@ -70,6 +73,8 @@ void Click(QDialog* dialog, const char* objectName) {
 void ExpectDialogColours(QWidget* dialog) {
   EXPECT_EQ(dialog->palette().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(dialog->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+  // A button that cannot be pressed looks it.
+  EXPECT_NE(dialog->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 0));
 }
 
 struct FirstRunCase {
@@ -385,6 +390,11 @@ TEST(TrawlDialogs, RegisteredUnderTheirNames) {
       {kDialogAbout, "About", "id1", platform::kAnswerOk},
       {results::kDialogEditResult, "Add/Edit URL", "id2", platform::kAnswerCancel},
       {results::kDialogDatabaseStatus, "Database Status", "id1", platform::kAnswerOk},
+      {kDialogHtmlFormat, "Write HTML Format", "id2", platform::kAnswerCancel},
+      {kDialogAttendedPrefs, "Attended Preferences", "id1", platform::kAnswerOk},
+      {kDialogUnattendedPrefs, "Unattended Preferences (when using /U option)", "id2",
+       platform::kAnswerCancel},
+      {kDialogSchedule, "Schedule", "id1209", kIdScheduleRemove},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,9 +148,24 @@ constexpr MenuItemCase kMenuItems[] = {
     {4006, "&All Subjects (Go)\tCtrl+Shift+S", "Ctrl+Shift+S", false, "Start the search (All Subjects)"},
     {4008, "All &Monitored", "", false, "Do not do a new search, just update the Monitored URLs"},
     {32790, "S&top Search", "Ctrl+T", false, "Stop the search"},
+    {4003, "&Add Subject\tCtrl+B", "Ctrl+B", false, "Add a subject to this file"},
+    {4002, "Add One &Search\tCtrl+A", "Ctrl+A", false, "Add a single custom search to the selected subject"},
     {4005, "Add &Result (URL)\tCtrl+U", "Ctrl+U", false, "Add a result for tracking or monitoring"},
+    {4507, "Add &More Searches to Subject\tCtrl+D", "Ctrl+D", false,
+     "Add a new set of keywords to search for"},
+    {4512, "&Insert\tInsert", "Ins", false, "Insert item into the selected list"},
     {4508, "&Delete\tDelete", "Del", false, "Delete an item from the selected list"},
     {4514, "&Edit\tCtrl+E", "Ctrl+E", false, "Edit an item in the selected list"},
+    {32770, "Launch\tCtrl+L", "Ctrl+L", false, "Launch Browser with selected result or selected search"},
+    {32782, "Schedule...", "", false, "Schedule Trawl to run at a specified time"},
+    {32781, "&Attended Preferences...", "", false,
+     "Set the preferences for writing results when search is complete"},
+    // The keys the menu shows for these two belong to Add Result and Set Monitored.
+    {4520, "&Unattended Preferences...\tCtrl+U", "", false,
+     "Sets the preferences for unattended operation (/U)"},
+    {4509, "&Selected Results", "", false, "Write out the selected results based on Write Preferences"},
+    {4510, "&All\tCtrl+W", "", false, "Write out results based on Write Preferences"},
+    {32771, "&Ashgrove Home", "", false, "Launch browser with Ashgrove's Home Page"},
     {32791, "&Vertical Layout", "", true, "Toggle the layout between vertical and horizontal"},
     {32787, "Sort by &Date", "", true, "Sort the results by date"},
     {32788, "&Alphabetical", "", true, "Sort the results alphabetically"},
@@ -171,7 +186,7 @@ TEST_F(ResultMenusTest, EveryItemStandsInItsMenuWithItsTextKeyAndPrompt) {
   MakeFrame();
   QStringList bar;
   for (const QAction* action : frame_->menuBar()->actions()) bar << action->text();
-  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Search", "&Action", "&View", "&Help"}));
+  EXPECT_EQ(bar, QStringList({"&File", "&Edit", "&Search", "&Action", "&Write", "&View", "&Help"}));
 
   const struct {
     const char* menu;
@@ -181,11 +196,14 @@ TEST_F(ResultMenusTest, EveryItemStandsInItsMenuWithItsTextKeyAndPrompt) {
        {"cmd57600", "cmd57601", "cmd5001", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616", "cmd57617",
         "cmd57618", "cmd57619", "cmd57665"}},
       {"menuUtils", {"cmd4004", "cmd4513"}},
-      {"menuEdit", {"Set Selected &Result(s) To"}},
+      {"menuEdit", {"cmd32782", "Set Selected &Result(s) To", "cmd32781", "cmd4520"}},
       {"menuSetResults",
        {"cmd4516", "cmd4521", "cmd4522", "cmd4523", "cmd4526", "cmd4515", "cmd4524", "cmd4525"}},
       {"menuSearch", {"cmd4001", "cmd4007", "cmd4006", "cmd4008", "cmd32790"}},
-      {"menuAction", {"cmd4005", "cmd4508", "cmd4514"}},
+      {"menuAction",
+       {"cmd4003", "cmd4002", "cmd4005", "cmd4507", "cmd4508", "cmd4512", "cmd4514", "cmd32770"}},
+      {"menuWrite", {"cmd4509", "cmd4510"}},
+      {"menuHelp", {"cmd57664", "cmd32771"}},
       {"menuView", {"cmd32791", "cmd32787", "cmd32788", "cmd4519", "&Include", "&Exclude"}},
       {"menuInclude", {"cmd4501", "cmd4502", "cmd4503", "cmd32775"}},
       {"menuExclude", {"cmd32776", "cmd32786", "cmd32777", "cmd32778", "cmd32779", "cmd32780"}},

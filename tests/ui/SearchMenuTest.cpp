@@ -182,7 +182,14 @@ TEST_F(SearchMenuTest, TheDemoProjectFindsResultsOnTheDemoService) {
   }
   for (const auto& subject : doc_->m_subjects) EXPECT_GT(found[subject->m_szTitle], 0) << subject->m_szTitle;
   EXPECT_GT(rejected, 0);
-  EXPECT_TRUE(seam_.messages.empty()) << seam_.MessageLines().front();
+  // The run ends with the attended preferences' defaults: the report written to
+  // CURRENT.HTM, and the offer to view it.
+  const std::string report = data + "/CURRENT.HTM";
+  EXPECT_EQ(seam_.MessageLines(),
+            std::vector<std::string>{"[Notification] Search complete.  Results written to\n" + report +
+                                     "\nView the file?"});
+  EXPECT_NE(testsupport::ReadFile(report).find("<H2>" + doc_->m_subjects.front()->m_szTitle + "</H2>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The current-record model over the results schema: create, append, walk in record
 // and tag order, seek, assign, delete, recall, pack, reindex, reopen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +11,7 @@
 #include "ResultsSchema.h"
 #include "support/StatusAssert.h"
 #include "support/TestSupport.h"
+#include "xbase/FileFaults.h"
 #include "xbase/Table.h"
 
 using xbase::Field;
@@ -349,6 +352,69 @@ TEST_F(TableTest, ReindexRepairsADamagedIndex) {
   ASSERT_OK(t->Close());
   ASSERT_OK(Table::Open(m_base, &t));
   EXPECT_EQ(t->Tags().size(), 7u);
+  ASSERT_OK(t->Check());
+}
+
+// The files a pack or an index rebuild writes beside the table (NAME.DBF.pack<pid>,
+// NAME.CDX.new<pid>) and that its process, stopped, never renamed are removed by the next
+// open that has the table alone; those of a process that still runs are kept.
+TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  }
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child), running = std::to_string(getppid());
+  struct Leftover {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Leftover> files = {
+      {".DBF.pack" + gone, true},    {".CDX.new" + gone, true},     {".DBF.pack" + running, false},
+      {".CDX.new" + running, false}, {".DBF.packed" + gone, false}, {".CDX.newer", false},
+  };
+  {
+    // Not alone: nothing is touched.
+    std::unique_ptr<Table> first, second;
+    ASSERT_OK(Table::Open(m_base, &first));
+    for (const Leftover& f : files) testsupport::WriteFile(m_base + f.name, "left behind");
+    ASSERT_OK(Table::Open(m_base, &second));
+    for (const Leftover& f : files) EXPECT_TRUE(testsupport::Exists(m_base + f.name)) << f.name;
+  }
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(m_base, &t));
+  for (const Leftover& f : files) EXPECT_EQ(testsupport::Exists(m_base + f.name), !f.removed) << f.name;
+}
+
+// An append whose count could not be written leaves its record beyond the count; a reindex
+// through the same handle cuts it off as the next open would, so the table opens again.
+TEST_F(TableTest, ReindexAfterAnUnfinishedAppendCutsItsRecord) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  for (int i = 0; i < 5; ++i) AppendRow(t.get(), MakeRow(i));
+  ASSERT_OK(t->Close());
+  const std::string dbf = testsupport::ReadFile(m_base + ".DBF"),
+                    cdx = testsupport::ReadFile(m_base + ".CDX");
+  bool seen = false;
+  for (uint64_t failing = 1; failing < 20 && !seen; ++failing) {
+    testsupport::WriteFile(m_base + ".DBF", dbf);
+    testsupport::WriteFile(m_base + ".CDX", cdx);
+    ASSERT_OK(Table::Open(m_base, &t));
+    ASSERT_OK(t->AppendStart());
+    ASSERT_OK(t->GetField("TITLE").Assign("unfinished"));
+    xbase::InjectFileFault(xbase::FileCall::kWrite, failing, false);
+    Status append = t->Append();
+    xbase::ClearFileFaults();
+    // The record went out, its count did not.
+    seen = !append.ok() && t->RecCount() == 5 && testsupport::ReadFile(m_base + ".DBF").size() > dbf.size();
+    if (seen) ASSERT_OK(t->Reindex());
+    t.reset();
+  }
+  ASSERT_TRUE(seen) << "no failed write left an append's record beyond the count";
+  ASSERT_OK(Table::Open(m_base, &t));
+  EXPECT_EQ(t->RecCount(), 5u);
   ASSERT_OK(t->Check());
 }
 

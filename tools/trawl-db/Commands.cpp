@@ -22,6 +22,11 @@ void PrintStatus(std::FILE* err, const Status& status) {
   std::fprintf(err, "trawl-db: %s (error %d)\n", status.message().c_str(), status.code());
 }
 
+// Says what the engine repaired by itself when it opened the table.
+void PrintRepair(std::FILE* err, const Table& table) {
+  if (!table.RepairMessage().empty()) std::fprintf(err, "trawl-db: %s\n", table.RepairMessage().c_str());
+}
+
 // Opens the table with its production index; complains and returns false on failure.
 bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::FILE* err) {
   Status status = Table::Open(basePath, table);
@@ -29,6 +34,7 @@ bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::
     PrintStatus(err, status);
     return false;
   }
+  PrintRepair(err, **table);
   return true;
 }
 
@@ -65,9 +71,10 @@ std::string_view TrimmedValue(const xbase::FieldDef& def, std::string_view raw) 
   return raw;
 }
 
-// Calls visit for every record in the selected order (tag: nullptr for record order).
-// A walk that yields more entries than the table has records can only come from a damaged
-// index; it is stopped and reported rather than followed for ever.
+// Calls visit for every record in the selected order (tag: nullptr for record order), the
+// caller holding the table for reading. A walk that yields more entries than the table has
+// records can then only come from a damaged index; it is stopped and reported rather than
+// followed for ever.
 template <typename Visit>
 Status Walk(Table* table, Tag* tag, Visit visit) {
   Status status = table->SelectTag(tag);
@@ -90,6 +97,17 @@ Status Walk(Table* table, Tag* tag, Visit visit) {
     if (atEnd) break;
   }
   return Status::Ok();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 int FinishOutput(std::FILE* out, std::FILE* err) {
@@ -136,16 +154,20 @@ int Dump(const std::string& basePath, const std::string& tagName, std::FILE* out
   line += '\n';
   std::fputs(line.c_str(), out);
 
-  Status status = Walk(table.get(), tag, [&] {
-    line = std::to_string(table->RecNo());
-    line += table->Deleted() ? "\t*" : "\t";
-    for (int i = 0; i < fieldCount; ++i) {
-      line += '\t';
-      AppendEscaped(&line, TrimmedValue(table->FieldInfo(i), fields[i].Raw()));
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
-  });
+  // One state of the table from the first line to the last, whatever other programs do.
+  Status status = table->HoldReading();
+  if (status.ok())
+    status = Walk(table.get(), tag, [&] {
+      line = std::to_string(table->RecNo());
+      line += table->Deleted() ? "\t*" : "\t";
+      for (int i = 0; i < fieldCount; ++i) {
+        line += '\t';
+        AppendEscaped(&line, TrimmedValue(table->FieldInfo(i), fields[i].Raw()));
+      }
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), out);
+    });
+  table->ReleaseReading();
   if (!status.ok()) {
     std::fflush(out);
     PrintStatus(err, status);
@@ -158,9 +180,15 @@ int Tags(const std::string& basePath, std::FILE* out, std::FILE* err) {
   std::unique_ptr<Table> table;
   if (!OpenTable(basePath, &table, err)) return kExitFailed;
   std::fputs("TAG\tEXPRESSION\tFILTER\tKEYLEN\tKEYS\tOPTIONS\n", out);
+  // Every count from one state of the table.
+  Status status = table->HoldReading();
+  if (!status.ok()) {
+    PrintStatus(err, status);
+    return kExitFailed;
+  }
   for (Tag* tag : table->Tags()) {
     uint64_t keys = 0;
-    Status status = Walk(table.get(), tag, [&] { ++keys; });
+    status = Walk(table.get(), tag, [&] { ++keys; });
     if (!status.ok()) {
       std::fflush(out);
       PrintStatus(err, status);
@@ -173,6 +201,7 @@ int Tags(const std::string& basePath, std::FILE* out, std::FILE* err) {
                  tag->Filter().c_str(), tag->KeyLength(), static_cast<unsigned long long>(keys),
                  options.c_str());
   }
+  table->ReleaseReading();
   return FinishOutput(out, err);
 }
 
@@ -197,8 +226,16 @@ int Check(const std::string& basePath, std::FILE* out, std::FILE* err) {
 }
 
 int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err) {
+  // A header another program left disagreeing with the files is set right first.
+  std::string repaired;
+  Status status = Table::RepairHeader(basePath, &repaired);
+  if (!status.ok()) {
+    PrintStatus(err, status);
+    return kExitFailed;
+  }
+  for (const std::string& line : Lines(repaired)) std::fprintf(err, "trawl-db: %s\n", line.c_str());
   std::unique_ptr<Table> table;
-  Status status = Table::Open(basePath, &table);
+  status = Table::Open(basePath, &table);
   if (!status.ok()) {
     // The index may be what cannot be read: the table alone may still open.
     std::unique_ptr<Table> bare;
@@ -223,6 +260,7 @@ int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "%s: index rebuilt with %zu tags\n", dbfPath.c_str(), ResultsTags().size());
     return FinishOutput(out, err);
   }
+  PrintRepair(err, *table);
   status = table->Reindex();
   if (status.ok()) status = table->Flush();
   if (!status.ok()) {

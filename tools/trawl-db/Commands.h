@@ -27,7 +27,8 @@ int Tags(const std::string& basePath, std::FILE* out, std::FILE* err);
 // kExitFailed.
 int Check(const std::string& basePath, std::FILE* out, std::FILE* err);
 
-// Rebuilds every tag. When the index cannot be read at all but the table can, and the
+// Rebuilds every tag, after setting right a header that disagrees with the files
+// (Table::RepairHeader). When the index cannot be read at all but the table can, and the
 // table is a results table, rebuilds the results table's seven tags.
 int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err);
 

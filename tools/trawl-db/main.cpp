@@ -62,7 +62,11 @@ constexpr CommandInfo kCommands[] = {
      "Usage: trawl-db reindex TABLE\n"
      "\n"
      "Rebuilds every tag of the table's index from the records. When the index cannot\n"
-     "be read at all and TABLE is a results table, rebuilds its seven tags.\n"},
+     "be read at all and TABLE is a results table, rebuilds its seven tags. Fails when\n"
+     "another program has the table open, since it would go on changing the old index.\n"
+     "First sets right a header that another program left disagreeing with the files:\n"
+     "a record count below the whole records in the file is raised to take them in,\n"
+     "and a header that names no index beside TABLE's .CDX names it.\n"},
     {"pack", false,
      "Usage: trawl-db pack TABLE\n"
      "\n"

@@ -1,0 +1,61 @@
+// Generated result pages for the benchmarks of the link scanner: pages that look like a
+// search service's result pages, and pages of bare links.
+#pragma once
+
+#include <random>
+#include <string>
+
+namespace bench {
+
+inline const char* const kPageWords[] = {
+    "search",  "results", "java", "coffee", "river",  "engine", "the",   "of",   "and",   "web",
+    "archive", "library", "free", "news",   "report", "page",   "about", "home", "tools", "resources"};
+
+inline std::string Words(std::mt19937& rng, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ' ';
+    text += kPageWords[rng() % (sizeof kPageWords / sizeof kPageWords[0])];
+  }
+  return text;
+}
+
+// A result page of about bytes bytes: a header, then result entries of markup and text with
+// one link each, every so often a relative link, an image or a table row between them.
+inline std::string RealisticPage(size_t bytes) {
+  std::mt19937 rng(7);
+  std::string page =
+      "HTTP/1.0 200 OK\r\nServer: Search/1.0\r\nContent-Type: text/html\r\n\r\n"
+      "<HTML><HEAD><TITLE>Search results</TITLE></HEAD>\n<BODY BGCOLOR=\"#FFFFFF\">\n"
+      "<TABLE WIDTH=\"100%\"><TR><TD ALIGN=left><FONT "
+      "SIZE=+1><B>Results</B></FONT></TD></TR></TABLE>\n<DL>\n";
+  page.reserve(bytes + 1024);
+  long n = 0;
+  while (page.size() < bytes) {
+    ++n;
+    std::string host = "www." + Words(rng, 1) + std::to_string(n % 997) + ".com";
+    std::string path = "/" + Words(rng, 1) + "/" + std::to_string(n) + ".html";
+    page += "<DT><A HREF=\"http://" + host + path + "\">" + Words(rng, 3 + static_cast<int>(rng() % 6)) +
+            "</A>\n";
+    page += "<DD><FONT SIZE=-1>" + Words(rng, 25 + static_cast<int>(rng() % 35)) + "...<BR>\n<I>http://" +
+            host + path + "</I> - " + std::to_string(rng() % 90 + 10) + "K";
+    if (n % 3 == 0) page += " - <A HREF=\"/cgi-bin/similar?id=" + std::to_string(n) + "\">Similar pages</A>";
+    page += "</FONT>\n";
+    if (n % 7 == 0) page += "<P><IMG SRC=\"/images/bar.gif\" ALT=\"\" WIDTH=400 HEIGHT=2><BR CLEAR=all>\n";
+    if (n % 10 == 0)
+      page +=
+          "<TABLE BORDER=0><TR><TD><FONT COLOR=\"#808080\">" + Words(rng, 12) + "</FONT></TD></TR></TABLE>\n";
+  }
+  page += "</DL>\n</BODY></HTML>\n";
+  return page;
+}
+
+inline std::string BareLinks(long count) {
+  std::string page;
+  page.reserve(static_cast<size_t>(count) * 40);
+  for (long i = 0; i < count; ++i)
+    page += "<a href=\"http://h/" + std::to_string(i) + "\">L" + std::to_string(i) + "</a>\n";
+  return page;
+}
+
+}  // namespace bench

@@ -1,0 +1,267 @@
+// Benchmarks of what the user sees, in the real main window (CMainFrame with its Qt list
+// views, offscreen unless a display is chosen), each beside its figure without the window:
+//   Load/N          CIsDoc::RefreshResults of a subject with N results (10^4, 10^5, 10^6)
+//                   in the window; Load/N/bare the same with no window (the panes' models
+//                   alone)
+//   Scan/Page200MB  ScanLinks of a 200 MB result page recorded nowhere, its status texts in
+//                   the window's status bar, beside a memchr pass over the same bytes
+//   MonitorWalk/N   the monitor scan of a subject of N results none of which is monitored
+//   ResetWalk/N     the status reset of the same subject
+// For each case the longest gap between two turns of the window's event loop is measured
+// (a 1 ms timer notes when it fires), which is how long the window could not answer.
+// --quick (or TRAWL_BENCH_QUICK=1) leaves out the 10^6 cases and the 200 MB page.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CIsDoc.h"
+#include "bench/BenchSupport.h"
+#include "bench/ResultPages.h"
+#include "bench/ResultsProjects.h"
+#include "platform/Interaction.h"
+#include "platform/qt/QtInteraction.h"
+#include "project/CSearch.h"
+#include "results/StatusReset.h"
+#include "search/LinkScanner.h"
+#include "search/MonitorScan.h"
+#include "ui/CMainFrame.h"
+
+namespace {
+
+std::vector<long> g_sizes = {10000, 100000, 1000000};
+bool g_bigPage = true;
+std::string g_dir;
+
+// The window and the interaction the program would have.
+struct Window {
+  platform::qt::QtInteraction interaction;
+  std::unique_ptr<CIsDoc> doc;
+  std::unique_ptr<CMainFrame> frame;
+};
+std::unique_ptr<Window> g_window;
+long g_openSize = 0;
+std::unique_ptr<CIsDoc> g_bareDoc;  // a document with no window
+long g_bareSize = 0;
+
+// The longest time between two turns of the event loop while something runs.
+class GapMeter {
+ public:
+  GapMeter() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+    m_timer.start(1);
+    m_clock.start();
+    m_last = m_clock.nsecsElapsed();
+  }
+  double LongestMs() {
+    Tick();
+    return m_longest / 1e6;
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = m_clock.nsecsElapsed();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+  }
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  qint64 m_last = 0;
+  qint64 m_longest = 0;
+};
+
+struct Figure {
+  double seconds = 0;  // the best pass
+  double gapMs = 0;    // the longest gap of that pass
+  long lines = 0;
+};
+std::map<std::string, Figure> g_figures;
+
+void Keep(const std::string& name, double seconds, double gapMs, long lines) {
+  Figure& f = g_figures[name];
+  if (f.seconds == 0 || seconds < f.seconds) f = {seconds, gapMs, lines};
+}
+
+std::string ProjectDir(long n) { return g_dir + "/P" + std::to_string(n); }
+
+bool Built(benchmark::State& state, long n) {
+  static std::map<long, bool> built;
+  if (built[n]) return true;
+  std::string error = bench::BuildResultsProject(ProjectDir(n), n);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  return built[n] = true;
+}
+
+CIsDoc* WindowDoc(benchmark::State& state, long n) {
+  if (!Built(state, n)) return nullptr;
+  if (g_window && g_openSize == n) return g_window->doc.get();
+  g_window.reset();
+  g_window = std::make_unique<Window>();
+  platform::InstallInteraction(&g_window->interaction);
+  g_window->doc = std::make_unique<CIsDoc>();
+  g_window->frame = std::make_unique<CMainFrame>(*g_window->doc);
+  CMainFrame* frame = g_window->frame.get();
+  g_window->interaction.SetMainWindow(frame);
+  g_window->interaction.SetStatusSink(
+      [frame](platform::StatusPane pane, const std::string& text) { frame->SetPaneText(pane, text); });
+  frame->resize(1000, 700);
+  frame->show();
+  QApplication::processEvents();
+  if (g_window->doc->OpenProject(bench::ResultsProjectPath(ProjectDir(n))) != 1) {
+    state.SkipWithError("the project did not open");
+    return nullptr;
+  }
+  g_openSize = n;
+  return g_window->doc.get();
+}
+
+CIsDoc* BareDoc(benchmark::State& state, long n) {
+  if (!Built(state, n)) return nullptr;
+  if (g_bareDoc && g_bareSize == n) return g_bareDoc.get();
+  g_window.reset();
+  g_openSize = 0;
+  platform::InstallInteraction(nullptr);
+  g_bareDoc = std::make_unique<CIsDoc>();
+  if (g_bareDoc->OpenProject(bench::ResultsProjectPath(ProjectDir(n))) != 1) {
+    state.SkipWithError("the project did not open");
+    return nullptr;
+  }
+  g_bareSize = n;
+  return g_bareDoc.get();
+}
+
+void Load(benchmark::State& state, bool inWindow) {
+  const long n = state.range(0);
+  CIsDoc* doc = inWindow ? WindowDoc(state, n) : BareDoc(state, n);
+  if (!doc) return;
+  for (auto _ : state) {
+    GapMeter gaps;
+    auto start = std::chrono::steady_clock::now();
+    doc->RefreshResults();
+    const double seconds = bench::Seconds(start);
+    if (inWindow) QApplication::processEvents();  // the window catches up with the last lines
+    const double all = bench::Seconds(start);
+    state.SetIterationTime(all);
+    Keep(std::string(inWindow ? "Load/" : "Load(bare)/") + std::to_string(n), inWindow ? all : seconds,
+         gaps.LongestMs(), doc->ResultsPane().List().GetCount());
+  }
+}
+void LoadInWindow(benchmark::State& state) { Load(state, true); }
+void LoadBare(benchmark::State& state) { Load(state, false); }
+
+void Walk(benchmark::State& state, bool monitor) {
+  const long n = state.range(0);
+  CIsDoc* doc = WindowDoc(state, n);
+  if (!doc) return;
+  const std::string subject = bench::kSubject;
+  for (auto _ : state) {
+    GapMeter gaps;
+    auto start = std::chrono::steady_clock::now();
+    if (monitor)
+      (void)MonitorScan(doc->m_run, subject);
+    else
+      (void)results::ResetStatus(*doc->m_pResults, &subject, results::kStat, 'N', results::kStat, 'N');
+    const double seconds = bench::Seconds(start);
+    state.SetIterationTime(seconds);
+    Keep(std::string(monitor ? "MonitorWalk/" : "ResetWalk/") + std::to_string(n), seconds, gaps.LongestMs(),
+         n);
+  }
+}
+void MonitorWalk(benchmark::State& state) { Walk(state, true); }
+void ResetWalk(benchmark::State& state) { Walk(state, false); }
+
+void NoRecord(RunContext&, CSearch&, const std::string&, const std::string&, bool) {}
+
+void Scan(benchmark::State& state) {
+  CIsDoc* doc = WindowDoc(state, g_sizes.front());
+  if (!doc) return;
+  static const std::string page = bench::RealisticPage(200000000);
+  CSearch search(nullptr, 1, "Web");
+  RunContext run;
+  for (auto _ : state) {
+    GapMeter gaps;
+    auto start = std::chrono::steady_clock::now();
+    const long links = ScanLinks(run, page.data(), page.size(), search, NoRecord);
+    const double seconds = bench::Seconds(start);
+    state.SetIterationTime(seconds);
+    Keep("Scan/Page200MB", seconds, gaps.LongestMs(), links);
+    // The floor: every "<" of the page found with memchr.
+    start = std::chrono::steady_clock::now();
+    long tags = 0;
+    for (const char* p = page.data(); (p = static_cast<const char*>(std::memchr(
+                                           p, '<', static_cast<size_t>(page.data() + page.size() - p))));
+         ++p)
+      ++tags;
+    benchmark::DoNotOptimize(tags);
+    Keep("Memchr/Page200MB", bench::Seconds(start), 0, tags);
+  }
+}
+
+void PrintSummary() {
+  std::printf("\n%-22s %10s %10s %12s\n", "case", "seconds", "lines", "longest gap");
+  for (const auto& [name, f] : g_figures)
+    std::printf("%-22s %10.3f %10ld %9.1f ms\n", name.c_str(), f.seconds, f.lines, f.gapMs);
+  auto scan = g_figures.find("Scan/Page200MB"), floor = g_figures.find("Memchr/Page200MB");
+  if (scan != g_figures.end() && floor != g_figures.end() && scan->second.seconds > 0)
+    std::printf("scan in the window: %.2f of a memchr pass\n", floor->second.seconds / scan->second.seconds);
+  for (size_t i = 1; i < g_sizes.size(); ++i) {
+    auto a = g_figures.find("Load/" + std::to_string(g_sizes[i - 1]));
+    auto b = g_figures.find("Load/" + std::to_string(g_sizes[i]));
+    if (a != g_figures.end() && b != g_figures.end() && a->second.seconds > 0)
+      std::printf(
+          "load growth %ld -> %ld: x%.1f (n log n: x%.1f)\n", g_sizes[i - 1], g_sizes[i],
+          b->second.seconds / a->second.seconds,
+          (static_cast<double>(g_sizes[i]) / g_sizes[i - 1]) *
+              (std::log(static_cast<double>(g_sizes[i])) / std::log(static_cast<double>(g_sizes[i - 1]))));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  if (bench::TakeQuickFlag(argc, argv, &args)) {
+    g_sizes = {10000, 100000};
+    g_bigPage = false;
+  }
+  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  g_dir = bench::MakeBenchDir("trawl-window-bench");
+  if (g_dir.empty()) return 1;
+  for (long n : g_sizes) {
+    benchmark::RegisterBenchmark("Load(bare)", LoadBare)
+        ->Arg(n)
+        ->Iterations(n >= 1000000 ? 1 : 3)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("Load", LoadInWindow)
+        ->Arg(n)
+        ->Iterations(n >= 1000000 ? 1 : 3)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("MonitorWalk", MonitorWalk)->Arg(n)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("ResetWalk", ResetWalk)->Arg(n)->Iterations(1)->UseManualTime();
+  }
+  if (g_bigPage) benchmark::RegisterBenchmark("Scan", Scan)->Iterations(3)->UseManualTime();
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  g_window.reset();
+  g_bareDoc.reset();
+  PrintSummary();
+  std::error_code ec;
+  std::filesystem::remove_all(g_dir, ec);
+  return 0;
+}

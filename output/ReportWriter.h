@@ -1,0 +1,53 @@
+// The write step: the results table written to one output file, either an HTML page that
+// lists results as links under subject and status headings, or a plain list of addresses,
+// one per line. The section's filter flags and grouping keys (output/ReportLayout.h) say
+// which results, in which order, under which headings; a temporary index over the table
+// does the choosing and ordering, and is removed again after the write.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace results {
+class ResultsTable;
+}
+
+// Output kinds of a run-preference section, by bit: an HTML page to the HTML file (2) or
+// to a dated file (4), or the address list to the URL file (8). 0 writes nothing.
+constexpr int kOutputNothing = 0;
+constexpr int kOutputHtmlFile = 2;
+constexpr int kOutputDatedHtml = 4;
+constexpr int kOutputUrlList = 8;
+
+// An HTML kind: bit 2 or 4 set.
+inline bool IsHtmlOutput(int kind) { return (kind & (kOutputHtmlFile | kOutputDatedHtml)) != 0; }
+
+struct ReportRequest {
+  std::string projectPath;  // the project file: the section's layout and Settings/HREF
+  std::string section;      // "U" or "W"
+  std::string title;        // the project's title, shown as the page's title and heading
+  int outputKind = kOutputNothing;
+  std::string outputPath;                  // the file to write; empty: nothing is written
+  results::ResultsTable* table = nullptr;  // null (or a table without data): no result lines
+  // Selected only: the record numbers (decimal text) of the Results pane's selected lines.
+  // Null: every result.
+  const std::unordered_set<std::string>* selected = nullptr;
+};
+
+// Writes the report the request describes, replacing the file. Nothing is written (and
+// nothing shown) when the kind is 0 or the path is empty. A file that cannot be created
+// shows its path and the cause with the caption "Couldn't open for WRITE" and writes
+// nothing; a write that fails later shows "Couldn't write" with the path and the cause.
+// Reads the table, never changes it; its record pointer and selected tag are where they
+// were afterwards. An index the engine cannot build is reported by the engine; the page
+// then has its header and footer and no result lines.
+void WriteReport(const ReportRequest& request);
+
+// A title as a result line shows it: '<', '>' and '"' as &lt; &gt; &quot;, all else
+// byte for byte (entities already in it are kept as they are).
+std::string EscapeReportTitle(std::string_view title);
+// An address as a result line writes it: blanks and other control characters, '<', '>',
+// '"' and '\'' as percent escapes (%20, %3C, ...), all else byte for byte. So the address
+// can neither end the unquoted HREF attribute nor open or close a tag.
+std::string EscapeReportAddress(std::string_view address);

@@ -1,0 +1,259 @@
+// The written report over a real results table: the index expressions, the page byte for
+// byte for each layout, the address list, duplicates, selected results, titles and
+// addresses that hold markup, and the files a write leaves behind (none but its own).
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "output/HomePage.h"
+#include "output/ReportLayout.h"
+#include "output/ReportWriter.h"
+#include "platform/Profile.h"
+#include "platform/ProgramPaths.h"
+#include "support/TableFixture.h"
+
+namespace {
+
+using testsupport::WantedResult;
+
+struct ExpressionCase {
+  const char* name;
+  std::map<std::string, std::string> keys;  // of section W
+  const char* sort;
+  const char* filter;
+};
+
+const ExpressionCase kExpressionCases[] = {
+    {"defaults", {}, "SUBJECT+STAT+TITLE", "STAT#'O'.AND.STAT#'R'.AND. .NOT. DELETED()"},
+    {"status first, by date",
+     {{"PSubj", "0"}, {"PType", "1"}, {"SSubj", "1"}, {"SType", "0"}, {"ByDate", "1"}},
+     "STAT+SUBJECT+STR(TAGGED,10,0)",
+     "STAT#'O'.AND.STAT#'R'.AND. .NOT. DELETED()"},
+    {"no grouping, every status",
+     {{"PSubj", "0"}, {"SType", "0"}, {"Old", "1"}, {"Rejects", "1"}},
+     "TITLE",
+     ".NOT. DELETED()"},
+    {"every exclusion",
+     {{"New", "0"},
+      {"Modified", "0"},
+      {"ExMonitored", "1"},
+      {"ExNonMonitored", "1"},
+      {"ExViewed", "1"},
+      {"ExNonViewed", "1"}},
+     "SUBJECT+STAT+TITLE",
+     "STAT#'N'.AND.STAT#'M'.AND.STAT#'O'.AND.STAT#'R'.AND.TYPE#'N'.AND.TYPE#'D'.AND.VIEWED#'Y'.AND."
+     "VIEWED#'N'.AND. .NOT. DELETED()"},
+    // Any number that is not 0 is on.
+    {"flags as numbers",
+     {{"PSubj", "7"}, {"SType", "0"}, {"PType", "-1"}, {"Old", "2"}},
+     "SUBJECT+STAT+TITLE",
+     "STAT#'R'.AND. .NOT. DELETED()"},
+};
+
+class ReportTest : public testsupport::TableProject {
+ protected:
+  void SetUp() override {
+    TableProject::SetUp();
+    Open();
+    output = dataDir + "/CURRENT.HTM";
+  }
+  void Keys(const std::map<std::string, std::string>& keys) {
+    for (const auto& [key, value] : keys)
+      ASSERT_TRUE(platform::WriteProfileString(projectPath, "W", key, value));
+  }
+  std::string Write(int kind = kOutputHtmlFile, const std::unordered_set<std::string>* selected = nullptr) {
+    ReportRequest request;
+    request.projectPath = projectPath;
+    request.section = "W";
+    request.title = "Results";
+    request.outputKind = kind;
+    request.outputPath = output;
+    request.table = &Table();
+    request.selected = selected;
+    WriteReport(request);
+    return testsupport::Exists(output) ? testsupport::ReadFile(output) : "(no file)";
+  }
+  static std::string Page(const std::string& body) {
+    return "<HTML>\n<HEAD>\n<TITLE>Results</TITLE>\n<H1><CENTER>Results</CENTER></H1>\n</HEAD>\n<BODY>\n" +
+           body + "<HR>" + kReportCreditLine + "</BODY>\n</HTML>\n";
+  }
+  static std::string Item(const std::string& url, const std::string& title) {
+    return "<LI><A HREF=" + url + ">" + title + "</A></LI>\n";
+  }
+  static std::string Line(const std::string& url, const std::string& title) {
+    return "<A HREF=" + url + ">" + title + "</A><BR>\n";
+  }
+  std::string output;
+};
+
+TEST_F(ReportTest, IndexExpressionsFollowTheSection) {
+  for (const ExpressionCase& c : kExpressionCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::RemoveProfileSection(projectPath, "W"));
+    Keys(c.keys);
+    results::FilterSettings filter;
+    results::LoadFilterSettings(projectPath, "W", filter);
+    ReportGrouping grouping;
+    LoadReportGrouping(projectPath, "W", grouping);
+    EXPECT_EQ(ReportSortExpression(grouping, filter), c.sort);
+    EXPECT_EQ(ReportFilterExpression(filter), c.filter);
+  }
+}
+
+// With every default: one subject, its Modified result, then its New ones by title.
+TEST_F(ReportTest, DefaultLayoutByteForByte) {
+  Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
+  Add({"Java", "Web", "Changed", "http://c.example/", 'M'});
+  Add({"Java", "News", "Alpha", "http://a.example/", 'N'});
+  Add({"Java", "Web", "Gone", "http://gone.example/", 'O'});
+  EXPECT_EQ(Write(), Page("<H2>Java</H2><UL><H3>Modified</H3><UL>" + Item("http://c.example/", "Changed") +
+                          "</UL><H3>New</H3><UL>" + Item("http://a.example/", "Alpha") +
+                          Item("http://b.example/", "Beta") + "</UL></UL>"));
+}
+
+struct LayoutCase {
+  const char* name;
+  std::map<std::string, std::string> keys;
+  std::string body;
+};
+
+TEST_F(ReportTest, LayoutsGroupOrderAndLeaveOut) {
+  Add({"Cars", "Web", "Zebra", "http://z.example/", 'N', 'N', 'N', 300});
+  Add({"Cars", "Web", "Apple", "http://a.example/", 'M', 'D', 'Y', 200});
+  Add({"Boats", "Web", "Mango", "http://m.example/", 'N', 'N', 'Y', 100});
+  Add({"Boats", "News", "Mango", "http://same.example/", 'N', 'D', 'N', 400});
+  Add({"Boats", "News", "Kiwi", "http://same.example/", 'O', 'N', 'N', 500});
+  Add({"Cars", "News", "Pear", "http://p.example/", 'R', 'N', 'N', 600});
+  // A deleted result never appears, whatever the filter includes.
+  Add({"Cars", "Web", "Deleted", "http://d.example/", 'N'});
+  ASSERT_TRUE(Table().GoTo(7));
+  ASSERT_TRUE(Table().Data()->Delete().ok());
+
+  const LayoutCase cases[] = {
+      // A secondary key orders without its primary, but heads nothing.
+      {"no primary grouping: line breaks, no headings",
+       {{"PSubj", "0"}, {"SType", "0"}, {"SSubj", "1"}},
+       Line("http://m.example/", "Mango") + Line("http://same.example/", "Mango") +
+           Line("http://a.example/", "Apple") + Line("http://z.example/", "Zebra")},
+      {"status, then subject",
+       {{"PSubj", "0"}, {"PType", "1"}, {"SSubj", "1"}, {"SType", "0"}},
+       "<H2>Modified</H2><UL><H3>Cars</H3><UL>" + Item("http://a.example/", "Apple") +
+           "</UL></UL><H2>New</H2><UL><H3>Boats</H3><UL>" + Item("http://m.example/", "Mango") +
+           Item("http://same.example/", "Mango") + "</UL><H3>Cars</H3><UL>" +
+           Item("http://z.example/", "Zebra") + "</UL></UL>"},
+      {"subject only, by date, every status",
+       {{"SType", "0"}, {"ByDate", "1"}, {"Old", "1"}, {"Rejects", "1"}, {"ExDupURLs", "0"}},
+       "<H2>Boats</H2><UL>" + Item("http://m.example/", "Mango") + Item("http://same.example/", "Mango") +
+           Item("http://same.example/", "Kiwi") + "</UL><H2>Cars</H2><UL>" +
+           Item("http://a.example/", "Apple") + Item("http://z.example/", "Zebra") +
+           Item("http://p.example/", "Pear") + "</UL>"},
+      {"duplicate addresses: the first in report order",
+       {{"SType", "0"}, {"Old", "1"}},
+       "<H2>Boats</H2><UL>" + Item("http://same.example/", "Kiwi") + Item("http://m.example/", "Mango") +
+           "</UL><H2>Cars</H2><UL>" + Item("http://a.example/", "Apple") +
+           Item("http://z.example/", "Zebra") + "</UL>"},
+      {"duplicate titles, not addresses",
+       {{"SType", "0"}, {"ExDupTitles", "1"}, {"ExDupURLs", "0"}},
+       "<H2>Boats</H2><UL>" + Item("http://m.example/", "Mango") + "</UL><H2>Cars</H2><UL>" +
+           Item("http://a.example/", "Apple") + Item("http://z.example/", "Zebra") + "</UL>"},
+      {"monitored and viewed left out",
+       {{"PSubj", "0"}, {"SType", "0"}, {"ExMonitored", "1"}, {"ExViewed", "1"}},
+       Line("http://z.example/", "Zebra")},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::RemoveProfileSection(projectPath, "W"));
+    Keys(c.keys);
+    EXPECT_EQ(Write(), Page(c.body));
+  }
+}
+
+TEST_F(ReportTest, AddressListHasOnlyAddressesWithCrLf) {
+  Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
+  Add({"Java", "Web", "Alpha", "http://a.example/", 'N'});
+  Add({"Java", "News", "Alpha again", "http://a.example/", 'N'});
+  output = dataDir + "/URLLIST.TXT";
+  EXPECT_EQ(Write(kOutputUrlList), "http://a.example/\r\nhttp://b.example/\r\n");
+  // Kind 0 and kinds without a known bit write no file at all.
+  for (int kind : {kOutputNothing, 1, 16}) {
+    output = dataDir + "/NONE" + std::to_string(kind);
+    EXPECT_EQ(Write(kind), "(no file)") << kind;
+  }
+}
+
+TEST_F(ReportTest, SelectedOnlyMatchesWholeRecordNumbers) {
+  for (int i = 1; i <= 123; ++i)
+    Add({"Java", "Web", "Result " + std::to_string(i), "http://r.example/" + std::to_string(i), 'N'});
+  ASSERT_TRUE(platform::WriteProfileString(projectPath, "W", "SType", "0"));
+  const std::unordered_set<std::string> twelve{"12"};
+  EXPECT_EQ(Write(kOutputHtmlFile, &twelve),
+            Page("<H2>Java</H2><UL>" + Item("http://r.example/12", "Result 12") + "</UL>"));
+  const std::unordered_set<std::string> none;
+  EXPECT_EQ(Write(kOutputHtmlFile, &none), Page(""));
+}
+
+// A title or address cannot open or close a tag or add an attribute; entities already in a
+// title stay as they are, and the longest values the table holds come out whole.
+TEST_F(ReportTest, MarkupInTitlesAndAddressesIsWrittenAsText) {
+  const std::string longTitle(80, 't');
+  const std::string longUrl = "http://long.example/" + std::string(220, 'u');
+  Add({"Java", "Web", "<script>alert(\"x\")</script> &amp; more", "http://x.example/a b\"<c>'d", 'N'});
+  Add({"Java", "Web", longTitle, longUrl, 'N'});
+  ASSERT_TRUE(platform::WriteProfileString(projectPath, "W", "SType", "0"));
+  EXPECT_EQ(Write(), Page("<H2>Java</H2><UL>" +
+                          Item("http://x.example/a%20b%22%3Cc%3E%27d",
+                               "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; more") +
+                          Item(longUrl, longTitle) + "</UL>"));
+}
+
+TEST_F(ReportTest, SettingsHrefReplacesTheCreditLine) {
+  ASSERT_TRUE(
+      platform::WriteProfileString(projectPath, "Settings", "HREF", "<A HREF=http://me.example/>Me</A>"));
+  const std::string page = Write();
+  EXPECT_EQ(page.substr(page.find("<HR>")), "<HR><A HREF=http://me.example/>Me</A></BODY>\n</HTML>\n");
+}
+
+std::vector<std::string> TempNames() {
+  std::vector<std::string> names;
+  const std::string dir = platform::PrivateTempDir();
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind("~RP", 0) == 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// The write only reads the table: the files are the same afterwards, the record pointer
+// and the selected tag where they were, and the temporary index is gone.
+TEST_F(ReportTest, LeavesTheTableAsItWasAndNoIndexBehind) {
+  Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
+  Add({"Java", "Web", "Alpha", "http://a.example/", 'M'});
+  xbase::Table* data = Table().Data();
+  ASSERT_TRUE(data->SelectTag(Table().TagOf(results::kTitlTag)).ok());
+  ASSERT_TRUE(data->Go(2).ok());
+  ASSERT_TRUE(data->Flush().ok());
+  const std::string dbf = testsupport::ReadFile(dataDir + "/RESULTS.DBF");
+  const std::string cdx = testsupport::ReadFile(dataDir + "/RESULTS.CDX");
+  Write();
+  EXPECT_EQ(data->RecNo(), 2u);
+  EXPECT_EQ(data->SelectedTag(), Table().TagOf(results::kTitlTag));
+  ASSERT_TRUE(data->Flush().ok());
+  EXPECT_EQ(testsupport::ReadFile(dataDir + "/RESULTS.DBF"), dbf);
+  EXPECT_EQ(testsupport::ReadFile(dataDir + "/RESULTS.CDX"), cdx);
+  EXPECT_EQ(TempNames(), std::vector<std::string>{});
+}
+
+TEST_F(ReportTest, AnOutputFileThatCannotBeMadeIsReported) {
+  Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
+  output = dataDir + "/NO SUCH DIR/CURRENT.HTM";
+  EXPECT_EQ(Write(), "(no file)");
+  EXPECT_EQ(ui.MessageLines(),
+            std::vector<std::string>{"[Couldn't open for WRITE] " + output + "\nNo such file or directory"});
+}
+
+}  // namespace

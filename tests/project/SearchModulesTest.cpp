@@ -1,0 +1,340 @@
+// Search modules as the program calls them: finding them in the program directory, their
+// names and descriptions, a module's own dialog and its general search, with every
+// message of a module that fails, against modules the tests build and files that are none.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Profile.h"
+#include "platform/ProfileFaults.h"
+#include "project/GeneralSearch.h"
+#include "project/ModuleDialog.h"
+#include "project/SearchModule.h"
+#include "project/SelectSearch.h"
+#include "support/ModuleFixture.h"
+#include "support/ScriptedInteraction.h"
+
+namespace {
+
+using testsupport::InstallModules;
+using testsupport::ProgramDir;
+using testsupport::TestModulePath;
+
+std::vector<std::string> Lines(const testsupport::ScriptedInteraction& ui) { return ui.MessageLines(); }
+
+class SearchModulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    subjectFile = dir + "/CARS1.TPK";
+    testsupport::WriteFile(subjectFile, "[Header]\r\nTitle=Cars\r\n");
+    InstallModules({});
+  }
+  std::string Key(int number, const char* key) {
+    return platform::GetProfileString(subjectFile, std::to_string(number), key, "", 2047);
+  }
+  testsupport::ScriptedInteraction ui;
+  std::string dir, subjectFile;
+};
+
+TEST_F(SearchModulesTest, ListingKeepsTheModulesThatNameThemselvesInListingOrder) {
+  const std::vector<std::string> paths = InstallModules({{TestModulePath("good"), "good.QMX"},
+                                                         {TestModulePath("emptyname"), "emptyname.QMX"},
+                                                         {TestModulePath("partial"), "partial.QMX"},
+                                                         {TestModulePath("unterminated"), "unterminated.QMX"},
+                                                         {TestModulePath("noname"), "noname.QMX"},
+                                                         {TestModulePath("good"), "lower.qmx"}});
+  const std::string home = ProgramDir();
+  testsupport::WriteFile(home + "/EMPTY.QMX", "");
+  testsupport::WriteFile(home + "/TEXT.QMX", "[Header]\r\nTitle=not a library\r\n");
+  testsupport::WriteFile(home + "/ARM.QMX", testsupport::ForeignElfHeader());
+  testsupport::WriteFile(home + "/README.TXT", "not a module name");
+  (void)system(("mkdir -p '" + home + "/FOLDER.QMX'").c_str());
+
+  SelectSearchValues values;
+  ListModules(values);
+  EXPECT_EQ(values.names,
+            (std::vector<std::string>{"Test Module", "Test Module", "Partial", std::string(39, 'N')}));
+  EXPECT_EQ(values.paths, (std::vector<std::string>{paths[0], paths[5], paths[2], paths[3]}));
+  EXPECT_EQ(Lines(ui), (std::vector<std::string>{
+                           "[hInst is 11.] " + home + "/ARM.QMX",
+                           "[hInst is 11.] " + home + "/EMPTY.QMX",
+                           "[hInst is 11.] " + home + "/TEXT.QMX",
+                           "[Error] GETSEARCHNAME does not respond",
+                           "[Error] The GETSEARCHNAME failed.",
+                       }));
+  for (const auto& m : ui.messages) EXPECT_EQ(m.owner, platform::Owner::kNone);
+}
+
+TEST_F(SearchModulesTest, AProgramDirectoryThatCannotBeListedIsSaid) {
+  const char* saved = getenv("TRAWL_HOME");
+  const std::string home = saved;
+  setenv("TRAWL_HOME", (dir + "/missing").c_str(), 1);
+  EXPECT_TRUE(ListModuleFiles().empty());
+  setenv("TRAWL_HOME", home.c_str(), 1);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "Error");
+  EXPECT_NE(ui.messages[0].text.find(dir + "/missing"), std::string::npos) << ui.messages[0].text;
+}
+
+TEST_F(SearchModulesTest, DescriptionsAndTheirStandIns) {
+  struct Case {
+    std::string path;
+    const char* description;
+    std::vector<std::string> messages;
+  };
+  const std::string gone = ProgramDir() + "/gone.QMX";
+  const Case cases[] = {
+      {TestModulePath("good"), "Searches nothing: a module for the tests.", {}},
+      {TestModulePath("partial"), "No Description Available", {}},
+      {TestModulePath("emptyname"), "Description not loaded", {}},
+      {TestModulePath("unterminated"), "Empty Description", {}},
+      {gone, "as before", {"[hInst is 2] " + gone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ui.messages.clear();
+    SelectSearchValues values;
+    values.names = {"a module"};
+    values.paths = {c.path};
+    values.selected = 0;
+    values.description = "as before";
+    ShowModuleDescription(values);
+    EXPECT_EQ(values.description, c.description);
+    EXPECT_EQ(Lines(ui), c.messages);
+  }
+  // Nothing selected: nothing happens.
+  SelectSearchValues none;
+  none.paths = {TestModulePath("good")};
+  ShowModuleDescription(none);
+  EXPECT_EQ(none.description, "");
+}
+
+TEST_F(SearchModulesTest, AModulesDialogRecordsTheModuleOnlyWhenItWroteTheSearch) {
+  int owner = 0;
+  struct Case {
+    const char* name;
+    std::string module;
+    int number;
+    platform::Answer answer;  // to the good module's question
+    int16_t result;
+    std::vector<std::string> messages;
+    bool written;
+  };
+  const std::string missing = dir + "/missing.QMX";
+  const Case cases[] = {
+      {"accepted",
+       TestModulePath("good"),
+       3,
+       platform::kAnswerYes,
+       1,
+       {"[Test module] Accept the search?"},
+       true},
+      {"cancelled",
+       TestModulePath("good"),
+       4,
+       platform::kAnswerNo,
+       2,
+       {"[Test module] Accept the search?"},
+       false},
+      {"no such file", missing, 5, platform::kAnswerYes, 0, {"[hInst is 2] " + missing}, false},
+      {"no dialog",
+       TestModulePath("partial"),
+       6,
+       platform::kAnswerYes,
+       0,
+       {"[Error] The DOSEARCHDIALOG failed."},
+       false},
+      {"section 0",
+       TestModulePath("good"),
+       0,
+       platform::kAnswerYes,
+       0,
+       {"[Error] Can't add section 0"},
+       false},
+      {"accepted, nothing written",
+       TestModulePath("emptyname"),
+       7,
+       platform::kAnswerYes,
+       0,
+       {"[Error] The search module accepted, but no search was written to\n" + subjectFile},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.messages.clear();
+    ui.answers = {c.answer};
+    EXPECT_EQ(RunModuleDialog(&owner, c.module, subjectFile, c.number), c.result);
+    EXPECT_EQ(Lines(ui), c.messages);
+    EXPECT_EQ(Key(c.number, "DLL"), c.written ? c.module : "");
+    EXPECT_EQ(SearchSectionPresent(subjectFile, c.number), c.written);
+  }
+  // The module got the owner; "Can't add section 0" stood over it too.
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%p", static_cast<void*>(&owner));
+  EXPECT_EQ(Key(3, "Owner"), shown);
+  ui.messages.clear();
+  ui.answers = {platform::kAnswerYes};
+  (void)RunModuleDialog(&owner, TestModulePath("good"), subjectFile, 0);
+  EXPECT_EQ(ui.messages.back().ownerWindow, &owner);
+}
+
+TEST_F(SearchModulesTest, AModuleKeyThatCannotBeWrittenLeavesTheSearch) {
+  int renames = 0;
+  // The module's own write goes through; the program's DLL write after it fails.
+  platform::SetProfileFaultForTesting([&renames](platform::ProfileStep step) {
+    return step == platform::ProfileStep::kRename && ++renames == 2;
+  });
+  ui.answers = {platform::kAnswerYes};
+  EXPECT_EQ(RunModuleDialog(nullptr, TestModulePath("good"), subjectFile, 2), 1);
+  platform::SetProfileFaultForTesting(nullptr);
+  EXPECT_EQ(Lines(ui),
+            (std::vector<std::string>{"[Test module] Accept the search?",
+                                      "[Limit Exceeded] Too many searches.  Windows limits exceeded."}));
+  EXPECT_EQ(Key(2, "Title"), "Test search 2");
+  EXPECT_EQ(Key(2, "DLL"), "");
+}
+
+TEST_F(SearchModulesTest, GeneralSearchesByModule) {
+  struct Case {
+    const char* name;
+    std::string module;
+    const char* keywords;
+    int16_t result;
+    std::vector<std::string> messages;
+    const char* title;     // of the search made; "" none
+    const char* creating;  // the status line's "Creating search for" text; "" none
+  };
+  const std::string missing = dir + "/missing.QMX";
+  const Case cases[] = {
+      {"good", TestModulePath("good"), "red cars", 1, {}, "Test-red cars", "Creating search for Test Module"},
+      {"no name",
+       TestModulePath("noname"),
+       "red cars",
+       1,
+       {"[Error] The GETSEARCHNAME failed."},
+       "NoName-red cars",
+       ""},
+      {"makes none", TestModulePath("emptyname"), "red cars", 0, {}, "", ""},
+      {"no ISGENERALSEARCH",
+       TestModulePath("partial"),
+       "red cars",
+       0,
+       {"[Error] The ISGENERALSEARCH failed."},
+       "",
+       ""},
+      {"no DOGENERALSEARCH",
+       TestModulePath("unterminated"),
+       "red cars",
+       0,
+       {"[Error] The DOGENERALSEARCH failed."},
+       "",
+       ""},
+      {"no file", missing, "red cars", 0, {"[hInst is 2] " + missing}, "", ""},
+      {"writes nothing",
+       TestModulePath("noname"),
+       "write nothing",
+       0,
+       {"[Error] The GETSEARCHNAME failed.",
+        "[Error] The search for " + TestModulePath("noname") + " could not be written to\n" + subjectFile},
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.messages.clear();
+    ui.statusMessages.clear();
+    std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
+    const int16_t expected = subject->NextSearchNumber();
+    char keywords[kKeywordsBuffer] = {};
+    std::snprintf(keywords, sizeof keywords, "%s", c.keywords);
+    int16_t number = 0;
+    EXPECT_EQ(RunGeneralSearch(c.module, *subject, "Cars", keywords, true, &number), c.result);
+    EXPECT_EQ(Lines(ui), c.messages);
+    ASSERT_FALSE(ui.statusMessages.empty());
+    EXPECT_EQ(ui.statusMessages.back(), "Wyz Complete");
+    if (*c.creating) EXPECT_EQ(ui.statusMessages.front(), c.creating);
+    if (c.result == 1) {
+      EXPECT_EQ(number, expected);
+      EXPECT_EQ(Key(number, "Title"), c.title);
+      EXPECT_EQ(Key(number, "DLL"), c.module);
+    } else {
+      EXPECT_FALSE(SearchSectionPresent(subjectFile, expected));
+    }
+  }
+  // The unterminated name is read within its buffer only.
+  ui.statusMessages.clear();
+  std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
+  char keywords[kKeywordsBuffer] = "x";
+  int16_t number = 0;
+  (void)RunGeneralSearch(TestModulePath("unterminated"), *subject, "Cars", keywords, true, &number);
+  EXPECT_EQ(ui.statusMessages.front(), "Creating search for " + std::string(39, 'N'));
+}
+
+// Select A Search, driven as a person would: the list, a selection, Create Search...
+// twice with a cancelled module dialog between, a double click, Close.
+TEST_F(SearchModulesTest, SelectASearchMakesSearchesInConsecutiveSections) {
+  InstallModules({{TestModulePath("partial"), "A.QMX"}, {TestModulePath("good"), "B.QMX"}});
+  testsupport::WriteFile(subjectFile, "[Header]\r\nTitle=Cars\r\n[1]\r\nTitle=One\r\n[7]\r\nTitle=Seven\r\n");
+  std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
+  subject->m_nSectionCounter = 8;  // as the caller reserves it
+  int window = 0;
+  std::vector<std::string> shownDescriptions;
+  ui.onDialog = [&](platform::DialogRequest& request) -> std::optional<int> {
+    EXPECT_EQ(request.name, "SELSRCH");
+    EXPECT_EQ(request.values["caption"], "Add Search for Cars");
+    EXPECT_EQ(request.values["1000"], "Partial\nTest Module");
+    EXPECT_EQ(request.values["1000.sel"], "0");
+    shownDescriptions.push_back(request.values["1002"]);
+    auto report = [&](platform::DialogEvent::Kind kind, const char* control) {
+      return request.onEvent({kind, control}, request, &window);
+    };
+    request.values["1000.sel"] = "1";
+    EXPECT_EQ(report(platform::DialogEvent::kSelectionChanged, "1000"), platform::kDialogStaysOpen);
+    shownDescriptions.push_back(request.values["1002"]);
+    ui.answers = {platform::kAnswerYes, platform::kAnswerNo, platform::kAnswerYes};
+    EXPECT_EQ(report(platform::DialogEvent::kClicked, "1"), platform::kDialogStaysOpen);
+    EXPECT_EQ(report(platform::DialogEvent::kClicked, "1"), platform::kDialogStaysOpen);  // cancelled
+    EXPECT_EQ(report(platform::DialogEvent::kDoubleClicked, "1000"), platform::kDialogStaysOpen);
+    return report(platform::DialogEvent::kClicked, "2");
+  };
+  EXPECT_EQ(SelectSearchDialog(*subject), 2);
+  EXPECT_EQ(shownDescriptions, (std::vector<std::string>{"No Description Available",
+                                                         "Searches nothing: a module for the tests."}));
+  ASSERT_EQ(subject->m_searches.size(), 4u);
+  EXPECT_EQ(subject->m_searches[2]->m_nNumber, 8);
+  EXPECT_EQ(subject->m_searches[2]->m_szTitle, "Test search 8");
+  EXPECT_EQ(subject->m_searches[3]->m_nNumber, 9);
+  EXPECT_EQ(subject->m_searches[3]->m_szTitle, "Test search 9");
+  EXPECT_EQ(subject->m_nSectionCounter, 10);
+  EXPECT_EQ(Key(8, "DLL"), ProgramDir() + "/B.QMX");
+  EXPECT_EQ(Key(9, "DLL"), ProgramDir() + "/B.QMX");
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%p", static_cast<void*>(&window));
+  EXPECT_EQ(Key(8, "Owner"), shown);  // the module's dialog stood over Select A Search
+  EXPECT_FALSE(SearchSectionPresent(subjectFile, 10));
+}
+
+TEST_F(SearchModulesTest, SelectASearchWithoutModulesDoesNothing) {
+  std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
+  ui.onDialog = [&](platform::DialogRequest& request) -> std::optional<int> {
+    EXPECT_EQ(request.values["1000"], "");
+    EXPECT_EQ(request.values["1000.sel"], "-1");
+    EXPECT_EQ(request.values["1002"], "");
+    EXPECT_EQ(request.onEvent({platform::DialogEvent::kClicked, "1"}, request, nullptr),
+              platform::kDialogStaysOpen);
+    return platform::kAnswerCancel;  // closed
+  };
+  EXPECT_EQ(SelectSearchDialog(*subject), platform::kAnswerCancel);
+  EXPECT_TRUE(subject->m_searches.empty());
+  EXPECT_TRUE(ui.messages.empty());
+  // A dialog that cannot be made says so.
+  ui.onDialog = [](platform::DialogRequest&) -> std::optional<int> { return -1; };
+  EXPECT_EQ(SelectSearchDialog(*subject), -1);
+  EXPECT_EQ(Lines(ui), std::vector<std::string>{"[ Cannot Create Dialog Box] SELSRCH"});
+}
+
+}  // namespace
