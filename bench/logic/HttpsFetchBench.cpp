@@ -6,6 +6,7 @@
 //   Small/curl-each   the same with one curl process per page
 //   Small/curl-one    the same with one curl process for all (nginx closes every connection,
 //                     so each page is a new handshake; curl resumes its TLS sessions)
+//   Small/curl-fresh  the same with --no-sessionid: a full handshake each, as ours
 //   Checksum/markup   the content watch's checksum of a 10 MB HTML page in memory
 //   Checksum/bytes    the same page counted as bytes (a page that is no markup)
 //   Checksum/file     ReadPageContent of a 10 MB saved response (reading the file included)
@@ -189,9 +190,10 @@ void SmallCurlEach(benchmark::State& state) {
   }
 }
 
-void SmallCurlOne(benchmark::State& state) {
+void SmallCurlOne(benchmark::State& state, bool resume) {
   // One process, every address once, every page into the same file.
   std::vector<std::string> argv = {"curl", "-s", "--cacert", g_ca};
+  if (!resume) argv.push_back("--no-sessionid");
   for (int i = 0; i < g_smallFetches; ++i) {
     argv.push_back("-o");
     argv.push_back(g_dir + "/curl-one.tmp");
@@ -203,7 +205,8 @@ void SmallCurlOne(benchmark::State& state) {
       state.SkipWithError("curl failed");
       return;
     }
-    Record(state, "Small/curl-one", g_smallFetches, bench::Seconds(start), "pages/s");
+    Record(state, resume ? "Small/curl-one" : "Small/curl-fresh", g_smallFetches, bench::Seconds(start),
+           "pages/s");
   }
 }
 
@@ -236,7 +239,8 @@ void Register() {
   // The small fetches first: the writeback of the large pages' files would slow them.
   for (auto* b : {benchmark::RegisterBenchmark("Small/Trawl", SmallTrawl),
                   benchmark::RegisterBenchmark("Small/curl-each", SmallCurlEach),
-                  benchmark::RegisterBenchmark("Small/curl-one", SmallCurlOne),
+                  benchmark::RegisterBenchmark("Small/curl-one", SmallCurlOne, true),
+                  benchmark::RegisterBenchmark("Small/curl-fresh", SmallCurlOne, false),
                   benchmark::RegisterBenchmark("Checksum/markup", ChecksumInMemory, true),
                   benchmark::RegisterBenchmark("Checksum/bytes", ChecksumInMemory, false),
                   benchmark::RegisterBenchmark("Checksum/file", ChecksumFile),
