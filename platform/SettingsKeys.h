@@ -34,6 +34,13 @@ inline constexpr SettingKey kMaxPageLinks{"Network", "MaxPageLinks", "100000", 1
 inline constexpr SettingKey kBrowser{"Options", "Browser", "", 511};  // %b of run lines; empty: xdg-open
 // The same key as kRegEMail, read as the address itself (%e of run lines): empty when missing.
 inline constexpr SettingKey kRegEMailAddress{"Reg", "RegEMail", "", 254};
+// HTTPS: a PEM file or hashed directory of CA certificates trusted besides the system's
+// store, and the check of server certificates ("0" turns it off for the installation).
+inline constexpr SettingKey kTrustedCA{"Network", "TrustedCA", "", 1023};
+inline constexpr SettingKey kVerifyCertificates{"Network", "VerifyCertificates", "1", 11};
+// A monitored page without Last-Modified is compared by its visible text (1) or not
+// monitored (0).
+inline constexpr SettingKey kContentWatch{"Monitor", "ContentWatch", "0", 11};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};

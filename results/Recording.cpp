@@ -27,7 +27,8 @@ void AssignAll(const ResultRecord& record, ResultsTable& table) {
   (void)table.FieldOf(kGather).Assign(CodeText(record.Gather()));
   (void)table.FieldOf(kStat).Assign(CodeText(record.Status()));
   (void)table.FieldOf(kViewed).Assign(CodeText(record.Viewed()));
-  (void)table.FieldOf(kCrc).AssignInt(record.Crc());
+  // The field holds the checksum's 32 bits as an unsigned number (at most ten digits).
+  (void)table.FieldOf(kCrc).AssignInt(static_cast<long>(static_cast<uint32_t>(record.Crc())));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The HTTP/1.0 client of a search run over POSIX sockets: connect, send one request, stream
-// the response into the page file chunk by chunk. Every wait is cut into short slices with
-// pending window messages dispatched between them, and ends after the settings file's
-// time-out without progress.
+// The HTTP/1.0 client of a search run over POSIX sockets, and over TLS for https
+// (search/SecureConnection.h): connect, send one request, stream the response into the page
+// file chunk by chunk. Every wait is cut into short slices with pending window messages
+// dispatched between them, and ends after the settings file's time-out without progress.
 #include "search/HttpClient.h"
 
 #include <arpa/inet.h>
@@ -30,6 +30,8 @@
 #include "platform/Utf8.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
+#include "search/SecureConnection.h"
+#include "search/SocketWait.h"
 
 namespace {
 
@@ -37,21 +39,13 @@ int g_startCount = 0;
 
 constexpr size_t kMaxHostBytes = 255;
 constexpr size_t kChunkBytes = 5000;
-// The longest single wait between two dispatches of window messages.
-constexpr int kSliceMs = 10;
-
 const char kProductToken[] = "Trawl Jr. 16";
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds a connect, send or receive may go without progress; read at every wait.
-std::chrono::milliseconds NoProgressLimit() {
-  long seconds = ReadSettingNumber(platform::settings::kNetworkTimeout);
-  if (seconds <= 0) seconds = std::strtol(platform::settings::kNetworkTimeout.defaultValue, nullptr, 10);
-  return std::chrono::seconds(seconds);
-}
-
-enum class WaitResult { kReady, kTimedOut, kStopped, kFailed };
+using socketwait::Clock;
+using socketwait::kSliceMs;
+using socketwait::NoProgressLimit;
+using socketwait::WaitForSocket;
+using socketwait::WaitResult;
 
 // The fetch whose page file is open: when it began and how much it received, with its
 // bounds, read from the settings file once per fetch.
@@ -66,29 +60,6 @@ FetchBounds g_fetch;
 long long SettingOrDefault(const platform::SettingKey& key) {
   long long value = ReadSettingNumber(key);
   return value > 0 ? value : std::strtoll(key.defaultValue, nullptr, 10);
-}
-
-// Waits until fd is ready for `events`, in slices of at most kSliceMs with pending window
-// messages dispatched between them, for at most the time-out (and never past deadline,
-// when given). With a run, its Stop request seen between slices ends the wait. On kFailed
-// errno holds the poll error.
-WaitResult WaitForSocket(int fd, short events, const RunContext* run,
-                         std::optional<Clock::time_point> hardDeadline = std::nullopt) {
-  const Clock::time_point start = Clock::now();
-  // Most waits end within their first slice: the settings file is read only for the
-  // others, not once per chunk of a fast page.
-  std::optional<Clock::time_point> deadline;
-  for (;;) {
-    pollfd p{fd, events, 0};
-    int ready = poll(&p, 1, kSliceMs);
-    if (ready > 0) return WaitResult::kReady;  // errors and hang-ups show in the next call
-    if (ready < 0 && errno != EINTR) return WaitResult::kFailed;
-    platform::DispatchPendingMessagesIfDue();
-    if (run && run->StopRequested()) return WaitResult::kStopped;
-    if (!deadline) deadline = start + NoProgressLimit();
-    if (hardDeadline && *hardDeadline < *deadline) deadline = hardDeadline;
-    if (Clock::now() >= *deadline) return WaitResult::kTimedOut;
-  }
 }
 
 // The port of a host text's ":PORT": its leading digits as a 16-bit number (0 when it does
@@ -184,18 +155,24 @@ int ConnectSocket(int fd, const sockaddr_in& address) {
   return error;
 }
 
-// Sends all of bytes, however many calls it takes. 0, or the error number.
-int SendAll(int fd, const std::string& bytes) {
+// What SendAll gives when the run's Stop request ended it.
+constexpr int kSendStopped = -1;
+
+// Sends all of bytes, however many calls it takes. 0, or the error number; with a run,
+// kSendStopped when its Stop request ended a wait.
+int SendAll(int fd, const std::string& bytes, const RunContext* run) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    short waitFor = POLLOUT;
+    ssize_t n = PeerSend(fd, bytes.data() + sent, bytes.size() - sent, waitFor);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      WaitResult wait = WaitForSocket(fd, POLLOUT, nullptr);
+      WaitResult wait = WaitForSocket(fd, waitFor, run);
+      if (wait == WaitResult::kStopped) return kSendStopped;
       if (wait == WaitResult::kFailed) return errno;
       if (wait != WaitResult::kReady) return ETIMEDOUT;
       continue;
@@ -274,7 +251,7 @@ void StopSockets() {
 
 int SocketStartCount() { return g_startCount; }
 
-int OpenConnection(RunContext& run, const std::string& hostText, uint16_t port) {
+int OpenConnection(RunContext& run, const std::string& hostText, uint16_t port, bool secure) {
   std::string host = platform::CutUtf8(hostText, kMaxHostBytes);
   size_t colon = host.rfind(':');
   if (colon != std::string::npos) {
@@ -282,7 +259,10 @@ int OpenConnection(RunContext& run, const std::string& hostText, uint16_t port) 
     host.resize(colon);
     if (!portText.empty()) port = LeadingPort(portText);
   }
-  if (ReadProxy(host, port)) SetStatusText("Using Gateway: " + host + ":" + std::to_string(port));
+  const std::string target = host;
+  const uint16_t targetPort = port;
+  const bool proxied = ReadProxy(host, port);
+  if (proxied) SetStatusText("Using Gateway: " + host + ":" + std::to_string(port));
 
   sockaddr_in address{};
   if (!ResolveHost(host, address.sin_addr)) {
@@ -302,11 +282,17 @@ int OpenConnection(RunContext& run, const std::string& hostText, uint16_t port) 
     close(fd);
     return -1;
   }
+  if (secure && !StartSecureConnection(run, fd, target, targetPort, proxied ? host : std::string())) {
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 
 void CloseConnection(int socket) {
-  if (socket != -1) close(socket);
+  if (socket == -1) return;
+  EndSecureConnection(socket);
+  close(socket);
 }
 
 int SendRequest(RunContext& run, const std::string& scheme, const std::string& server, int socket,
@@ -330,9 +316,12 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
     request += "\r\n";
   }
 
-  int error = SendAll(socket, request);
+  // Only a TLS send can be held up long enough for Stop to matter.
+  int error = SendAll(socket, request, IsSecureConnection(socket) ? &run : nullptr);
+  if (error == kSendStopped) return 0;
   if (error != 0) {
-    WriteLog(run.log, std::to_string(error) + " Error occurred during send().  Query: " + path, kLogError);
+    if (!ReportSecureFailure(run, socket, "send()"))
+      WriteLog(run.log, std::to_string(error) + " Error occurred during send().  Query: " + path, kLogError);
     return -1;
   }
 
@@ -375,7 +364,8 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
   if (bounded && Clock::now() >= g_fetch.deadline) return endFetch(ETIME);
   char buffer[kChunkBytes];
   for (;;) {
-    ssize_t n = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    short waitFor = POLLIN;
+    ssize_t n = PeerReceive(socket, buffer, sizeof buffer, waitFor);
     if (n > 0 && bounded && (g_fetch.bytes += n) > g_fetch.maxBytes) return endFetch(EFBIG);
     if (n > 0) {
       if (!AppendToPage(pageFile, buffer, static_cast<size_t>(n))) {
@@ -395,7 +385,7 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) {
       WaitResult wait =
-          WaitForSocket(socket, POLLIN, &run, bounded ? std::optional(g_fetch.deadline) : std::nullopt);
+          WaitForSocket(socket, waitFor, &run, bounded ? std::optional(g_fetch.deadline) : std::nullopt);
       if (wait == WaitResult::kReady) continue;
       if (wait == WaitResult::kStopped) {
         ClosePageFile(pageFile);
@@ -406,7 +396,8 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
       error = wait == WaitResult::kTimedOut ? ETIMEDOUT : errno;
     }
     ClosePageFile(pageFile);
-    WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
+    if (!ReportSecureFailure(run, socket, "recv()"))
+      WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
     return -1;
   }
 }

@@ -28,8 +28,10 @@ int SocketStartCount();
 
 // Connects to host (at most 255 bytes; a trailing ":PORT" overrides port, a bare ":" keeps
 // it) or to the configured proxy instead. Returns the connected socket, or -1.
-int OpenConnection(RunContext& run, const std::string& host, uint16_t port);
-// Closes a socket from OpenConnection (closesocket); -1 is ignored.
+// secure: the connection is TLS to host (search/SecureConnection.h), through a proxy by a
+// CONNECT tunnel; sends and receives on the socket then go through TLS.
+int OpenConnection(RunContext& run, const std::string& host, uint16_t port, bool secure = false);
+// Closes a socket from OpenConnection (closesocket), ending its TLS session; -1 is ignored.
 void CloseConnection(int socket);
 
 // Sends the request and creates (or truncates) the page file. postData is null for GET and

@@ -15,9 +15,11 @@
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
+#include "search/ContentWatch.h"
 #include "search/HttpClient.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
+#include "search/SecureConnection.h"
 
 namespace {
 
@@ -202,6 +204,7 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
     if (slashes > kSchemeRoom) return false;
     parts.scheme = std::string(rest.substr(0, slashes));
     rest.remove_prefix(slashes + 2);
+    if (IsSecureScheme(parts.scheme)) parts.port = kHttpsPort;
   }
   std::string_view path = rest;
   const size_t slash = rest.find('/');
@@ -294,21 +297,26 @@ long long ParseHttpDate(const std::string& text) {
   return seconds - offset > 0 ? seconds - offset : 0;
 }
 
-bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified) {
+bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified,
+                       ContentCheck* content) {
   UrlParts parts;
   if (!SplitUrl(url, parts)) return false;
 
-  const int socket = OpenConnection(run, parts.host, parts.port);
+  const bool secure = IsSecureScheme(parts.scheme);
+  const int socket = OpenConnection(run, parts.host, parts.port, secure);
   if (socket < 0) {
+    // A handshake ended by Stop Search says nothing about the host.
+    if (secure && run.StopRequested()) return false;
     WriteLog(run.log,
              "Watching: Could not connect to host: " + parts.host + "  Port: " + std::to_string(parts.port),
              kLogError);
     return false;
   }
-  // Another port than HTTP's own travels with the host, so the Host line (and the gateway
-  // form) name the server that was really asked.
+  // Another port than the scheme's own travels with the host, so the Host line (and the
+  // gateway form) name the server that was really asked.
+  const uint16_t ownPort = secure ? kHttpsPort : kHttpPort;
   const std::string server =
-      parts.port == kHttpPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
+      parts.port == ownPort ? parts.host : parts.host + ":" + std::to_string(parts.port);
   const std::string pagePath = TempPageFilePath();
   if (pagePath.empty()) {
     CloseConnection(socket);
@@ -316,14 +324,16 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
              kLogError);
     return false;
   }
-  int page = SendRequest(run, "http", server, socket, "GET", parts.RequestPath(), nullptr, pagePath);
+  int page = SendRequest(run, secure ? "https" : "http", server, socket, "GET", parts.RequestPath(), nullptr,
+                         pagePath);
   if (page <= 0) {
     CloseConnection(socket);
     return false;
   }
   long total = 0;
   SetStatusText("Monitor - Bytes: 0");
-  for (long received; (received = ReceiveChunk(run, socket, page)) > 0;) {
+  long received;
+  while ((received = ReceiveChunk(run, socket, page)) > 0) {
     total += received;
     SetStatusText("Monitor - Bytes: " + std::to_string(total));
     // A page that keeps streaming must not hold the window or Stop back.
@@ -335,6 +345,7 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
 
   const long long modified = ReadLastModified(pagePath);
   if (modified == 0) {
+    if (content && ContentWatchOn()) return JudgeContent(run, url, pagePath, received == 0, *content);
     WriteLog(run.log, "Result not monitored. Server does not support Last-Modified for URL: " + url,
              kLogError);
     return false;

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string>
 
+struct ContentCheck;
 struct RunContext;
 
 // The parts of an address that a check needs.
 struct UrlParts {
-  std::string scheme;  // the text before "//", colon included (at most 10 bytes)
-  std::string host;    // empty when no "/" follows the host
-  uint16_t port = 80;
+  std::string scheme;     // the text before "//", colon included (at most 10 bytes)
+  std::string host;       // empty when no "/" follows the host
+  uint16_t port = 80;     // 443 for "https:"
   std::string directory;  // begins with "/" when present
   std::string file;       // "index.html" when the address names none
   // directory + "/" + file.
@@ -23,12 +24,15 @@ struct UrlParts {
 // Splits url; false when it is unusable (a scheme part longer than 10 bytes).
 bool SplitUrl(const std::string& url, UrlParts& parts);
 
-// Fetches url (over HTTP, through the proxy when one is set) into the temporary page file
-// and compares its Last-Modified time with storedModified: true exactly when the page is
-// newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor: Older"; false, with an ERROR
-// line in the run's log, when the host cannot be reached or the response has no usable
-// Last-Modified.
-bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified);
+// Fetches url (over HTTP, or TLS for an https: address, through the proxy when one is set)
+// into the temporary page file and compares its Last-Modified time with storedModified:
+// true exactly when the page is newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor:
+// Older"; false, with an ERROR line in the run's log, when the host cannot be reached or
+// the response has no usable Last-Modified. Given content, and with the content watch on
+// (search/ContentWatch.h), a response without a usable Last-Modified is judged by its
+// content instead.
+bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified,
+                       ContentCheck* content = nullptr);
 
 // The Last-Modified time (seconds since 1970, GMT) in the header block of a saved
 // response (its first 65535 bytes); 0 when there is none or the file cannot be read.

@@ -5,6 +5,7 @@
 #include "platform/StatusBar.h"
 #include "results/ResultsTable.h"
 #include "results/StoredText.h"
+#include "search/ContentWatch.h"
 #include "search/Log.h"
 #include "search/Monitor.h"
 #include "search/RunContext.h"
@@ -51,9 +52,17 @@ long MonitorScan(RunContext& run, const std::string& subject) {
       // packed the table (then the scan ends: the number names another result now).
       if (!table.ReturnTo(place) || run.StopRequested()) break;
       if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
-        const bool newer = CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int());
+        ContentCheck content;
+        const long crc = table.FieldOf(kCrc).Int();
+        content.stored = crc > 0 && crc <= 0xFFFFFFFFL ? static_cast<uint32_t>(crc) : 0;
+        const bool newer =
+            CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int(), &content);
         // The fetch lets window messages run while it waits, too.
         if (!table.ReturnTo(place)) break;
+        // The first checksum of a page watched by its content is kept with the result.
+        if (content.store &&
+            (!table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)).ok() || !data->Flush().ok()))
+          break;
         if (newer) {
           // Written at once, so a scan ended here by a Stop request keeps it too.
           if (!table.FieldOf(kStat).Assign("M").ok() || !data->Flush().ok()) break;

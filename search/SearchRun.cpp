@@ -12,6 +12,7 @@
 #include "search/LinkScanner.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
+#include "search/SecureConnection.h"
 
 namespace {
 
@@ -65,7 +66,9 @@ void RunOneSearch(RunContext& run, CSearch& search) {
     LogSearchError(run, search, "Server");
     return;
   }
-  int connection = OpenConnection(run, server, 80);
+  // An https search is fetched over TLS, on HTTPS's port unless the server names one.
+  const bool secure = IsSecureScheme(ReadSearchKey(search, "Scheme", kMaxScheme));
+  int connection = OpenConnection(run, server, secure ? kHttpsPort : 80, secure);
   if (connection == -1) return;
 
   const bool keep = run.keepSource;

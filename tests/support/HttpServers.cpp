@@ -276,13 +276,17 @@ uint16_t FreeLoopbackPort() {
 
 bool NginxServer::Available() { return IsExecutable(kBinary); }
 
-NginxServer::NginxServer(const std::string& documentRoot) {
+NginxServer::NginxServer(const std::string& documentRoot, const NginxOptions& options) {
   if (!Available()) {
     m_error = std::string(kBinary) + " is not installed";
     return;
   }
   m_dir = ServerDir("nginx");
   const std::string& d = m_dir;
+  const bool tls = !options.certificate.empty() && !options.key.empty();
+  const std::string tlsLines = tls ? "    ssl_certificate \"" + options.certificate +
+                                         "\";\n    ssl_certificate_key \"" + options.key + "\";\n"
+                                   : "";
   // Another process may take the free port between our release and nginx's bind: try again.
   for (int attempt = 0; attempt < 3 && m_port == 0; ++attempt) {
     uint16_t port = FreeLoopbackPort();
@@ -315,11 +319,11 @@ NginxServer::NginxServer(const std::string& documentRoot) {
         "  sendfile on;\n"
         "  server {\n"
         "    listen 127.0.0.1:" +
-        std::to_string(port) +
+        std::to_string(port) + (tls ? " ssl" : "") +
         ";\n"
         "    root \"" +
-        documentRoot +
-        "\";\n"
+        documentRoot + "\";\n" + tlsLines + options.serverDirectives +
+        "\n"
         "  }\n"
         "}\n";
     WriteFile(d + "/nginx.conf", conf);

@@ -73,6 +73,12 @@ class LoopbackServer {
 // A free TCP port on 127.0.0.1 right now (bound to port 0 and released), 0 on failure.
 uint16_t FreeLoopbackPort();
 
+// What an nginx server does besides serving its directory over plain HTTP.
+struct NginxOptions {
+  std::string certificate, key;  // both set: it serves TLS with them
+  std::string serverDirectives;  // more lines of its server block
+};
+
 // Debian's nginx (/usr/sbin/nginx) as a foreground single process with a generated
 // configuration in its own scratch directory (logs, pid file and all temporary paths there),
 // serving documentRoot on 127.0.0.1. Last-Modified comes from the files' mtimes.
@@ -81,7 +87,7 @@ class NginxServer {
   static constexpr const char* kBinary = "/usr/sbin/nginx";
   static bool Available();
 
-  explicit NginxServer(const std::string& documentRoot);
+  explicit NginxServer(const std::string& documentRoot, const NginxOptions& options = {});
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
