@@ -74,8 +74,8 @@ bool RunCommand(CIsDoc& doc, int id);
 struct MenuEntry {
   enum Kind { kMenu, kSubmenu, kEnd, kCommand, kSeparator };
   Kind kind;
-  int command;             // kCommand
-  const char* title;       // kMenu, kSubmenu
-  const char* objectName;  // kMenu, kSubmenu
+  int command = 0;                   // kCommand
+  const char* title = nullptr;       // kMenu, kSubmenu
+  const char* objectName = nullptr;  // kMenu, kSubmenu
 };
 std::span<const MenuEntry> MenuLayout();
