@@ -33,8 +33,8 @@ class ScriptedInteraction : public platform::Interaction {
   // while it is up (set controls, click them through request.onClick), before the values.
   struct DialogAnswer {
     int result = platform::kAnswerCancel;
-    std::map<std::string, std::string> values;
-    std::function<void(platform::DialogRequest&)> act;
+    std::map<std::string, std::string> values = {};
+    std::function<void(platform::DialogRequest&)> act = nullptr;
   };
   std::deque<DialogAnswer> dialogAnswers;
   std::deque<std::optional<std::string>> fileAnswers;
