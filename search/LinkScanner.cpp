@@ -43,6 +43,8 @@ constexpr std::string_view kAddingPrefix = "Adding - ";
 
 // How many bytes of page may pass between two chances for window messages to run.
 constexpr size_t kDispatchStride = 64 * 1024;
+// And how many links: recording a link can take far longer than scanning its bytes.
+constexpr int kLinksPerTurn = 16;
 
 // Match states: 0 nothing matched in this tag, 1 to 5 the letters A H R E F seen in order,
 // 6 the "=" after them seen (the address is being collected), 10 a "/" seen in a tag while
@@ -196,24 +198,44 @@ class Scanner {
             m_limitReached = true;
             return End();
           }
-          platform::DispatchPendingMessagesIfDue();
-          if (m_run.StopRequested()) return End();
+          if (++m_linksSinceTurn >= kLinksPerTurn && !LetWindowRun()) return End();
         }
       }
-      platform::DispatchPendingMessagesIfDue();
-      if (m_run.StopRequested()) return End();
+      if (!LetWindowRun()) return End();
     }
+    ShowStatus();
     return true;
   }
 
   long Accepted() const { return m_accepted; }
   bool End() {
+    ShowStatus();
     m_ended = true;
     return false;
   }
   bool LimitReached() const { return m_limitReached; }
 
  private:
+  // The window gets its turn when one is due, seeing the latest link's text first. False
+  // when a Stop request came meanwhile.
+  bool LetWindowRun() {
+    m_linksSinceTurn = 0;
+    if (platform::DispatchIsDue()) {
+      ShowStatus();
+      platform::DispatchPendingMessages();
+    }
+    return !m_run.StopRequested();
+  }
+
+  // The text of the latest link reaches the status bar. A page gives links far faster than
+  // anyone reads them, so only the text that stands when the window gets its turn (and the
+  // last one) is shown; reading the clock for each link would cost more than finding it.
+  void ShowStatus() {
+    if (!m_statusWaiting) return;
+    m_statusWaiting = false;
+    SetStatusText(m_status);
+  }
+
   // Each of these takes bytes of [p, end) while the state is the one its name says, up to
   // and with the byte that leaves it (or to end), and moves p past what it took. Each gives
   // exactly what Step gives byte by byte, skipping only bytes that Step would leave without
@@ -443,7 +465,7 @@ class Scanner {
     m_titleLength = 0;
     m_status.assign(kAddingPrefix);
     m_status.append(title);
-    SetStatusText(m_status);
+    m_statusWaiting = true;
     // Ending inside a second link tag, the address is the part of it collected so far.
     size_t addressLength = m_collecting ? m_addressLength : m_addressEnd;
     std::string_view url = CutView(std::string_view(m_address, addressLength), kAddressRoom, &m_cutUrl);
@@ -481,6 +503,8 @@ class Scanner {
   bool m_ended = false;
   // Texts of the link being handed on, kept so that their room is reused.
   std::string m_status, m_titleText, m_urlText, m_cutTitle, m_cutUrl;
+  bool m_statusWaiting = false;  // m_status is newer than the status bar's text
+  int m_linksSinceTurn = 0;      // links since the window last had a chance of a turn
 };
 
 // Bytes of the page file read and scanned at a time: the page is never in memory whole.

@@ -28,10 +28,15 @@ QtInteraction::QtInteraction() {
   QObject::connect(m_disposal, &QTimer::timeout, [this] {
     if (!DisposeSome(20000)) m_disposal->stop();
   });
+  m_clock.start();
+  m_statusTimer = new QTimer();
+  m_statusTimer->setSingleShot(true);
+  QObject::connect(m_statusTimer, &QTimer::timeout, [this] { FlushStatus(true); });
 }
 
 QtInteraction::~QtInteraction() {
   delete m_disposal;
+  delete m_statusTimer;
   if (m_waitCursor) QApplication::restoreOverrideCursor();
 }
 
@@ -46,6 +51,7 @@ void QtInteraction::RegisterDialog(const std::string& name, DialogRunner runner)
 void QtInteraction::SetStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
 
 Answer QtInteraction::ShowMessage(const MessageRequest& request) {
+  FlushStatus(false);  // the bar says where things stand while the box waits
   QWidget* parent = request.owner != Owner::kMainWindow ? nullptr
                     : request.ownerWindow               ? static_cast<QWidget*>(request.ownerWindow)
                                                         : m_mainWindow.data();
@@ -104,6 +110,7 @@ Answer QtInteraction::ShowMessage(const MessageRequest& request) {
 }
 
 int QtInteraction::RunDialog(DialogRequest& request) {
+  FlushStatus(false);
   auto it = m_dialogs.find(request.name);
   // The caller says that the dialog could not be created (platform::RunDialogRequest).
   if (it == m_dialogs.end() || !it->second) return -1;
@@ -167,7 +174,20 @@ std::optional<std::string> QtInteraction::SaveFileDialog(const FileDialogRequest
 }
 
 void QtInteraction::SetStatusText(StatusPane pane, const std::string& text) {
-  if (m_statusSink) m_statusSink(pane, text);
+  if (m_status.Offer(pane, text, m_clock.elapsed(), m_statusSink)) return;
+  if (!m_statusTimer->isActive()) {
+    m_statusTimer->start(static_cast<int>(m_status.NextDueIn(m_clock.elapsed()).value_or(0)));
+  }
+}
+
+void QtInteraction::FlushStatus(bool dueOnly) {
+  const bool waiting =
+      dueOnly ? m_status.Flush(m_statusSink, m_clock.elapsed()) : m_status.Flush(m_statusSink);
+  if (!waiting) {
+    m_statusTimer->stop();
+  } else if (!m_statusTimer->isActive()) {
+    m_statusTimer->start(static_cast<int>(m_status.NextDueIn(m_clock.elapsed()).value_or(0)));
+  }
 }
 
 void QtInteraction::SetWaitCursor(bool on) {
@@ -184,6 +204,7 @@ void QtInteraction::DispatchMessages() {
   if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchInterval) return;
   // The lines a pane gathered since are shown before the views run.
   ListBoxQtModel::FlushAllBulk();
+  FlushStatus(true);
   // At most a slice of time: a view catching up on a large pane does so over several calls.
   QCoreApplication::processEvents(QEventLoop::AllEvents, kDispatchSliceMs);
   m_sinceDispatch.start();

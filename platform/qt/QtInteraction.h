@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Interaction.h"
+#include "platform/StatusCoalescer.h"
 
 namespace platform::qt {
 
@@ -53,7 +54,11 @@ class QtInteraction : public Interaction {
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
 
+  // Texts reach the sink at most every kStatusIntervalMs per pane; one that comes sooner
+  // waits (the latest replacing the one before) and is shown once the interval is over, or
+  // before a message box or dialog opens.
   void SetStatusText(StatusPane pane, const std::string& text) override;
+  static constexpr int kStatusIntervalMs = 40;
 
   // The wait cursor over the whole application; repeated calls with the same value do
   // nothing, so every on is undone by one off.
@@ -76,6 +81,8 @@ class QtInteraction : public Interaction {
 
  private:
   std::optional<std::string> RunFileDialog(const FileDialogRequest& request, bool save);
+  // Shows the waiting status texts: all of them, or (due) those whose interval is over.
+  void FlushStatus(bool dueOnly);
 
   QPointer<QWidget> m_mainWindow;
   std::map<std::string, DialogRunner> m_dialogs;
@@ -83,6 +90,9 @@ class QtInteraction : public Interaction {
   bool m_waitCursor = false;
   QElapsedTimer m_sinceDispatch;  // invalid until the first dispatch
   QTimer* m_disposal = nullptr;   // frees what waits (platform/Disposal.h) while the window idles
+  StatusCoalescer m_status{kStatusIntervalMs};
+  QElapsedTimer m_clock;            // the coalescer's time
+  QTimer* m_statusTimer = nullptr;  // shows a waiting status text once it is due
 };
 
 }  // namespace platform::qt

@@ -247,4 +247,22 @@ TEST(QtInteraction, StatusCursorAndDispatch) {
   EXPECT_EQ(ran, 2);
 }
 
+// Texts set per link reach the bar thinned out, and the last one is there once the window
+// next gets its turn, with nobody setting a text after it.
+TEST(QtInteraction, FastStatusTextsEndWithTheFinalText) {
+  App();
+  QtInteraction interaction;
+  std::vector<std::string> texts;
+  interaction.SetStatusSink([&](StatusPane, const std::string& text) { texts.push_back(text); });
+  for (int i = 0; i < 5000; ++i)
+    interaction.SetStatusText(StatusPane::kMessage, "Adding - " + std::to_string(i));
+  EXPECT_LT(texts.size(), 100U);
+  QElapsedTimer wait;
+  wait.start();
+  while (texts.back() != "Adding - 4999" && wait.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(texts.back(), "Adding - 4999");
+}
+
 }  // namespace
