@@ -54,6 +54,12 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
     return 0;
   long count = 0;
   while (!data->Eof() && table.FieldOf(kSubject).Text() == *subject) {
+    // Window messages run by time over the records that are not asked about, too.
+    {
+      const ResultsTable::Place place = table.Mark();
+      if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
+      if (data->Eof() || table.FieldOf(kSubject).Text() != *subject) break;
+    }
     const bool matches = (!search || table.FieldOf(kSearch).Text() == *search) &&
                          (!title || table.FieldOf(kTitle).Text() == *title);
     if (matches && !data->Deleted()) {

@@ -124,6 +124,26 @@ TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
   EXPECT_EQ(ui.messages[0].owner, platform::Owner::kNone);
 }
 
+// The records that are not asked about still give the window its turns, so a command
+// queued meanwhile (here one that moves the record pointer) runs before the question, and
+// the walk goes on from where it was.
+TEST_F(MaintenanceTest, DeleteLetsMessagesRunOverRecordsItDoesNotAskAbout) {
+  for (int i = 0; i < 300; ++i) Add({"Java", "News", "Plain " + std::to_string(i), "http://p/"});
+  Add({"Java", "Web", "Zz last", "http://z/"});
+  int before = 0;
+  ui.onDispatch = [&] {
+    if (!ui.messages.empty()) return;
+    if (++before == 100) (void)doc.m_pResults->Data()->Go(1);
+  };
+  ui.answers = {platform::kAnswerYes};
+  const std::string java = "Java", web = "Web", last = "Zz last";
+  EXPECT_EQ(DeleteResults(doc, true, &java, &web, &last), 1);
+  ui.onDispatch = nullptr;
+  EXPECT_GE(before, 300);
+  EXPECT_EQ(ui.MessageLines(),
+            std::vector<std::string>{"[Warning] Are you sure you want to delete Zz last from SEARCH:Web?"});
+}
+
 TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) {
   Add({"Java", "Web", "Duke", "http://1/"});
   Add({"Java", "News", "Duke", "http://2/"});
