@@ -36,7 +36,9 @@ struct MessageRequest {
   void* ownerWindow = nullptr;
 };
 
-// What a control of an open dialog reports to the logic that runs the dialog.
+// What a control of an open dialog reports to the logic that runs the dialog: a click on a
+// check box, radio button or push button (one that does not end the dialog), a change of
+// the selected line of a list, a double click on a line.
 struct DialogEvent {
   enum Kind { kClicked, kSelectionChanged, kDoubleClicked };
   Kind kind = kClicked;
@@ -46,31 +48,27 @@ struct DialogEvent {
 constexpr int kDialogStaysOpen = 0;
 struct DialogRequest;
 // Acts on one event of an open dialog. request holds the values as the controls show them
-// now; what the handler leaves in them the dialog shows next. window is the dialog's own
-// window as an opaque handle (the owner of what the handler opens over it). Returns
-// kDialogStaysOpen, or the result that ends the dialog.
+// now; what the handler leaves in them and in request.disabled the dialog shows next.
+// window is the dialog's own window as an opaque handle (the owner of what the handler
+// opens over it). Returns kDialogStaysOpen, or the result that ends the dialog.
 using DialogEventHandler = std::function<int(const DialogEvent& event, DialogRequest& request, void* window)>;
 
 // A modal dialog, named by its resource name ("FIRSTRUN", "TIPOFDAY", "ABOUTBOX", ...),
 // with its values as control id -> text. The runner shows the dialog with these values,
 // and on return the values hold what the user left in the controls. The result is the id
-// of the button that ended the dialog (kAnswerOk, kAnswerCancel or a button's own id);
-// a dialog closed without a button ends with kAnswerCancel. -1: it could not be created.
+// of the button that ended it (kAnswerOk, kAnswerCancel or a button's own id); a dialog
+// closed without a button ends with kAnswerCancel. -1: it could not be created.
 //
-// A dialog whose logic acts while it is open (a list whose selection shows a text, a button
-// that does something and keeps the dialog up) carries an event handler; the form reports
-// those controls' events to it. Without one, every button ends the dialog.
+// A dialog whose logic acts while it is open (rules between its controls, a list whose
+// selection shows a text, a button that does something and keeps the dialog up) carries
+// an event handler: the form reports every event of its controls to it. Without one,
+// nothing is reported and only the buttons that end the dialog act.
 struct DialogRequest {
   std::string name;
   std::map<std::string, std::string> values;
-  DialogEventHandler onEvent = nullptr;
-  // A dialog with rules between its controls names them here: while the dialog is up, a
-  // click on one of its check boxes, radio buttons or push buttons (one that does not end
-  // the dialog) first moves the controls into values, then calls onClick with the control's
-  // id, then shows values and disabled again. Controls whose ids are in disabled are shown
-  // disabled (from the start, and after every click).
+  // Controls shown disabled, from the start and after every event.
   std::set<std::string> disabled;
-  std::function<void(const std::string& id, DialogRequest& request)> onClick;
+  DialogEventHandler onEvent = nullptr;
 };
 
 struct FileDialogRequest {

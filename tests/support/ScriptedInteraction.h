@@ -16,6 +16,12 @@
 
 namespace testsupport {
 
+// A click on control id of an open dialog, as its form reports one to the dialog's event
+// handler; returns the handler's answer (kDialogStaysOpen or the result ending the dialog).
+inline int Click(platform::DialogRequest& request, const std::string& id) {
+  return request.onEvent({platform::DialogEvent::kClicked, id}, request, nullptr);
+}
+
 class ScriptedInteraction : public platform::Interaction {
  public:
   ScriptedInteraction() { platform::InstallInteraction(this); }
@@ -30,7 +36,8 @@ class ScriptedInteraction : public platform::Interaction {
 
   std::deque<platform::Answer> answers;
   // Per dialog: the result and, optionally, values to leave in it and what the user does
-  // while it is up (set controls, click them through request.onClick), before the values.
+  // while it is up (set controls, report events through request.onEvent: Click), before
+  // the values.
   struct DialogAnswer {
     int result = platform::kAnswerCancel;
     std::map<std::string, std::string> values;
