@@ -13,8 +13,18 @@
 namespace platform {
 
 // Buttons of a message box, and the answers, with the original platform's numbers.
-enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel };
-enum Answer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+// kYesNoAll asks one question of a series: Yes, No, Yes to All, No to All.
+enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesNoAll };
+enum Answer : int {
+  kAnswerOk = 1,
+  kAnswerCancel = 2,
+  kAnswerYes = 6,
+  kAnswerNo = 7,
+  kAnswerYesToAll = 100,
+  kAnswerNoToAll = 101,
+};
+// True for the buttons that ask Yes or No (nobody at the screen answers No).
+bool AsksYesNo(Buttons buttons);
 
 // Who owns a box: the main window, or nobody (the box stands on its own).
 enum class Owner { kMainWindow, kNone };
@@ -80,6 +90,13 @@ struct FileDialogRequest {
   bool executablesOnly = false;   // list only files the user may execute (choosing a program)
 };
 
+// What became of a text given to the clipboard.
+enum class ClipboardResult {
+  kSet,         // the clipboard holds the text
+  kCannotOpen,  // there is no clipboard to open (nobody at the screen)
+  kRefused,     // the clipboard did not take the text
+};
+
 // The four status-bar panes, left to right.
 enum class StatusPane { kMessage = 0, kInclude = 1, kExclude = 2, kCount = 3 };
 
@@ -100,6 +117,20 @@ class Interaction {
   // The main window as the opaque owner handle that search modules get (a QWidget*);
   // null when there is none.
   virtual void* MainWindowHandle() const { return nullptr; }
+  // Replaces the clipboard's plain text with text (bytes of UTF-8). Without a screen
+  // there is no clipboard.
+  virtual ClipboardResult SetClipboardText(const std::string& /*text*/) {
+    return ClipboardResult::kCannotOpen;
+  }
+  // How far a long run has come: done of total steps; total 0 ends the display.
+  virtual void SetProgress(long /*done*/, long /*total*/) {}
+  // The directory file dialogs start in when a request names none (the open project's
+  // data directory); "" for the process's current directory.
+  void SetFileDialogDirectory(const std::string& directory) { m_fileDialogDirectory = directory; }
+  const std::string& FileDialogDirectory() const { return m_fileDialogDirectory; }
+
+ private:
+  std::string m_fileDialogDirectory;
 };
 
 // The installed interaction; until one is installed, a batch interaction is used.
@@ -112,6 +143,7 @@ void InstallInteraction(Interaction* interaction);
 Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
                    Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
 void SetStatusPaneText(StatusPane pane, const std::string& text);
+void SetProgress(long done, long total);
 void DispatchPendingMessages();
 // Dispatches pending messages when the last dispatch (of either kind) was at least
 // kDispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch

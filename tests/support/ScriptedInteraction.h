@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Interaction.h"
@@ -52,6 +53,11 @@ class ScriptedInteraction : public platform::Interaction {
   std::function<std::optional<int>(platform::DialogRequest& request)> onDialog;
   // The window handle the interaction gives as the main window.
   void* mainWindow = nullptr;
+  // The clipboard's text (nothing until something was set) and what setting it answers.
+  std::optional<std::string> clipboard;
+  platform::ClipboardResult clipboardAnswer = platform::ClipboardResult::kSet;
+  // Every progress the code reported, as {done, total}.
+  std::vector<std::pair<long, long>> progress;
 
   // The message lines without those of one caption (the "Notification" that ends a run).
   std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
@@ -76,9 +82,7 @@ class ScriptedInteraction : public platform::Interaction {
       return a;
     }
     if (request.unattendedAnswer != 0) return static_cast<platform::Answer>(request.unattendedAnswer);
-    return request.buttons == platform::Buttons::kYesNo || request.buttons == platform::Buttons::kYesNoCancel
-               ? platform::kAnswerNo
-               : platform::kAnswerOk;
+    return platform::AsksYesNo(request.buttons) ? platform::kAnswerNo : platform::kAnswerOk;
   }
   int RunDialog(platform::DialogRequest& request) override {
     dialogs.push_back(request);
@@ -110,6 +114,11 @@ class ScriptedInteraction : public platform::Interaction {
   }
   bool IsBatch() const override { return true; }
   void* MainWindowHandle() const override { return mainWindow; }
+  platform::ClipboardResult SetClipboardText(const std::string& text) override {
+    if (clipboardAnswer == platform::ClipboardResult::kSet) clipboard = text;
+    return clipboardAnswer;
+  }
+  void SetProgress(long done, long total) override { progress.emplace_back(done, total); }
 
  private:
   std::optional<std::string> NextFile(const platform::FileDialogRequest& request) {
