@@ -393,7 +393,14 @@ QStringList CMainFrame::PrintLinesOfActivePane() const {
 }
 
 void CMainFrame::PrintActivePane() {
-  (void)ui::PrintWithDialog(this, PrintHeading(), PrintLinesOfActivePane());
+  // Without a printer the pages go to a PDF file in the project's data directory.
+  const QString heading = PrintHeading();
+  QString file = heading;
+  file.replace(QLatin1Char('/'), QLatin1Char('-'));
+  const QString dir = QString::fromStdString(m_doc.m_szDataDir);
+  (void)ui::PrintWithDialog(
+      this, heading, PrintLinesOfActivePane(),
+      dir.isEmpty() ? QString() : dir + QLatin1Char('/') + file + QStringLiteral(".pdf"));
 }
 
 QAction* CMainFrame::Command(int id) const {

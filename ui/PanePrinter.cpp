@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <algorithm>
 
 #include "platform/Interaction.h"
@@ -49,9 +50,11 @@ int PrintLines(QPrinter& printer, const QString& heading, const QStringList& lin
   return pages;
 }
 
-bool PrintWithDialog(QWidget* parent, const QString& heading, const QStringList& lines) {
+bool PrintWithDialog(QWidget* parent, const QString& heading, const QStringList& lines,
+                     const QString& pdfFile) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(heading);
+  if (QPrinterInfo::availablePrinters().isEmpty() && !pdfFile.isEmpty()) printer.setOutputFileName(pdfFile);
   QPrintDialog dialog(&printer, parent);
   dialog.setObjectName(QStringLiteral("PrintDialog"));
   dialog.setWindowTitle(QStringLiteral("Print"));

@@ -16,7 +16,9 @@ namespace ui {
 int PrintLines(QPrinter& printer, const QString& heading, const QStringList& lines);
 
 // The standard print dialog over parent, then PrintLines on the chosen printer or file.
-// False when the user cancelled or printing failed (then the user was told).
-bool PrintWithDialog(QWidget* parent, const QString& heading, const QStringList& lines);
+// With no printer installed the dialog offers a PDF file, pdfFile. False when the user
+// cancelled or printing failed (then the user was told).
+bool PrintWithDialog(QWidget* parent, const QString& heading, const QStringList& lines,
+                     const QString& pdfFile);
 
 }  // namespace ui
