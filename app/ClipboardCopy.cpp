@@ -34,7 +34,10 @@ std::string SelectedResultUrls(CIsDoc& doc) {
 
 void CopyResultUrls(CIsDoc& doc) {
   if (doc.ResultsPane().List().GetSelCount() <= 0) return;
+  // Many lines take a moment (a quarter of a second for 10^5): the cursor says so.
+  platform::CurrentInteraction().SetWaitCursor(true);
   const std::string text = SelectedResultUrls(doc);
+  platform::CurrentInteraction().SetWaitCursor(false);
   switch (platform::CurrentInteraction().SetClipboardText(text)) {
     case platform::ClipboardResult::kSet:
       break;
