@@ -34,8 +34,18 @@ void ShowTipOfTheDay(int64_t firstStart) {
 
 }  // namespace
 
+// Copies of this file built outside the program's library (the fuzz builds) name no build.
+#ifndef TRAWL_BUILD_VERSION
+#define TRAWL_BUILD_VERSION "not recorded"
+#endif
+
+const char* BuildVersion() { return TRAWL_BUILD_VERSION; }
+
 AboutValues AboutBoxValues() {
-  return {resources::kProductName, std::string("Version ") + resources::kProductVersion};
+  const std::string settings = SettingsFilePath();
+  return {resources::kProductName, std::string("Version ") + resources::kProductVersion,
+          std::string("Build ") + BuildVersion(),
+          settings.empty() ? std::string("No settings file can be kept.") : "Settings: " + settings};
 }
 
 CIsApp& TheApp() {

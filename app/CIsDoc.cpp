@@ -139,31 +139,33 @@ int16_t CIsDoc::OpenProject(const std::string& path) {
     return 0;
   }
   if (m_bProjectOpen && !AllowedWhileRunning()) return 0;
+
+  // Kept absolute, so the recent-file entry still opens from another directory; an existing
+  // file is found ignoring the letter case of its name.
+  std::string name = platform::AbsolutePath(CompleteProjectName(path));
+  if (std::optional<std::string> found = platform::FindFileIgnoringCase(name)) name = *found;
+  // A file that is no project is found out before the open project is closed, so a wrong
+  // choice loses nothing. An empty directory would make the current one the data
+  // directory, unasked.
+  platform::ProfileSnapshot projectFile(name);
+  const std::string dataDir = projectFile.Get(platform::settings::kProjectDir);
+  if (dataDir == "None" || dataDir.empty()) {
+    platform::ShowMessage("Couldn't open file\n" + path, "Notice");
+    return 0;
+  }
+
   if (m_bProjectOpen) {
     ResultsPane().Clear();
     SubjectsPane().Clear();
     SearchesPane().Clear();
     if (!ResetProject()) return 0;
   }
-
-  // Kept absolute, so the recent-file entry still opens from another directory; an existing
-  // file is found ignoring the letter case of its name.
-  std::string name = platform::AbsolutePath(CompleteProjectName(path));
-  if (std::optional<std::string> found = platform::FindFileIgnoringCase(name)) name = *found;
   m_strPathName = name;
   AddRecentFile(name);
-  m_strDisplayTitle = Upper(platform::FileNamePart(name));
-
-  platform::ProfileSnapshot projectFile(name);
   m_szVersion = projectFile.Get(platform::settings::kProjectVersion);
   m_szTitle = projectFile.Get(platform::settings::kProjectTitle);
-  m_szDataDir = projectFile.Get(platform::settings::kProjectDir);
-  // An empty directory would make the current one the data directory, unasked.
-  if (m_szDataDir == "None" || m_szDataDir.empty()) {
-    platform::ShowMessage("Couldn't open file\n" + path, "Notice");
-    NotifyChanged();
-    return 0;
-  }
+  m_szDataDir = dataDir;
+  platform::CurrentInteraction().SetFileDialogDirectory(m_szDataDir);
 
   m_strDisplayTitle = m_szTitle;
   ApplyViewSettings(*this);

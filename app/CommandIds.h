@@ -15,23 +15,36 @@ constexpr int kImport = 5001;
 constexpr int kErrorLogging = 4517;
 constexpr int kDetailLogging = 4518;
 constexpr int kKeepSource = 32792;
+constexpr int kFilePrint = 57607;  // prints the active pane
 
 // Help.
+constexpr int kHelpIndex = 57666;  // How to use Trawl: the help contents
+constexpr int kHelpUsing = 57667;  // Using Help
 constexpr int kAppAbout = 57664;
 constexpr int kHomePage = 32771;
+constexpr int kContextHelp = 57668;  // help mode: the page of the next item clicked
+constexpr int kHelp = 57669;         // the page of the dialog or pane with the focus
 
 // Write.
 constexpr int kWriteSelected = 4509;
 constexpr int kWriteAll = 4510;
 
 // Edit.
+constexpr int kEditCopy = 57634;
+constexpr int kOptions = 32795;
+// Keys the window takes so that they never reach a list: they do nothing.
+constexpr int kEditCut = 57635;
+constexpr int kEditPaste = 57637;
+constexpr int kEditUndo = 57643;
 constexpr int kSchedule = 32782;
 constexpr int kAttendedPrefs = 32781;
 constexpr int kUnattendedPrefs = 4520;
 
 // The window's pane keys.
-constexpr int kNextPane = 32793;      // Right
-constexpr int kPreviousPane = 32794;  // Left
+constexpr int kNextPane = 32793;              // Right
+constexpr int kPreviousPane = 32794;          // Left
+constexpr int kNextSplitterPane = 57680;      // F6
+constexpr int kPreviousSplitterPane = 57681;  // Shift+F6
 
 // Search.
 constexpr int kRunSelectedSubject = 4001;
@@ -63,6 +76,8 @@ constexpr int kEdit = 4514;
 constexpr int kLaunch = 32770;
 
 // View.
+constexpr int kViewToolbar = 59392;
+constexpr int kViewStatusBar = 59393;
 constexpr int kVerticalLayout = 32791;
 constexpr int kSortByDate = 32787;
 constexpr int kAlphabetical = 32788;

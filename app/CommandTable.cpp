@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "app/CIsDoc.h"
+#include "app/ClipboardCopy.h"
 #include "app/CommandIds.h"
 #include "app/Commands.h"
+#include "app/Help.h"
 #include "app/Import.h"
 #include "app/ModuleCommands.h"
 #include "app/OutputCommands.h"
@@ -15,6 +17,7 @@
 #include "app/ViewSettings.h"
 #include "app/Wizard.h"
 #include "resources/StringTable.h"
+#include "unattended/Options.h"
 
 namespace {
 
@@ -77,6 +80,10 @@ void AttendedPrefs(CIsDoc& doc, int) { EditAttendedPrefsCommand(doc); }
 void UnattendedPrefs(CIsDoc& doc, int) { EditUnattendedPrefsCommand(doc); }
 void Launch(CIsDoc& doc, int) { LaunchInActivePane(doc); }
 void HomePage(CIsDoc& doc, int) { OpenHomePage(doc); }
+void Copy(CIsDoc& doc, int) { CopyResultUrls(doc); }
+void Options(CIsDoc&, int) { (void)OptionsDialog(); }
+void HelpContents(CIsDoc&, int) { (void)help::OpenHelp(help::kContents); }
+void HelpOnHelp(CIsDoc&, int) { (void)help::OpenHelp(help::kUsingHelp); }
 
 // The rows, by menu. Prompts are the string of the command's own number where it has one.
 constexpr CommandInfo kCommands[] = {
@@ -98,13 +105,21 @@ constexpr CommandInfo kCommands[] = {
      RecentFile},
     {cmd::kFirstRecentFile + 3, "Recent File", "", cmd::kFirstRecentFile, -1, R::kRecentFile, false,
      RecentFile},
-    {cmd::kAppExit, "E&xit", "", cmd::kAppExit, -1, R::kAlways, false, nullptr},
+    {cmd::kFilePrint, "&Print...\tCtrl+P", "Ctrl+P", 0, -1, R::kOpen, false, nullptr},
+    {cmd::kAppExit, "E&xit", "Ctrl+Q", cmd::kAppExit, -1, R::kAlways, false, nullptr},
     // Edit. The keys the preference item shows belong to Add Result.
+    {cmd::kEditCopy, "&Copy\tCtrl+C", "Ctrl+C; Ctrl+Ins", cmd::kEditCopy, 3, R::kOpenResultsSelected, false,
+     Copy},
     {cmd::kSchedule, "Schedule...", "", cmd::kSchedule, -1, R::kOpen, false, Schedule},
     {cmd::kAttendedPrefs, "&Attended Preferences...", "", cmd::kAttendedPrefs, -1, R::kOpen, false,
      AttendedPrefs},
     {cmd::kUnattendedPrefs, "&Unattended Preferences...\tCtrl+U", "", cmd::kUnattendedPrefs, -1, R::kOpen,
      false, UnattendedPrefs},
+    {cmd::kOptions, "&Options...", "", cmd::kOptions, -1, R::kAlways, false, Options},
+    // Keys that the window takes so that no list sees them; nothing runs.
+    {cmd::kEditPaste, "Paste", "Ctrl+V; Shift+Ins", 0, -1, R::kNever, false, nullptr},
+    {cmd::kEditCut, "Cut", "Ctrl+X; Shift+Del", 0, -1, R::kNever, false, nullptr},
+    {cmd::kEditUndo, "Undo", "Ctrl+Z; Alt+Backspace", 0, -1, R::kNever, false, nullptr},
     // Edit > Set Selected Result(s) To.
     {cmd::kSetMonitored, "&Monitored\tCtrl+W", "Ctrl+W", cmd::kSetMonitored, 12, R::kOpenResultsSelected,
      false, SetSelected},
@@ -146,7 +161,9 @@ constexpr CommandInfo kCommands[] = {
     // Write. The keys All shows belong to Set Monitored.
     {cmd::kWriteSelected, "&Selected Results", "", cmd::kWriteSelected, -1, R::kOpen, false, WriteSelected},
     {cmd::kWriteAll, "&All\tCtrl+W", "", cmd::kWriteAll, 16, R::kOpen, false, WriteAll},
-    // View.
+    // View. The bars' check marks are the frame's.
+    {cmd::kViewToolbar, "&Toolbar", "", cmd::kViewToolbar, -1, R::kAlways, true, nullptr},
+    {cmd::kViewStatusBar, "&Status Bar", "", cmd::kViewStatusBar, -1, R::kAlways, true, nullptr},
     {cmd::kVerticalLayout, "&Vertical Layout", "", cmd::kVerticalLayout, -1, R::kOpen, true, Toggle},
     {cmd::kSortByDate, "Sort by &Date", "", cmd::kSortByDate, -1, R::kOpen, true, Toggle},
     {cmd::kAlphabetical, "&Alphabetical", "", cmd::kAlphabetical, -1, R::kOpen, true, Toggle},
@@ -161,12 +178,18 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kExNonMonitored, "&Non-Monitored", "", cmd::kExNonMonitored, -1, R::kOpen, true, Toggle},
     {cmd::kExViewed, "&Viewed", "", cmd::kExViewed, -1, R::kOpen, true, Toggle},
     {cmd::kExNonViewed, "N&on-Viewed", "", cmd::kExNonViewed, -1, R::kOpen, true, Toggle},
-    // Help.
+    // Help. Help on what has the focus, and help mode, are the frame's.
+    {cmd::kHelpIndex, "&How to use Trawl", "", cmd::kHelpIndex, -1, R::kAlways, false, HelpContents},
+    {cmd::kHelpUsing, "&Using Help", "", cmd::kHelpUsing, -1, R::kAlways, false, HelpOnHelp},
     {cmd::kAppAbout, "&About Trawl...", "", cmd::kAppAbout, 21, R::kAlways, false, About},
     {cmd::kHomePage, "&Ashgrove Home", "", cmd::kHomePage, 19, R::kAlways, false, HomePage},
+    {cmd::kHelp, "Help", "F1", 0, -1, R::kAlways, false, nullptr},
+    {cmd::kContextHelp, "What's This?", "Shift+F1", 0, 22, R::kAlways, false, nullptr},
     // Keys of the whole window: they move between the panes even while a list has the focus.
     {cmd::kPreviousPane, "Previous Pane", "Left", 0, -1, R::kOpen, false, nullptr},
     {cmd::kNextPane, "Next Pane", "Right", 0, -1, R::kOpen, false, nullptr},
+    {cmd::kNextSplitterPane, "Next Pane", "F6", 0, -1, R::kOpen, false, nullptr},
+    {cmd::kPreviousSplitterPane, "Previous Pane", "Shift+F6", 0, -1, R::kOpen, false, nullptr},
 };
 
 using M = MenuEntry;
@@ -195,6 +218,7 @@ constexpr MenuEntry kMenus[] = {
     {M::kEnd},
 
     {M::kMenu, 0, "&Edit", "menuEdit"},
+    {M::kCommand, cmd::kEditCopy},
     {M::kCommand, cmd::kSchedule},
     {M::kSeparator},
     {M::kSubmenu, 0, "Set Selected &Result(s) To", "menuSetResults"},
@@ -210,6 +234,7 @@ constexpr MenuEntry kMenus[] = {
     {M::kSeparator},
     {M::kCommand, cmd::kAttendedPrefs},
     {M::kCommand, cmd::kUnattendedPrefs},
+    {M::kCommand, cmd::kOptions},
     {M::kEnd},
 
     {M::kMenu, 0, "&Search", "menuSearch"},
@@ -237,6 +262,9 @@ constexpr MenuEntry kMenus[] = {
     {M::kEnd},
 
     {M::kMenu, 0, "&View", "menuView"},
+    {M::kCommand, cmd::kViewToolbar},
+    {M::kCommand, cmd::kViewStatusBar},
+    {M::kSeparator},
     {M::kCommand, cmd::kVerticalLayout},
     {M::kCommand, cmd::kSortByDate},
     {M::kCommand, cmd::kAlphabetical},
@@ -259,6 +287,9 @@ constexpr MenuEntry kMenus[] = {
     {M::kEnd},
 
     {M::kMenu, 0, "&Help", "menuHelp"},
+    {M::kCommand, cmd::kHelpIndex},
+    {M::kCommand, cmd::kHelpUsing},
+    {M::kSeparator},
     {M::kCommand, cmd::kAppAbout},
     {M::kCommand, cmd::kHomePage},
     {M::kEnd},
@@ -275,6 +306,18 @@ const CommandInfo* FindCommand(int id) {
 }
 
 std::span<const MenuEntry> MenuLayout() { return kMenus; }
+
+std::vector<std::string> CommandKeys(const CommandInfo& command) {
+  std::vector<std::string> keys;
+  std::string_view rest = command.keys;
+  while (!rest.empty()) {
+    const size_t end = rest.find("; ");
+    keys.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 2);
+  }
+  return keys;
+}
 
 CommandState CommandStateOf(const CIsDoc& doc, bool readRecentFiles) {
   CommandState s;
@@ -317,6 +360,8 @@ bool IsEnabled(const CommandState& s, int id) {
       return s.searching;
     case R::kRecentFile:
       return id - cmd::kFirstRecentFile < s.recentFiles;
+    case R::kNever:
+      return false;
   }
   return false;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/Pane.h"
 
@@ -24,6 +26,7 @@ enum class EnableRule {
   kOpenIdleAnySubject,   // ... and the project has at least one subject
   kSearching,            // a search runs and has not been asked to stop
   kRecentFile,           // the recent-file list has an entry in this slot
+  kNever,                // a key the window takes and that runs nothing
 };
 
 // What the enable rules read.
@@ -40,19 +43,24 @@ struct CommandState {
 };
 
 // What a command does; `id` is the command's own number. Null for the commands the frame
-// runs itself (closing the window, moving between panes).
+// runs itself (closing the window, moving between panes, the bars, printing, help on
+// what has the focus) and for the keys that run nothing.
 using CommandHandler = void (*)(CIsDoc& doc, int id);
 
 struct CommandInfo {
   int id;
   const char* text;  // the menu item's text, with "\t" and the key it shows
-  const char* keys;  // the keys that run it, portable text ("Ctrl+Shift+W"); "" none
+  const char* keys;  // the keys that run it, portable text ("Ctrl+Shift+W"), several
+                     // separated by "; " ("Ctrl+C; Ctrl+Ins"); "" none
   int prompt;        // the string-table number of its status-bar prompt; 0 none
   int toolbarSlot;   // its place on the toolbar, from the left; -1 none
   EnableRule rule;
-  bool checkable;  // a View or File toggle with a check mark (CIsDoc::CheckMark)
+  bool checkable;  // a toggle with a check mark (CIsDoc::CheckMark; the bars: the frame's)
   CommandHandler handler;
 };
+
+// The number of places on the toolbar, buttons and gaps.
+constexpr int kToolbarSlots = 23;
 
 // The whole table.
 std::span<const CommandInfo> CommandTable();
@@ -79,3 +87,6 @@ struct MenuEntry {
   const char* objectName = nullptr;  // kMenu, kSubmenu
 };
 std::span<const MenuEntry> MenuLayout();
+
+// The keys of a command's row, one portable key text each ("Ctrl+C", "Ctrl+Ins").
+std::vector<std::string> CommandKeys(const CommandInfo& command);

@@ -35,17 +35,28 @@ struct TipOfTheDayValues {
 };
 
 // About box: caption "About"; control 100 the product name, 101 "Version %s", 108 the
-// program's icon.
+// program's icon; below them 102 this build's own version and 103 where the settings
+// file is.
 constexpr const char* kDialogAbout = "ABOUTBOX";
 constexpr const char* kIdProductText = "100";
 constexpr const char* kIdVersionText = "101";
+constexpr const char* kIdBuildText = "102";
+constexpr const char* kIdSettingsText = "103";
 struct AboutValues {
   std::string product;
   std::string version;
+  std::string build;
+  std::string settings;
   void Bind(platform::DialogBinder& b) {
     b.Text(kIdProductText, product);
     b.Text(kIdVersionText, version);
+    b.Text(kIdBuildText, build);
+    b.Text(kIdSettingsText, settings);
   }
 };
-// What the About command shows: the product name and "Version 1.1".
+// What the About command shows: the product name, "Version 1.1", "Build " and the build's
+// version, "Settings: " and the settings file's path (or that there is none).
 AboutValues AboutBoxValues();
+// The build's own version: the project's version and the source revision it was built
+// from ("0.1 (7bc28f3)").
+const char* BuildVersion();

@@ -13,7 +13,7 @@
 void ImportLinks(CIsDoc& doc) {
   platform::FileDialogRequest request;
   request.title = "Import";
-  request.filter = "HTML (*.HTM)|*.HTM||";
+  request.filter = "HTML (*.htm, *.html)|*.htm;*.html||";
   std::optional<std::string> path = platform::CurrentInteraction().OpenFileDialog(request);
   if (!path) return;
   CSubject* subject = SelectedSubject(doc);

@@ -37,7 +37,7 @@ int EditResultDialog(ResultRecord& record) {
 }
 
 long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std::string* search,
-                   const std::string* title) {
+                   const std::string* title, AnswerForAll* forAll) {
   if (!subject) {
     platform::ShowMessage("Can't delete NULL SubjectTitle", "Error", platform::Buttons::kOk,
                           platform::Owner::kNone);
@@ -64,11 +64,18 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
                          (!title || table.FieldOf(kTitle).Text() == *title);
     if (matches && !data->Deleted()) {
       platform::Answer answer = platform::kAnswerYes;
-      if (ask) {
+      if (ask && forAll && *forAll != AnswerForAll::kAsk) {
+        answer = *forAll == AnswerForAll::kYes ? platform::kAnswerYes : platform::kAnswerNo;
+      } else if (ask) {
         const ResultsTable::Place place = table.Mark();
         answer = platform::ShowMessage("Are you sure you want to delete " + table.FieldOf(kTitle).Text() +
                                            " from SEARCH:" + (search ? *search : std::string()) + "?",
-                                       "Warning", platform::Buttons::kYesNo);
+                                       "Warning",
+                                       forAll ? platform::Buttons::kYesNoAll : platform::Buttons::kYesNo);
+        if (answer == platform::kAnswerYesToAll || answer == platform::kAnswerNoToAll) {
+          *forAll = answer == platform::kAnswerYesToAll ? AnswerForAll::kYes : AnswerForAll::kNo;
+          answer = answer == platform::kAnswerYesToAll ? platform::kAnswerYes : platform::kAnswerNo;
+        }
         // The question let window messages run: come back to the record asked about.
         if (!table.ReturnTo(place)) break;
       }
@@ -99,11 +106,12 @@ long DeleteSelectedResults(CIsDoc& doc) {
   for (auto r = selected.rbegin(); r != selected.rend(); ++r)
     titles.push_back(showUrls ? lines.OtherText().GetText(*r) : lines.List().GetText(*r));
   long count = 0;
+  AnswerForAll forAll = AnswerForAll::kAsk;
   const std::vector<int> selectedSearches = searches.List().GetSelItems();
-  for (auto s = selectedSearches.rbegin(); s != selectedSearches.rend(); ++s) {
+  for (auto s = selectedSearches.rbegin(); s != selectedSearches.rend() && forAll != AnswerForAll::kNo; ++s) {
     const std::string searchTitle = searches.List().GetText(*s);
     for (const std::string& title : titles)
-      count += DeleteResults(doc, true, &subjectTitle, &searchTitle, &title);
+      count += DeleteResults(doc, true, &subjectTitle, &searchTitle, &title, &forAll);
   }
   return count;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "app/CIsDoc.h"
@@ -66,6 +67,28 @@ bool IsSelectedSearch(CIsDoc& doc, const CSearch& search) {
   return line >= 0 && list.GetSel(line);
 }
 
+// The progress a run shows: the steps begun of all. Step is called as each step begins, so
+// the bar shows the steps done; the display ends with the run.
+class RunProgress {
+ public:
+  explicit RunProgress(long total) : m_total(total) { platform::SetProgress(0, m_total); }
+  ~RunProgress() { platform::SetProgress(0, 0); }
+  RunProgress(const RunProgress&) = delete;
+  RunProgress& operator=(const RunProgress&) = delete;
+  void Step() { platform::SetProgress(m_begun++, m_total); }
+  // What RunSubjectSearches asks before each search: a step, and every search runs.
+  std::function<bool(const CSearch&)> EachSearch() {
+    return [this](const CSearch&) {
+      Step();
+      return true;
+    };
+  }
+
+ private:
+  long m_total;
+  long m_begun = 0;
+};
+
 }  // namespace
 
 bool IsKeepSourceOn(const CIsDoc& doc) { return doc.CheckMark(cmd::kKeepSource); }
@@ -93,7 +116,9 @@ void RunSelectedSubject(CIsDoc& doc) {
   BeginRun(doc);
   ResetToOld(doc, &subject->m_szTitle, 'N');
   StartSockets();
-  RunSubjectSearches(doc.m_run, *subject, nullptr);
+  RunProgress progress(static_cast<long>(subject->m_searches.size()) + 1);
+  RunSubjectSearches(doc.m_run, *subject, progress.EachSearch());
+  progress.Step();
   ScanMonitored(doc, *subject);
   EndRun(doc);
 }
@@ -107,8 +132,12 @@ void RunSelectedSearches(CIsDoc& doc) {
     BeginRun(doc);
     ResetToOld(doc, &subject->m_szTitle, 'N');
     StartSockets();
-    RunSubjectSearches(doc.m_run, *subject,
-                       [&doc](const CSearch& search) { return IsSelectedSearch(doc, search); });
+    RunProgress progress(static_cast<long>(doc.SearchesPane().List().GetSelCount()));
+    RunSubjectSearches(doc.m_run, *subject, [&doc, &progress](const CSearch& search) {
+      if (!IsSelectedSearch(doc, search)) return false;
+      progress.Step();
+      return true;
+    });
   }
   EndRun(doc);
 }
@@ -119,9 +148,14 @@ void RunAllSubjects(CIsDoc& doc) {
     BeginRun(doc);
     ResetToOld(doc, nullptr, 'N');
     StartSockets();
+    // Every search, then each subject's monitored check.
+    long steps = 0;
+    for (const auto& subject : doc.m_subjects) steps += static_cast<long>(subject->m_searches.size()) + 1;
+    RunProgress progress(steps);
     for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {
       CSubject& subject = *doc.m_subjects[i];
-      RunSubjectSearches(doc.m_run, subject, nullptr);
+      RunSubjectSearches(doc.m_run, subject, progress.EachSearch());
+      progress.Step();
       if (!Stopping(doc)) ScanMonitored(doc, subject);
     }
   }
@@ -134,8 +168,11 @@ void RunAllMonitored(CIsDoc& doc) {
     BeginRun(doc);
     ResetToOld(doc, nullptr, 'M');
     StartSockets();
-    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i)
+    RunProgress progress(static_cast<long>(doc.m_subjects.size()));
+    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {
+      progress.Step();
       ScanMonitored(doc, *doc.m_subjects[i]);
+    }
   }
   EndRun(doc);
 }

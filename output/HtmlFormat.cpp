@@ -32,7 +32,9 @@ int HtmlFormatDialog(const std::string& projectPath, const std::string& section)
   HtmlFormatValues values;
   LoadReportGrouping(projectPath, section, values.grouping);
   results::LoadFilterSettings(projectPath, section, values.filter);
-  platform::DialogRules<HtmlFormatValues> rules{HtmlFormatClicked, HtmlFormatDisabled};
+  platform::DialogRules<HtmlFormatValues> rules;
+  rules.onEvent = platform::OnClicks<HtmlFormatValues>(HtmlFormatClicked);
+  rules.disabled = HtmlFormatDisabled;
   const int result = platform::RunDialog(kDialogHtmlFormat, values, rules);
   if (result != platform::kAnswerOk) return result;
   (void)SaveReportGrouping(projectPath, section, values.grouping);

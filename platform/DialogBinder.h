@@ -48,17 +48,28 @@ void TakeValues(const DialogRequest& request, auto& values);
 template <class Values>
 int RunDialog(const std::string& name, Values& values);
 
-// The rules of a dialog whose controls depend on each other. clicked is called with the
-// values as the user has left them in the controls and the id of the check box, radio
-// button or push button clicked, and may change them (or ask the user something first);
-// disabled gives the ids of the controls shown disabled for values.
+// The rules of a dialog whose controls depend on each other, over its value struct.
+// onEvent is called for every event of the open dialog with the values as the user has
+// left them in the controls, and may change them (or ask the user something first, over
+// window); it returns kDialogStaysOpen or the result that ends the dialog. disabled gives
+// the ids of the controls shown disabled for values.
 template <class Values>
 struct DialogRules {
-  std::function<void(const std::string& id, Values& values)> clicked;
+  std::function<int(const DialogEvent& event, Values& values, void* window)> onEvent;
   std::function<std::set<std::string>(const Values& values)> disabled;
 };
 
-// As RunDialog, with the rules applied when the dialog opens and after every click.
+// An onEvent for rules that only answer clicks: clicked(id, values) for a click on a check
+// box, radio button or push button; the dialog stays open.
+template <class Values, class Clicked>
+auto OnClicks(Clicked clicked) {
+  return [clicked](const DialogEvent& event, Values& values, void*) {
+    if (event.kind == DialogEvent::kClicked) clicked(event.control, values);
+    return kDialogStaysOpen;
+  };
+}
+
+// As RunDialog, with the rules applied when the dialog opens and at every event.
 template <class Values>
 int RunDialog(const std::string& name, Values& values, const DialogRules<Values>& rules);
 
@@ -109,17 +120,18 @@ int RunDialog(const std::string& name, Values& values) {
 
 template <class Values>
 int RunDialog(const std::string& name, Values& values, const DialogRules<Values>& rules) {
-  // Fields that no control shows stay with the working copy between clicks.
+  // Fields that no control shows stay with the working copy between events.
   Values current = values;
   DialogRequest request;
   request.name = name;
   PutValues(request, current);
   if (rules.disabled) request.disabled = rules.disabled(current);
-  request.onClick = [&current, &rules](const std::string& id, DialogRequest& shown) {
+  request.onEvent = [&current, &rules](const DialogEvent& event, DialogRequest& shown, void* window) {
     TakeValues(shown, current);
-    if (rules.clicked) rules.clicked(id, current);
+    const int result = rules.onEvent ? rules.onEvent(event, current, window) : kDialogStaysOpen;
     PutValues(shown, current);
     if (rules.disabled) shown.disabled = rules.disabled(current);
+    return result;
   };
   const int result = RunDialogRequest(request);
   if (result != -1) {

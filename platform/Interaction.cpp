@@ -34,6 +34,12 @@ void SetStatusPaneText(StatusPane pane, const std::string& text) {
   CurrentInteraction().SetStatusText(pane, text);
 }
 
+void SetProgress(long done, long total) { CurrentInteraction().SetProgress(done, total); }
+
+bool AsksYesNo(Buttons buttons) {
+  return buttons == Buttons::kYesNo || buttons == Buttons::kYesNoCancel || buttons == Buttons::kYesNoAll;
+}
+
 namespace {
 std::chrono::steady_clock::time_point g_lastDispatch;
 // Elements freed at one dispatch: a few milliseconds' worth.
@@ -79,8 +85,7 @@ Answer BatchInteraction::ShowMessage(const MessageRequest& request) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   if (request.unattendedAnswer != 0) return static_cast<Answer>(request.unattendedAnswer);
-  bool asksYesNo = request.buttons == Buttons::kYesNo || request.buttons == Buttons::kYesNoCancel;
-  return asksYesNo ? kAnswerNo : kAnswerOk;
+  return AsksYesNo(request.buttons) ? kAnswerNo : kAnswerOk;
 }
 
 int BatchInteraction::RunDialog(DialogRequest&) { return kAnswerCancel; }

@@ -13,8 +13,18 @@
 namespace platform {
 
 // Buttons of a message box, and the answers, with the original platform's numbers.
-enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel };
-enum Answer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+// kYesNoAll asks one question of a series: Yes, No, Yes to All, No to All.
+enum class Buttons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesNoAll };
+enum Answer : int {
+  kAnswerOk = 1,
+  kAnswerCancel = 2,
+  kAnswerYes = 6,
+  kAnswerNo = 7,
+  kAnswerYesToAll = 100,
+  kAnswerNoToAll = 101,
+};
+// True for the buttons that ask Yes or No (nobody at the screen answers No).
+bool AsksYesNo(Buttons buttons);
 
 // Who owns a box: the main window, or nobody (the box stands on its own).
 enum class Owner { kMainWindow, kNone };
@@ -36,7 +46,9 @@ struct MessageRequest {
   void* ownerWindow = nullptr;
 };
 
-// What a control of an open dialog reports to the logic that runs the dialog.
+// What a control of an open dialog reports to the logic that runs the dialog: a click on a
+// check box, radio button or push button (one that does not end the dialog), a change of
+// the selected line of a list, a double click on a line.
 struct DialogEvent {
   enum Kind { kClicked, kSelectionChanged, kDoubleClicked };
   Kind kind = kClicked;
@@ -46,31 +58,27 @@ struct DialogEvent {
 constexpr int kDialogStaysOpen = 0;
 struct DialogRequest;
 // Acts on one event of an open dialog. request holds the values as the controls show them
-// now; what the handler leaves in them the dialog shows next. window is the dialog's own
-// window as an opaque handle (the owner of what the handler opens over it). Returns
-// kDialogStaysOpen, or the result that ends the dialog.
+// now; what the handler leaves in them and in request.disabled the dialog shows next.
+// window is the dialog's own window as an opaque handle (the owner of what the handler
+// opens over it). Returns kDialogStaysOpen, or the result that ends the dialog.
 using DialogEventHandler = std::function<int(const DialogEvent& event, DialogRequest& request, void* window)>;
 
 // A modal dialog, named by its resource name ("FIRSTRUN", "TIPOFDAY", "ABOUTBOX", ...),
 // with its values as control id -> text. The runner shows the dialog with these values,
 // and on return the values hold what the user left in the controls. The result is the id
-// of the button that ended the dialog (kAnswerOk, kAnswerCancel or a button's own id);
-// a dialog closed without a button ends with kAnswerCancel. -1: it could not be created.
+// of the button that ended it (kAnswerOk, kAnswerCancel or a button's own id); a dialog
+// closed without a button ends with kAnswerCancel. -1: it could not be created.
 //
-// A dialog whose logic acts while it is open (a list whose selection shows a text, a button
-// that does something and keeps the dialog up) carries an event handler; the form reports
-// those controls' events to it. Without one, every button ends the dialog.
+// A dialog whose logic acts while it is open (rules between its controls, a list whose
+// selection shows a text, a button that does something and keeps the dialog up) carries
+// an event handler: the form reports every event of its controls to it. Without one,
+// nothing is reported and only the buttons that end the dialog act.
 struct DialogRequest {
   std::string name;
   std::map<std::string, std::string> values;
-  DialogEventHandler onEvent = nullptr;
-  // A dialog with rules between its controls names them here: while the dialog is up, a
-  // click on one of its check boxes, radio buttons or push buttons (one that does not end
-  // the dialog) first moves the controls into values, then calls onClick with the control's
-  // id, then shows values and disabled again. Controls whose ids are in disabled are shown
-  // disabled (from the start, and after every click).
+  // Controls shown disabled, from the start and after every event.
   std::set<std::string> disabled;
-  std::function<void(const std::string& id, DialogRequest& request)> onClick;
+  DialogEventHandler onEvent = nullptr;
 };
 
 struct FileDialogRequest {
@@ -80,6 +88,13 @@ struct FileDialogRequest {
   std::string initialPath;
   bool confirmOverwrite = false;  // save dialogs: ask before an existing file is replaced
   bool executablesOnly = false;   // list only files the user may execute (choosing a program)
+};
+
+// What became of a text given to the clipboard.
+enum class ClipboardResult {
+  kSet,         // the clipboard holds the text
+  kCannotOpen,  // there is no clipboard to open (nobody at the screen)
+  kRefused,     // the clipboard did not take the text
 };
 
 // The four status-bar panes, left to right.
@@ -107,6 +122,20 @@ class Interaction {
   // The main window as the opaque owner handle that search modules get (a QWidget*);
   // null when there is none.
   virtual void* MainWindowHandle() const { return nullptr; }
+  // Replaces the clipboard's plain text with text (bytes of UTF-8). Without a screen
+  // there is no clipboard.
+  virtual ClipboardResult SetClipboardText(const std::string& /*text*/) {
+    return ClipboardResult::kCannotOpen;
+  }
+  // How far a long run has come: done of total steps; total 0 ends the display.
+  virtual void SetProgress(long /*done*/, long /*total*/) {}
+  // The directory file dialogs start in when a request names none (the open project's
+  // data directory); "" for the process's current directory.
+  void SetFileDialogDirectory(const std::string& directory) { m_fileDialogDirectory = directory; }
+  const std::string& FileDialogDirectory() const { return m_fileDialogDirectory; }
+
+ private:
+  std::string m_fileDialogDirectory;
 };
 
 // The installed interaction; until one is installed, a batch interaction is used.
@@ -119,6 +148,7 @@ void InstallInteraction(Interaction* interaction);
 Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
                    Owner owner = Owner::kMainWindow, Modality modality = Modality::kTask);
 void SetStatusPaneText(StatusPane pane, const std::string& text);
+void SetProgress(long done, long total);
 void DispatchPendingMessages();
 // Dispatches pending messages when the last dispatch (of either kind) was at least the
 // interaction's DispatchIntervalMs ago, else does nothing. For loops that would otherwise dispatch

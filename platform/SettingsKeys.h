@@ -41,6 +41,13 @@ inline constexpr SettingKey kVerifyCertificates{"Network", "VerifyCertificates",
 // A monitored page without Last-Modified is compared by its visible text (1) or not
 // monitored (0).
 inline constexpr SettingKey kContentWatch{"Monitor", "ContentWatch", "0", 11};
+// The main window as the user left it: its place and state (the window system's own
+// encoding, base64), the panes' sizes ("H 200 200 400": the splitter's direction, H side by
+// side or V stacked, and a size per pane), and whether the bars show.
+inline constexpr SettingKey kWindowGeometry{"Window", "Geometry", "", 511};
+inline constexpr SettingKey kWindowPanes{"Window", "Panes", "", 63};
+inline constexpr SettingKey kWindowToolbar{"Window", "Toolbar", "1", 11};
+inline constexpr SettingKey kWindowStatusBar{"Window", "StatusBar", "1", 11};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};

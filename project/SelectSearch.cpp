@@ -80,23 +80,19 @@ int SelectSearchDialog(CSubject& subject) {
   }
   int16_t number = subject.m_nSectionCounter;
 
-  platform::DialogRequest request;
-  request.name = kDialogSelectSearch;
-  platform::PutValues(request, values);
-  request.onEvent = [&](const platform::DialogEvent& event, platform::DialogRequest& shown, void* window) {
-    platform::TakeValues(shown, values);
+  platform::DialogRules<SelectSearchValues> rules;
+  rules.onEvent = [&](const platform::DialogEvent& event, SelectSearchValues& shown, void* window) {
     const bool names = event.control == kIdModuleNames;
     if (names && event.kind == platform::DialogEvent::kSelectionChanged) {
-      ShowModuleDescription(values);
+      ShowModuleDescription(shown);
     } else if ((names && event.kind == platform::DialogEvent::kDoubleClicked) ||
                (event.control == std::to_string(kIdCreateSearch) &&
                 event.kind == platform::DialogEvent::kClicked)) {
-      CreateSearch(window, values, subject, number);
+      CreateSearch(window, shown, subject, number);
     } else if (event.control == std::to_string(kIdCloseSelectSearch)) {
       return kIdCloseSelectSearch;
     }
-    platform::PutValues(shown, values);
     return platform::kDialogStaysOpen;
   };
-  return platform::RunDialogRequest(request);
+  return platform::RunDialog(kDialogSelectSearch, values, rules);
 }

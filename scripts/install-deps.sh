@@ -11,6 +11,8 @@ packages=(
   libdbd-xbase-perl python3-dbfread
   nginx-light tinyproxy openssl xdg-utils curl
   cron chromium
+  libqt6svg6
+  xvfb xdotool imagemagick xclip poppler-utils
 )
 
 missing=()

@@ -29,6 +29,18 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   product->setObjectName(platform::qt::ControlName(kIdProductText));
   auto* version = new QLabel(this);
   version->setObjectName(platform::qt::ControlName(kIdVersionText));
+  // Below them, smaller: this build and where its settings are kept.
+  auto* build = new QLabel(this);
+  build->setObjectName(platform::qt::ControlName(kIdBuildText));
+  auto* settings = new QLabel(this);
+  settings->setObjectName(platform::qt::ControlName(kIdSettingsText));
+  settings->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  for (QLabel* detail : {build, settings}) {
+    detail->setTextFormat(Qt::PlainText);
+    QFont font = detail->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    detail->setFont(font);
+  }
 
   QPushButton* ok = platform::qt::AddEndButton(this, QStringLiteral("OK"), platform::kAnswerOk);
   ok->setDefault(true);
@@ -44,6 +56,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   top->addWidget(ok, 0, Qt::AlignTop);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addSpacing(8);
+  layout->addWidget(build);
+  layout->addWidget(settings);
 }
 
 int RunAboutDialog(QWidget* parent, platform::DialogRequest& request) {

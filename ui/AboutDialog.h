@@ -1,4 +1,5 @@
-// The About box: the product name, its version and the program's icon.
+// The About box: the product name, its version, the program's icon, the build and where
+// the settings file is.
 #pragma once
 
 #include <QDialog>
@@ -8,7 +9,8 @@
 namespace ui {
 
 // Caption "About"; the product name (control 100), the version line (101), the program's
-// icon (108) and the "OK" button (id 1).
+// icon (108) and the "OK" button (id 1); below them the build (102) and the settings
+// file (103).
 class AboutDialog : public QDialog {
   Q_OBJECT
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
@@ -15,6 +16,7 @@
 #include "platform/Interaction.h"
 #include "platform/qt/ListBoxQtModel.h"
 #include "project/CSearch.h"
+#include "ui/PaneLineWidth.h"
 #include "ui/PaneListView.h"
 
 CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent), m_doc(doc), m_kind(kind) {
@@ -32,6 +34,9 @@ CIsView::CIsView(CIsDoc& doc, PaneKind kind, QWidget* parent) : QWidget(parent),
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_list->WatchSelection();
   m_list->installEventFilter(this);
+  m_list->viewport()->installEventFilter(this);
+  // Lines wider than the pane can be scrolled to (the Subjects pane has no such bar).
+  if (kind != PaneKind::kSubjects) m_list->setItemDelegate(new ui::PaneLineWidth(m_list, ThePane().List()));
 
   connect(m_list, &PaneListView::UserSelectionChanged, this, &CIsView::OnUserSelectionChanged);
   connect(m_list, &PaneListView::EditRequested, this, &CIsView::EditLineRequested);
@@ -97,6 +102,10 @@ void CIsView::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CIsView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+    ShowLineToolTip(static_cast<QHelpEvent*>(event));
+    return true;
+  }
   if (watched == m_list && event->type() == QEvent::FocusIn) emit ListFocused(m_kind);
   if (watched == m_list && event->type() == QEvent::KeyPress) {
     // Ctrl with a letter, Delete and Insert are the window's command keys. One reaches
@@ -106,9 +115,35 @@ bool CIsView::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool commandLetter =
         (key->modifiers() & Qt::ControlModifier) && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
-    if (commandLetter || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Insert) return true;
+    // Alt+Backspace is the window's too (undo, which does nothing).
+    const bool altBackspace = (key->modifiers() & Qt::AltModifier) && key->key() == Qt::Key_Backspace;
+    if (commandLetter || altBackspace || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Insert)
+      return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CIsView::ShowLineToolTip(QHelpEvent* event) {
+  const QModelIndex index = m_list->indexAt(event->pos());
+  if (!index.isValid()) {
+    QToolTip::hideText();
+    return;
+  }
+  const int row = index.row();
+  // The whole line, and in the Results pane both the title and the address.
+  QString tip = QString::fromStdString(ThePane().List().GetText(row));
+  if (m_kind == PaneKind::kResults && row < ThePane().OtherText().GetCount()) {
+    const QString other = QString::fromStdString(ThePane().OtherText().GetText(row));
+    const bool showUrls = m_doc.m_bShowUrls;
+    const QString& title = showUrls ? other : tip;
+    const QString& address = showUrls ? tip : other;
+    tip = title + QLatin1Char('\n') + address;
+  }
+  // Shown as plain text: a title may hold what looks like markup.
+  const QString shown = QStringLiteral("<p style='white-space:pre'>") +
+                        tip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                        QStringLiteral("</p>");
+  QToolTip::showText(event->globalPos(), shown, m_list->viewport(), m_list->visualRect(index));
 }
 
 void CIsView::OnUserSelectionChanged() {

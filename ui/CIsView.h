@@ -9,6 +9,7 @@
 
 class CIsDoc;
 class PaneListView;
+class QHelpEvent;
 
 class CIsView : public QWidget {
   Q_OBJECT
@@ -58,6 +59,8 @@ class CIsView : public QWidget {
 
  private:
   void OnUserSelectionChanged();
+  // A line's tool tip: its whole text; in the Results pane its title and its address.
+  void ShowLineToolTip(QHelpEvent* event);
 
   CIsDoc& m_doc;
   PaneKind m_kind;

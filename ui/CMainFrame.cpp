@@ -2,27 +2,37 @@
 #include "ui/CMainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/Help.h"
 #include "app/RecentFileList.h"
 #include "platform/SettingsFile.h"
 #include "resources/StringTable.h"
 #include "ui/CIsView.h"
 #include "ui/Commands.h"
+#include "ui/PanePrinter.h"
 #include "ui/ProgramIcon.h"
+#include "ui/ToolbarIcons.h"
 
 namespace {
 
@@ -36,12 +46,34 @@ QString ProgramTitle() {
 // A menu text may not show a path's '&' as a mnemonic.
 QString EscapeMnemonics(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 
+// A tool tip: the item's text without its mnemonic and the key it shows ("Open (Ctrl+O)").
+QString ToolTipOf(const QAction* action) {
+  QString text = action->text();
+  QString key;
+  const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+  if (tab >= 0) {
+    key = text.mid(tab + 1);
+    text = text.left(tab);
+  } else if (!action->shortcut().isEmpty()) {
+    key = action->shortcut().toString(QKeySequence::NativeText);
+  }
+  text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+  if (text.endsWith(QStringLiteral("..."))) text.chop(3);
+  return key.isEmpty() ? text : text + QStringLiteral(" (") + key + QLatin1Char(')');
+}
+
+std::string SplitterSizesText(const QSplitter* splitter) {
+  std::string text = splitter->orientation() == Qt::Horizontal ? "H" : "V";
+  for (int size : splitter->sizes()) text += " " + std::to_string(size);
+  return text;
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CIsDoc& doc, QWidget* parent) : QMainWindow(parent), m_doc(doc) {
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowIcon(ui::ProgramIcon());
-  resize(780, 520);
 
   const bool sideBySide = ReadSettingNumber(platform::settings::kVertical) != 0;
   m_splitter = new QSplitter(sideBySide ? Qt::Horizontal : Qt::Vertical, this);
@@ -57,13 +89,13 @@ CMainFrame::CMainFrame(CIsDoc& doc, QWidget* parent) : QMainWindow(parent), m_do
     connect(view, &CIsView::CommandRequested, this, &CMainFrame::TriggerCommand);
     connect(view, &CIsView::SelectionStateChanged, this, &CMainFrame::UpdateCommandStates);
   }
-  // Each pane starts with a third of the client area.
-  m_splitter->setSizes({1000, 1000, 1000});
   setCentralWidget(m_splitter);
   View(m_activeView)->SetActive(true);
 
   CreateMenus();
+  CreateToolBar();
   CreateStatusBar();
+  RestoreWindowState();
 
   m_doc.m_onChanged = [this] { RefreshFromDocument(); };
   TheApp().m_postCommand = [this](int command) {
@@ -78,6 +110,7 @@ CMainFrame::~CMainFrame() {
   for (CIsView* view : m_views) disconnect(view, nullptr, this, nullptr);
   m_doc.m_onChanged = nullptr;
   TheApp().m_postCommand = nullptr;
+  LeaveHelpMode();
 }
 
 QAction* CMainFrame::CreateAction(const CommandInfo& command) {
@@ -88,11 +121,14 @@ QAction* CMainFrame::CreateAction(const CommandInfo& command) {
       action->setStatusTip(QString::fromStdString(*prompt));
   }
   if (*command.keys) {
-    action->setShortcut(
-        QKeySequence::fromString(QString::fromLatin1(command.keys), QKeySequence::PortableText));
+    QList<QKeySequence> keys;
+    for (const std::string& key : CommandKeys(command))
+      keys << QKeySequence::fromString(QString::fromStdString(key), QKeySequence::PortableText);
+    action->setShortcuts(keys);
     // The keys work anywhere in the window, a pane's list included.
     action->setShortcutContext(Qt::WindowShortcut);
   }
+  action->setToolTip(ToolTipOf(action));
   action->setCheckable(command.checkable);
   action->setData(command.id);
   const int id = command.id;
@@ -135,16 +171,69 @@ void CMainFrame::CreateMenus() {
   }
 }
 
+void CMainFrame::CreateToolBar() {
+  m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+  m_toolBar->setObjectName(QStringLiteral("toolBar"));
+  m_toolBar->setMovable(false);
+  m_toolBar->setFloatable(false);
+  m_toolBar->toggleViewAction()->setVisible(false);  // View > Toolbar shows and hides it
+  for (int slot = 0; slot < kToolbarSlots; ++slot) {
+    const CommandInfo* button = nullptr;
+    for (const CommandInfo& command : CommandTable())
+      if (command.toolbarSlot == slot) button = &command;
+    if (!button) {
+      m_toolBar->addSeparator();
+      continue;
+    }
+    QAction* action = Command(button->id);
+    action->setIcon(ui::ToolbarIcon(button->id));
+    // The menus keep to their texts, as they always showed.
+    action->setIconVisibleInMenu(false);
+    m_toolBar->addAction(action);
+    if (QWidget* widget = m_toolBar->widgetForAction(action))
+      widget->setObjectName(QStringLiteral("toolButton%1").arg(button->id));
+  }
+  m_toolBar->setVisible(ReadSettingNumber(platform::settings::kWindowToolbar) != 0);
+}
+
 void CMainFrame::RunAction(int id) {
+  if (m_helpMode && id != cmd::kContextHelp) {
+    // Help mode: the item chosen opens its page and runs nothing.
+    LeaveHelpMode();
+    (void)help::OpenHelp(help::ContextOfCommand(id));
+    return;
+  }
   switch (id) {
     case cmd::kAppExit:
       close();
       break;
     case cmd::kPreviousPane:
+    case cmd::kPreviousSplitterPane:
       MovePane(-1);
       break;
     case cmd::kNextPane:
+    case cmd::kNextSplitterPane:
       MovePane(1);
+      break;
+    case cmd::kViewToolbar:
+      m_toolBar->setVisible(m_toolBar->isHidden());
+      WriteSetting(platform::settings::kWindowToolbar, m_toolBar->isHidden() ? "0" : "1");
+      break;
+    case cmd::kViewStatusBar:
+      statusBar()->setVisible(statusBar()->isHidden());
+      WriteSetting(platform::settings::kWindowStatusBar, statusBar()->isHidden() ? "0" : "1");
+      break;
+    case cmd::kFilePrint:
+      PrintActivePane();
+      break;
+    case cmd::kHelp:
+      ShowHelpForFocus();
+      break;
+    case cmd::kContextHelp:
+      if (m_helpMode)
+        LeaveHelpMode();
+      else
+        EnterHelpMode();
       break;
     default:
       (void)RunCommand(m_doc, id);
@@ -169,6 +258,14 @@ void CMainFrame::CreateStatusBar() {
     if (i == 0) {
       // The message pane takes the rest of the bar; a menu prompt covers it while shown.
       bar->addWidget(label, 1);
+      // A run's progress stands beside the messages, shown only while a run goes on.
+      m_progress = new QProgressBar(bar);
+      m_progress->setObjectName(QStringLiteral("statusProgress"));
+      m_progress->setFormat(QStringLiteral("%v of %m"));
+      m_progress->setMaximumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("0000 of 0000")) * 2);
+      m_progress->setMaximumHeight(label->fontMetrics().height() + 4);
+      m_progress->hide();
+      bar->addPermanentWidget(m_progress);
     } else {
       const QString sample = QString::fromStdString(resources::ResourceString(widthIds[i]));
       label->setMinimumWidth(label->fontMetrics().horizontalAdvance(sample) + 2 * label->frameWidth() + 4);
@@ -176,6 +273,134 @@ void CMainFrame::CreateStatusBar() {
       bar->addPermanentWidget(label);
     }
   }
+  bar->setVisible(ReadSettingNumber(platform::settings::kWindowStatusBar) != 0);
+}
+
+void CMainFrame::ShowProgress(long done, long total) {
+  if (total <= 0) {
+    m_progress->hide();
+    m_progress->reset();
+    return;
+  }
+  // The bar counts in int: a larger run is shown in proportion.
+  const double scale = total > 1000000 ? 1000000.0 / static_cast<double>(total) : 1.0;
+  m_progress->setRange(0, static_cast<int>(static_cast<double>(total) * scale));
+  m_progress->setValue(static_cast<int>(static_cast<double>(std::min(done, total)) * scale));
+  m_progress->show();
+}
+
+void CMainFrame::RestoreWindowState() {
+  const std::string geometry = ReadSetting(platform::settings::kWindowGeometry);
+  const bool restored =
+      !geometry.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!restored && screen) {
+    // A first start: most of the screen, in its middle.
+    const QRect room = screen->availableGeometry();
+    const QSize size(room.width() * 4 / 5, room.height() * 4 / 5);
+    setGeometry(QRect(room.center() - QPoint(size.width() / 2, size.height() / 2), size));
+  } else if (!restored) {
+    resize(780, 520);
+  }
+
+  // The panes' sizes when they were kept in this direction; else the Results pane takes
+  // half and the other two a quarter each.
+  const QString panes = QString::fromStdString(ReadSetting(platform::settings::kWindowPanes));
+  const QStringList parts = panes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QString direction =
+      m_splitter->orientation() == Qt::Horizontal ? QStringLiteral("H") : QStringLiteral("V");
+  QList<int> sizes;
+  if (parts.size() == 4 && parts[0] == direction) {
+    for (int i = 1; i < 4; ++i) {
+      bool ok = false;
+      const int size = parts[i].toInt(&ok);
+      if (ok && size > 0) sizes << size;
+    }
+  }
+  if (sizes.size() != 3) sizes = {1000, 1000, 2000};
+  m_splitter->setSizes(sizes);
+}
+
+void CMainFrame::SaveWindowState() const {
+  WriteSetting(platform::settings::kWindowGeometry, saveGeometry().toBase64().toStdString());
+  WriteSetting(platform::settings::kWindowPanes, SplitterSizesText(m_splitter));
+}
+
+void CMainFrame::ShowHelpForFocus() {
+  for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+    if (auto* view = qobject_cast<CIsView*>(widget)) {
+      (void)help::OpenHelp(help::ContextOfPane(view->Kind()));
+      return;
+    }
+  }
+  (void)help::OpenHelp(help::ContextOfPane(m_activeView));
+}
+
+void CMainFrame::EnterHelpMode() {
+  m_helpMode = true;
+  QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+  qApp->installEventFilter(this);
+  SetPaneText(platform::StatusPane::kMessage,
+              "Click a menu item, a button or a pane for its help; Escape to cancel.");
+}
+
+void CMainFrame::LeaveHelpMode() {
+  if (!m_helpMode) return;
+  m_helpMode = false;
+  qApp->removeEventFilter(this);
+  QApplication::restoreOverrideCursor();
+  SetPaneText(platform::StatusPane::kMessage, "");
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_helpMode || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    LeaveHelpMode();
+    return true;
+  }
+  if (event->type() != QEvent::MouseButtonPress) return QMainWindow::eventFilter(watched, event);
+  auto* widget = static_cast<QWidget*>(watched);
+  // Menus and buttons go on to their command, which opens its page (RunAction).
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w) || qobject_cast<QToolButton*>(w))
+      return QMainWindow::eventFilter(watched, event);
+  }
+  int context = help::kContents;
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* view = qobject_cast<CIsView*>(w)) {
+      context = help::ContextOfPane(view->Kind());
+      break;
+    }
+  }
+  LeaveHelpMode();
+  (void)help::OpenHelp(context);
+  return true;
+}
+
+QString CMainFrame::PrintHeading() const {
+  const QString pane = QString::fromStdString(m_doc.PaneOf(m_activeView).Name());
+  const QString title = QString::fromStdString(m_doc.m_szTitle);
+  return title.isEmpty() ? pane : pane + QStringLiteral(" - ") + title;
+}
+
+QStringList CMainFrame::PrintLinesOfActivePane() const {
+  const platform::ListBoxModel& list = m_doc.PaneOf(m_activeView).List();
+  QStringList lines;
+  const int count = list.GetCount();
+  lines.reserve(count);
+  for (int i = 0; i < count; ++i) lines << QString::fromStdString(list.GetText(i));
+  return lines;
+}
+
+void CMainFrame::PrintActivePane() {
+  // Without a printer the pages go to a PDF file in the project's data directory.
+  const QString heading = PrintHeading();
+  QString file = heading;
+  file.replace(QLatin1Char('/'), QLatin1Char('-'));
+  const QString dir = QString::fromStdString(m_doc.m_szDataDir);
+  (void)ui::PrintWithDialog(
+      this, heading, PrintLinesOfActivePane(),
+      dir.isEmpty() ? QString() : dir + QLatin1Char('/') + file + QStringLiteral(".pdf"));
 }
 
 QAction* CMainFrame::Command(int id) const {
@@ -215,8 +440,16 @@ void CMainFrame::UpdateCommandStates() {
 }
 
 void CMainFrame::SyncCheckMarks() {
-  for (QAction* action : m_actions)
-    if (action->isCheckable()) action->setChecked(m_doc.CheckMark(action->data().toInt()));
+  for (QAction* action : m_actions) {
+    if (!action->isCheckable()) continue;
+    const int id = action->data().toInt();
+    if (id == cmd::kViewToolbar)
+      action->setChecked(!m_toolBar->isHidden());
+    else if (id == cmd::kViewStatusBar)
+      action->setChecked(!statusBar()->isHidden());
+    else
+      action->setChecked(m_doc.CheckMark(id));
+  }
 }
 
 void CMainFrame::RefreshRecentFiles() {
@@ -265,6 +498,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  LeaveHelpMode();
+  SaveWindowState();
   // A wait of the unattended run that is still going on starts nothing more.
   TheApp().m_bClosing = true;
   QMainWindow::closeEvent(event);

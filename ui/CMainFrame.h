@@ -1,11 +1,13 @@
 // The main window: the three panes of the open project side by side or stacked, the
-// menus with their keys and enable rules, the window-wide Left/Right pane keys, the four
-// status-bar panes, and the checks that refuse to close while results load or a search
-// runs.
+// menus, toolbar and keys with their enable rules, the window-wide pane keys, the four
+// status-bar panes with a run's progress, help on what has the focus and help mode,
+// printing the active pane, the window's place kept between starts, and the checks that
+// refuse to close while results load or a search runs.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -17,7 +19,9 @@ class CIsDoc;
 class CIsView;
 class QAction;
 class QLabel;
+class QProgressBar;
 class QSplitter;
+class QToolBar;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -31,6 +35,8 @@ class CMainFrame : public QMainWindow {
 
   CIsView* View(PaneKind kind) const { return m_views[static_cast<int>(kind)]; }
   QSplitter* PaneSplitter() const { return m_splitter; }
+  QToolBar* ToolBar() const { return m_toolBar; }
+  QProgressBar* ProgressBar() const { return m_progress; }
 
   // The pane drawn as active (blue caption): the one last activated or focused.
   PaneKind ActiveView() const { return m_activeView; }
@@ -45,6 +51,19 @@ class CMainFrame : public QMainWindow {
   // The status sink: writes text into one of the four panes, replacing what it showed.
   void SetPaneText(platform::StatusPane pane, const std::string& text);
   QString PaneText(platform::StatusPane pane) const;
+  // The progress sink: done of total steps of a run beside the status texts; total 0
+  // hides the bar.
+  void ShowProgress(long done, long total);
+
+  // Help mode (Shift+F1, the toolbar's help button): the next menu item, button or pane
+  // the user clicks opens its help page instead of acting. Escape leaves it.
+  bool InHelpMode() const { return m_helpMode; }
+  // F1: the page of the pane that has the focus.
+  void ShowHelpForFocus();
+
+  // The lines and heading that Print puts on paper for the active pane.
+  QString PrintHeading() const;
+  QStringList PrintLinesOfActivePane() const;
 
   // Activates a pane as a click on its caption strip does: the document's ActivatePane,
   // then the focus to the pane's list.
@@ -56,12 +75,21 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Makes the menus and the window's keys from the command table.
   void CreateMenus();
   QAction* CreateAction(const CommandInfo& command);
   void CreateStatusBar();
+  void CreateToolBar();
+  // The window's place, state and pane sizes from the settings file, or a first start's:
+  // most of the screen, the Results pane the largest.
+  void RestoreWindowState();
+  void SaveWindowState() const;
+  void EnterHelpMode();
+  void LeaveHelpMode();
+  void PrintActivePane();
   // Runs a command's handler (or the frame's own part of it), then brings the check marks
   // and enable rules up to date.
   void RunAction(int id);
@@ -77,6 +105,9 @@ class CMainFrame : public QMainWindow {
   QSplitter* m_splitter = nullptr;
   std::array<CIsView*, 3> m_views{};
   std::array<QLabel*, 4> m_statusPanes{};
+  QToolBar* m_toolBar = nullptr;
+  QProgressBar* m_progress = nullptr;
+  bool m_helpMode = false;
   std::vector<QAction*> m_actions;  // one per command of the table
   int m_recentFiles = 0;            // entries of the recent-file list when last read
   PaneKind m_activeView = PaneKind::kSubjects;

@@ -13,6 +13,7 @@
 #include "output/HtmlFormat.h"
 #include "ui/DialogColours.h"
 #include "ui/FormControls.h"
+#include "ui/HelpButton.h"
 
 namespace ui {
 
@@ -65,9 +66,7 @@ HtmlFormatDialog::HtmlFormatDialog(QWidget* parent) : QDialog(parent) {
   QPushButton* ok = platform::qt::AddEndButton(this, QStringLiteral("OK"), platform::kAnswerOk);
   ok->setDefault(true);
   QPushButton* cancel = platform::qt::AddEndButton(this, QStringLiteral("Cancel"), platform::kAnswerCancel);
-  // The program has no help pages to open: the button does nothing.
-  auto* help = new QPushButton(QStringLiteral("&Help"), this);
-  help->setObjectName(platform::qt::ControlName(kHtmlFormatHelp));
+  QPushButton* help = HelpButton(this, kHtmlFormatHelp);
 
   auto* sorts = new QVBoxLayout;
   sorts->addWidget(primary);

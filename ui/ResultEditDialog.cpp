@@ -15,6 +15,7 @@
 #include "platform/qt/DialogForm.h"
 #include "results/ResultEditFields.h"
 #include "ui/DialogColours.h"
+#include "ui/HelpButton.h"
 
 namespace ui {
 
@@ -69,9 +70,7 @@ ResultEditDialog::ResultEditDialog(QWidget* parent) : QDialog(parent) {
   QPushButton* ok = platform::qt::AddEndButton(this, QStringLiteral("OK"), platform::kAnswerOk);
   ok->setDefault(true);
   QPushButton* cancel = platform::qt::AddEndButton(this, QStringLiteral("Cancel"), platform::kAnswerCancel);
-  // The button has no page to open: it does nothing.
-  auto* help = new QPushButton(QStringLiteral("&Help"), this);
-  help->setObjectName(platform::qt::ControlName(results::kIdEditResultHelp));
+  QPushButton* help = HelpButton(this, results::kIdEditResultHelp);
 
   auto* fields = new QGridLayout;
   int row = 0;

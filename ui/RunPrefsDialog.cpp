@@ -13,6 +13,7 @@
 
 #include "ui/DialogColours.h"
 #include "ui/FormControls.h"
+#include "ui/HelpButton.h"
 #include "unattended/RunPrefsDialog.h"
 
 namespace ui {
@@ -101,8 +102,7 @@ RunPrefsDialog::RunPrefsDialog(bool unattended, QWidget* parent) : QDialog(paren
   QPushButton* ok = platform::qt::AddEndButton(this, QStringLiteral("OK"), platform::kAnswerOk);
   ok->setDefault(true);
   QPushButton* cancel = platform::qt::AddEndButton(this, QStringLiteral("Cancel"), platform::kAnswerCancel);
-  // The program has no help pages to open: the button does nothing.
-  auto* help = NamedControl<QPushButton>(QStringLiteral("&Help"), "1023", this);
+  QPushButton* help = HelpButton(this, 1023);
   auto* format = NamedControl<QPushButton>(QStringLiteral("HTML &Format"), kIdHtmlFormat, this);
   // Enter in an edit means OK, never a Browse button.
   for (QPushButton* button : findChildren<QPushButton*>())

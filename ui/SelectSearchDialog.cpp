@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <string>
 
 #include "platform/qt/DialogForm.h"
 #include "project/SelectSearch.h"
@@ -30,19 +29,13 @@ int RunSelectSearchDialog(QWidget* parent, platform::DialogRequest& request) {
   description->setReadOnly(true);
   description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   description->setMinimumSize(330, 220);
-  QPushButton* create =
-      platform::qt::AddEventButton(&dialog, request, QStringLiteral("Create Search..."), kIdCreateSearch);
+  // Both buttons, the list's selection and a double click on a line are reported to the
+  // dialog's logic, which creates a search or ends the dialog.
+  auto* create = new QPushButton(QStringLiteral("Create Search..."), &dialog);
+  create->setObjectName(platform::qt::ControlName(kIdCreateSearch));
   create->setDefault(true);
-  QPushButton* close =
-      platform::qt::AddEventButton(&dialog, request, QStringLiteral("Close"), kIdCloseSelectSearch);
-
-  const std::string list = kIdModuleNames;
-  QObject::connect(names, &QListWidget::currentRowChanged, &dialog, [&dialog, &request, list] {
-    platform::qt::ReportEvent(&dialog, request, {platform::DialogEvent::kSelectionChanged, list});
-  });
-  QObject::connect(names, &QListWidget::itemDoubleClicked, &dialog, [&dialog, &request, list] {
-    platform::qt::ReportEvent(&dialog, request, {platform::DialogEvent::kDoubleClicked, list});
-  });
+  auto* close = new QPushButton(QStringLiteral("Close"), &dialog);
+  close->setObjectName(platform::qt::ControlName(kIdCloseSelectSearch));
 
   auto* left = new QVBoxLayout;
   left->addWidget(names, 1);

@@ -12,12 +12,14 @@
 #include "ui/DatabaseStatusDialog.h"
 #include "ui/FirstRunDialog.h"
 #include "ui/HtmlFormatDialog.h"
+#include "ui/OptionsDialog.h"
 #include "ui/ResultEditDialog.h"
 #include "ui/RunPrefsDialog.h"
 #include "ui/ScheduleDialog.h"
 #include "ui/SelectSearchDialog.h"
 #include "ui/TipOfTheDayDialog.h"
 #include "ui/WizardDialogs.h"
+#include "unattended/Options.h"
 #include "unattended/RunPrefsDialog.h"
 #include "unattended/ScheduleDialog.h"
 
@@ -38,6 +40,7 @@ void RegisterTrawlDialogs(platform::qt::QtInteraction& interaction) {
   interaction.RegisterDialog(kDialogAttendedPrefs, &RunAttendedPrefsDialog);
   interaction.RegisterDialog(kDialogUnattendedPrefs, &RunUnattendedPrefsDialog);
   interaction.RegisterDialog(kDialogSchedule, &RunScheduleDialog);
+  interaction.RegisterDialog(kDialogOptions, &RunOptionsDialog);
 }
 
 }  // namespace ui

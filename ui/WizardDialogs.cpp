@@ -16,6 +16,7 @@
 #include "app/WizardDialogs.h"
 #include "platform/qt/DialogForm.h"
 #include "ui/DialogColours.h"
+#include "ui/HelpButton.h"
 
 namespace ui {
 
@@ -47,14 +48,6 @@ class StepDialog : public QDialog {
   }
 };
 
-// The Help button: the help pages are not part of the program, so it opens nothing.
-QPushButton* HelpButton(QWidget* parent) {
-  auto* help = new QPushButton(QStringLiteral("&Help"), parent);
-  help->setObjectName(ControlName(kIdWizardHelp));
-  help->setAutoDefault(false);
-  return help;
-}
-
 QHBoxLayout* ButtonRow(const std::vector<QPushButton*>& buttons) {
   auto* row = new QHBoxLayout;
   row->addStretch();
@@ -78,7 +71,7 @@ int RunWizardSubjectDialog(QWidget* parent, platform::DialogRequest& request) {
   auto* label = new QLabel(QStringLiteral("&Subject"), &dialog);
   QLineEdit* title = Edit(kIdWizardTitleEdit, label, &dialog);
   title->setMinimumWidth(300);
-  QPushButton* help = HelpButton(&dialog);
+  QPushButton* help = HelpButton(&dialog, kIdWizardHelp);
   QPushButton* stop = AddEndButton(&dialog, QStringLiteral("S&top"), kIdWizardStop);
   QPushButton* finish = AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish);
   QPushButton* next = AddEndButton(&dialog, QStringLiteral("&Next >"), kIdWizardNext);
@@ -114,7 +107,7 @@ int RunWizardKeywordsDialog(QWidget* parent, platform::DialogRequest& request) {
   auto* subject = new QLabel(QStringLiteral("No Subject"), &dialog);
   subject->setObjectName(ControlName(kIdWizardSubjectText));
   subject->setTextFormat(Qt::PlainText);
-  QPushButton* help = HelpButton(&dialog);
+  QPushButton* help = HelpButton(&dialog, kIdWizardHelp);
   QPushButton* stop = AddEndButton(&dialog, QStringLiteral("S&top"), kIdWizardStop);
   QPushButton* finish = AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish);
   QPushButton* next = AddEndButton(&dialog, QStringLiteral("&Next >"), kIdWizardNext);
@@ -160,7 +153,7 @@ int RunWizardSearchNowDialog(QWidget* parent, platform::DialogRequest& request) 
   choices->addButton(allSubjects);
   auto* note = Text("Note: You must be connected to the Internet to search now.", &dialog);
   note->setAlignment(Qt::AlignCenter);
-  QPushButton* help = HelpButton(&dialog);
+  QPushButton* help = HelpButton(&dialog, kIdWizardHelp);
   QPushButton* finish = AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish);
   finish->setDefault(true);
 

@@ -19,6 +19,7 @@
 #include "resources/StringTable.h"
 #include "ui/CMainFrame.h"
 #include "ui/DialogColours.h"
+#include "ui/HelpButton.h"
 #include "ui/TrawlDialogs.h"
 
 namespace {
@@ -35,6 +36,10 @@ int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
     interaction.SetMainWindow(&frame);
     interaction.SetStatusSink(
         [&frame](platform::StatusPane pane, const std::string& text) { frame.SetPaneText(pane, text); });
+    interaction.SetProgressSink([&frame](long done, long total) { frame.ShowProgress(done, total); });
+    // F1 in any dialog opens the dialog's page.
+    ui::DialogHelpKey dialogHelp;
+    app.installEventFilter(&dialogHelp);
     // A logout or shutdown (SIGTERM), Ctrl+C or a closed terminal writes the table's
     // changes and ends; the signal reaches the window's loop through the wake-up pipe.
     doc.CloseOnTermination();
@@ -48,6 +53,7 @@ int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
     if (exitCode == 0) exitCode = TheApp().ExitStatus();
     // The document closes its project as it goes; messages it shows then stand alone.
     interaction.SetStatusSink(nullptr);
+    interaction.SetProgressSink(nullptr);
     interaction.SetMainWindow(nullptr);
   }
   platform::InstallInteraction(nullptr);

@@ -14,6 +14,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/Utf8.h"
 #include "unattended/LaunchError.h"
+#include "unattended/Options.h"
 #include "unattended/RunPrefs.h"
 
 namespace {
@@ -148,7 +149,7 @@ std::string ExpandRunLine(std::string_view line, const std::string& section, con
         word = platform::ExecutablePath();
         break;
       case 'e':
-        word = ReadSetting(platform::settings::kRegEMailAddress);
+        word = EMailAddress();
         break;
       case 'c':
         asWord = false;
@@ -156,7 +157,7 @@ std::string ExpandRunLine(std::string_view line, const std::string& section, con
         break;
       case 'b':
         asWord = false;
-        raw = ReadSetting(platform::settings::kBrowser);
+        raw = BrowserCommand();
         if (raw.empty()) raw = "xdg-open";
         break;
       default:

@@ -34,12 +34,12 @@ int EditPreferences(const std::string& projectPath, bool unattended) {
   const std::string section = RunSection(unattended);
   RunPrefsValues values = RunPrefsValuesOf(LoadRunPrefs(projectPath, section), unattended);
   platform::DialogRules<RunPrefsValues> rules;
-  rules.clicked = [&](const std::string& id, RunPrefsValues& v) {
+  rules.onEvent = platform::OnClicks<RunPrefsValues>([&](const std::string& id, RunPrefsValues& v) {
     if (id == kIdHtmlFormat)
       (void)HtmlFormatDialog(projectPath, section);
     else
       (void)BrowseForRunPrefs(id, v);
-  };
+  });
   rules.disabled = RunPrefsDisabled;
   const int result =
       platform::RunDialog(unattended ? kDialogUnattendedPrefs : kDialogAttendedPrefs, values, rules);

@@ -140,17 +140,37 @@ void ShowEnabledStates(QWidget* form, const DialogRequest& request) {
   }
 }
 
-// A click on a control that does not end the dialog: the controls into the values, the
-// rules, and the values and enabled states back into the controls.
-void ConnectRules(QWidget* form, DialogRequest& request) {
+// One event of the open form, reported to the request's handler: the controls into the
+// values, the handler, and then the end of the form or the values and enabled states back
+// into the controls.
+void Report(QDialog* form, DialogRequest& request, const DialogEvent& event) {
+  StoreControls(form, request);
+  const int result = request.onEvent(event, request, static_cast<QWidget*>(form));
+  if (result != kDialogStaysOpen) {
+    form->done(result);
+    return;
+  }
+  LoadControls(form, request);
+  ShowEnabledStates(form, request);
+}
+
+// The one place where a form's controls are tied to the request's event handler.
+void ConnectEvents(QDialog* form, DialogRequest& request) {
   for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
     const std::string id = IdOf(button);
     if (id.empty() || button->property(kEndsDialog).toBool()) continue;
     QObject::connect(button, &QAbstractButton::clicked, form, [form, &request, id] {
-      StoreControls(form, request);
-      request.onClick(id, request);
-      LoadControls(form, request);
-      ShowEnabledStates(form, request);
+      Report(form, request, {DialogEvent::kClicked, id});
+    });
+  }
+  for (QListWidget* list : form->findChildren<QListWidget*>()) {
+    const std::string id = IdOf(list);
+    if (id.empty()) continue;
+    QObject::connect(list, &QListWidget::currentRowChanged, form, [form, &request, id] {
+      Report(form, request, {DialogEvent::kSelectionChanged, id});
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, form, [form, &request, id] {
+      Report(form, request, {DialogEvent::kDoubleClicked, id});
     });
   }
 }
@@ -165,33 +185,10 @@ QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id) {
   return button;
 }
 
-void ReportEvent(QDialog* form, DialogRequest& request, const DialogEvent& event) {
-  if (!request.onEvent) {
-    if (event.kind == DialogEvent::kClicked) form->done(QString::fromStdString(event.control).toInt());
-    return;
-  }
-  StoreControls(form, request);
-  const int result = request.onEvent(event, request, static_cast<QWidget*>(form));
-  if (result != kDialogStaysOpen) {
-    form->done(result);
-    return;
-  }
-  LoadControls(form, request);
-}
-
-QPushButton* AddEventButton(QDialog* dialog, DialogRequest& request, const QString& text, int id) {
-  auto* button = new QPushButton(text, dialog);
-  button->setObjectName(ControlName(id));
-  QObject::connect(button, &QPushButton::clicked, dialog, [dialog, &request, id] {
-    ReportEvent(dialog, request, DialogEvent{DialogEvent::kClicked, std::to_string(id)});
-  });
-  return button;
-}
-
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn) {
   LoadControls(&form, request);
-  if (request.onClick || !request.disabled.empty()) ShowEnabledStates(&form, request);
-  if (request.onClick) ConnectRules(&form, request);
+  if (request.onEvent || !request.disabled.empty()) ShowEnabledStates(&form, request);
+  if (request.onEvent) ConnectEvents(&form, request);
   const int ended = form.exec();
   // QDialog's own ends: Rejected (Escape, closed) and Accepted (accept()).
   const int result = ended == QDialog::Rejected   ? kAnswerCancel

@@ -35,17 +35,8 @@ void LoadControls(QWidget* form, const DialogRequest& request);
 void StoreControls(const QWidget* form, DialogRequest& request);
 
 // A push button named for its id that ends dialog with that id as its result (its clicks
-// are not reported to the request's onClick).
+// are not reported to the request's event handler).
 QPushButton* AddEndButton(QDialog* dialog, const QString& text, int id);
-
-// Reports event to the request's event handler while form runs: the controls are read into
-// the request, the handler runs with form as its window, and then form ends with the
-// handler's result or shows the values the handler left. Without a handler a click ends
-// form with the control's id and other events do nothing.
-void ReportEvent(QDialog* form, DialogRequest& request, const DialogEvent& event);
-
-// A push button named for its id whose click is reported with ReportEvent.
-QPushButton* AddEventButton(QDialog* dialog, DialogRequest& request, const QString& text, int id);
 
 // When a form's controls are read back.
 enum class StoreOn {
@@ -54,10 +45,14 @@ enum class StoreOn {
 };
 
 // Shows form modally over the request's values and returns the dialog's result: the id of
-// the button that ended it, or kAnswerCancel when it was closed another way (Escape, the
-// window's close button). The request's disabled controls are shown disabled and, when it
-// has an onClick, every other button of the form reports its clicks there (see
-// DialogRequest).
+// the button that ended it, a result the request's event handler ended it with, or
+// kAnswerCancel when it was closed another way (Escape, the window's close button). The
+// request's disabled controls are shown disabled. With an event handler, the form reports
+// to it every click on a check box, radio button or push button named for an id (but the
+// end buttons), and every change of selection and double click in a list named for an
+// id: the controls are read into the request, the handler runs with form as its window,
+// and then form ends with the handler's result or shows the values and disabled controls
+// the handler left.
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn = StoreOn::kOk);
 
 }  // namespace platform::qt

@@ -2,6 +2,7 @@
 #include "platform/qt/QtInteraction.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -50,6 +51,16 @@ void QtInteraction::RegisterDialog(const std::string& name, DialogRunner runner)
 
 void QtInteraction::SetStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
 
+void QtInteraction::SetProgressSink(ProgressSink sink) { m_progressSink = std::move(sink); }
+
+int QtInteraction::MessageIcon(const MessageRequest& request) {
+  const QString caption = ToQString(request.caption);
+  if (caption.contains(QStringLiteral("Error"), Qt::CaseInsensitive)) return QMessageBox::Critical;
+  if (caption.compare(QStringLiteral("Warning"), Qt::CaseInsensitive) == 0) return QMessageBox::Warning;
+  if (AsksYesNo(request.buttons)) return QMessageBox::Question;
+  return QMessageBox::Information;
+}
+
 Answer QtInteraction::ShowMessage(const MessageRequest& request) {
   FlushStatus(false);  // the bar says where things stand while the box waits
   QWidget* parent = request.owner != Owner::kMainWindow ? nullptr
@@ -59,7 +70,7 @@ Answer QtInteraction::ShowMessage(const MessageRequest& request) {
   box.setWindowTitle(ToQString(request.caption));
   box.setTextFormat(Qt::PlainText);
   box.setText(ToQString(request.text));
-  box.setIcon(QMessageBox::NoIcon);
+  box.setIcon(static_cast<QMessageBox::Icon>(MessageIcon(request)));
 
   QMessageBox::StandardButtons buttons;
   QMessageBox::StandardButton first = QMessageBox::Ok;
@@ -82,12 +93,22 @@ Answer QtInteraction::ShowMessage(const MessageRequest& request) {
       first = QMessageBox::Yes;
       closeAnswer = QMessageBox::Cancel;
       break;
+    case Buttons::kYesNoAll:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll;
+      first = QMessageBox::Yes;
+      closeAnswer = QMessageBox::No;
+      break;
   }
   box.setStandardButtons(buttons);
   box.setDefaultButton(first);
   box.setEscapeButton(closeAnswer);
   box.setWindowModality(Qt::ApplicationModal);
   if (request.modality == Modality::kSystem) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (!parent && m_mainWindow && m_mainWindow->isVisible()) {
+    // A box of its own still stands where the user looks: over the middle of the window.
+    box.adjustSize();
+    box.move(m_mainWindow->frameGeometry().center() - box.rect().center());
+  }
 
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
@@ -101,6 +122,10 @@ Answer QtInteraction::ShowMessage(const MessageRequest& request) {
       return kAnswerCancel;
     case QMessageBox::Ok:
       return kAnswerOk;
+    case QMessageBox::YesToAll:
+      return kAnswerYesToAll;
+    case QMessageBox::NoToAll:
+      return kAnswerNoToAll;
     default:
       break;
   }
@@ -150,8 +175,12 @@ std::optional<std::string> QtInteraction::RunFileDialog(const FileDialogRequest&
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.confirmOverwrite));
   if (request.executablesOnly)
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-  if (!request.initialPath.empty()) {
-    QFileInfo initial(ToQString(request.initialPath));
+  // A bare file name is offered in the start directory too.
+  std::string initialPath = request.initialPath;
+  if (initialPath.find('/') == std::string::npos && !FileDialogDirectory().empty())
+    initialPath = initialPath.empty() ? FileDialogDirectory() : FileDialogDirectory() + "/" + initialPath;
+  if (!initialPath.empty()) {
+    QFileInfo initial(ToQString(initialPath));
     if (initial.isDir()) {
       dialog.setDirectory(initial.absoluteFilePath());
     } else {
@@ -213,6 +242,18 @@ void QtInteraction::DispatchMessages() {
 }
 
 bool QtInteraction::IsBatch() const { return false; }
+
+ClipboardResult QtInteraction::SetClipboardText(const std::string& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return ClipboardResult::kCannotOpen;
+  const QString value = ToQString(text);
+  clipboard->setText(value, QClipboard::Clipboard);
+  return clipboard->text(QClipboard::Clipboard) == value ? ClipboardResult::kSet : ClipboardResult::kRefused;
+}
+
+void QtInteraction::SetProgress(long done, long total) {
+  if (m_progressSink) m_progressSink(done, total);
+}
 
 void* QtInteraction::MainWindowHandle() const { return m_mainWindow.data(); }
 

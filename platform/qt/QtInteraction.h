@@ -22,6 +22,7 @@ class QtInteraction : public Interaction {
   // the dialog's result as Interaction::RunDialog defines it.
   using DialogRunner = std::function<int(QWidget* parent, DialogRequest& request)>;
   using StatusSink = std::function<void(StatusPane pane, const std::string& text)>;
+  using ProgressSink = std::function<void(long done, long total)>;
 
   QtInteraction();
   ~QtInteraction() override;
@@ -36,12 +37,15 @@ class QtInteraction : public Interaction {
 
   // Where status-bar texts go; an empty function drops them.
   void SetStatusSink(StatusSink sink);
+  // Where the progress of a run goes; an empty function drops it.
+  void SetProgressSink(ProgressSink sink);
 
   // A modal QMessageBox with exactly this caption, text (plain text, never markup) and
   // buttons, owned by the request's ownerWindow (a QWidget*) when it names one, the first
-  // button the default; system-modal boxes also stay on top of other
-  // windows. Returns the button clicked; a box closed otherwise answers Cancel (No when
-  // it has no Cancel, OK when it has only OK). Runs a nested event loop.
+  // button the default; system-modal boxes also stay on top of other windows. The icon
+  // is the standard one of its kind (MessageIcon); a box of no owner still stands centred
+  // on the main window. Returns the button clicked; a box closed otherwise answers Cancel
+  // (No when it has no Cancel, OK when it has only OK). Runs a nested event loop.
   Answer ShowMessage(const MessageRequest& request) override;
 
   // Runs the registered dialog; -1 for a name that has none.
@@ -49,8 +53,9 @@ class QtInteraction : public Interaction {
 
   // QFileDialog in open or save mode with the filters of request.filter, the default
   // extension, (save) the overwrite question when confirmOverwrite is set, and only
-  // directories and executable files when executablesOnly is set. The chosen
-  // path, or nothing when the user cancelled. Runs a nested event loop.
+  // directories and executable files when executablesOnly is set; it starts at the
+  // request's initial path or else in FileDialogDirectory(). The chosen path, or nothing
+  // when the user cancelled. Runs a nested event loop.
   std::optional<std::string> OpenFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> SaveFileDialog(const FileDialogRequest& request) override;
 
@@ -71,6 +76,14 @@ class QtInteraction : public Interaction {
   static constexpr int kDispatchSliceMs = 20;
 
   bool IsBatch() const override;
+
+  // The clipboard's text through QClipboard: kRefused when the clipboard did not keep it.
+  ClipboardResult SetClipboardText(const std::string& text) override;
+  void SetProgress(long done, long total) override;
+
+  // The standard icon of a box: Critical for an error caption ("Error", "Launch Error",
+  // ...), Warning for "Warning", Question for a box that asks Yes or No, else Information.
+  static int MessageIcon(const MessageRequest& request);
   // The main window set with SetMainWindow, as a QWidget*.
   void* MainWindowHandle() const override;
 
@@ -87,6 +100,7 @@ class QtInteraction : public Interaction {
   QPointer<QWidget> m_mainWindow;
   std::map<std::string, DialogRunner> m_dialogs;
   StatusSink m_statusSink;
+  ProgressSink m_progressSink;
   bool m_waitCursor = false;
   QElapsedTimer m_sinceDispatch;  // invalid until the first dispatch
   QTimer* m_disposal = nullptr;   // frees what waits (platform/Disposal.h) while the window idles

@@ -33,7 +33,9 @@ std::set<int> EnabledIn(const CommandState& state) {
 TEST(CommandTable, NoProjectOnlyTheAlwaysCommands) {
   CommandState closed = Closed();
   EXPECT_EQ(EnabledIn(closed),
-            (std::set<int>{cmd::kFileNew, cmd::kFileOpen, cmd::kAppExit, cmd::kAppAbout, cmd::kHomePage}));
+            (std::set<int>{cmd::kFileNew, cmd::kFileOpen, cmd::kAppExit, cmd::kOptions, cmd::kHelpIndex,
+                           cmd::kHelpUsing, cmd::kAppAbout, cmd::kHomePage, cmd::kHelp, cmd::kContextHelp,
+                           cmd::kViewToolbar, cmd::kViewStatusBar}));
   // A recent file is there to open once the list has it, project or none.
   closed.recentFiles = 2;
   EXPECT_TRUE(IsEnabled(closed, cmd::kFirstRecentFile));
@@ -119,10 +121,26 @@ TEST(CommandTable, MenusNameEachCommandOnceAndOnlyTheTables) {
   EXPECT_EQ(depth, 0);
   // Every command is in a menu but the window's own pane keys; every one is run by its
   // handler but those the frame runs itself.
-  const std::set<int> frameOnly = {cmd::kAppExit, cmd::kPreviousPane, cmd::kNextPane};
+  const std::set<int> keysOnly = {
+      cmd::kPreviousPane, cmd::kNextPane, cmd::kNextSplitterPane, cmd::kPreviousSplitterPane,
+      cmd::kFilePrint,    cmd::kHelp,     cmd::kContextHelp,      cmd::kEditCut,
+      cmd::kEditPaste,    cmd::kEditUndo};
+  const std::set<int> frameOnly = {cmd::kAppExit,
+                                   cmd::kPreviousPane,
+                                   cmd::kNextPane,
+                                   cmd::kNextSplitterPane,
+                                   cmd::kPreviousSplitterPane,
+                                   cmd::kFilePrint,
+                                   cmd::kHelp,
+                                   cmd::kContextHelp,
+                                   cmd::kViewToolbar,
+                                   cmd::kViewStatusBar,
+                                   cmd::kEditCut,
+                                   cmd::kEditPaste,
+                                   cmd::kEditUndo};
   for (const CommandInfo& c : CommandTable()) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(inMenus.count(c.id) == 1, c.id != cmd::kPreviousPane && c.id != cmd::kNextPane);
+    EXPECT_EQ(inMenus.count(c.id) == 1, keysOnly.count(c.id) == 0);
     EXPECT_EQ(c.handler == nullptr, frameOnly.count(c.id) == 1);
   }
 }
@@ -130,8 +148,8 @@ TEST(CommandTable, MenusNameEachCommandOnceAndOnlyTheTables) {
 TEST(CommandTable, EachKeyRunsOneCommand) {
   std::map<std::string, int> keys;
   for (const CommandInfo& c : CommandTable()) {
-    if (!*c.keys) continue;
-    EXPECT_TRUE(keys.emplace(c.keys, c.id).second) << c.keys << " runs " << keys[c.keys] << " and " << c.id;
+    for (const std::string& key : CommandKeys(c))
+      EXPECT_TRUE(keys.emplace(key, c.id).second) << key << " runs " << keys[key] << " and " << c.id;
   }
   // The keys a menu text shows for another command still run their own.
   EXPECT_EQ(keys.at("Ctrl+U"), cmd::kAddResult);
@@ -142,6 +160,185 @@ TEST(CommandTable, EachKeyRunsOneCommand) {
   EXPECT_EQ(keys.at("Ctrl+W"), cmd::kSetMonitored);
   EXPECT_EQ(keys.at("Left"), cmd::kPreviousPane);
   EXPECT_EQ(keys.at("Right"), cmd::kNextPane);
+}
+
+// Every command of the menus and the keys: where it stands, the keys that run it, its
+// place on the toolbar and the states in which its item, button and keys are enabled (one
+// action carries all three). The states, each a letter:
+//   C no project        E a project without subjects   O a project, nothing selected
+//   S a subject selected   Q ... and searches (Searches pane active)
+//   R ... and results (Results pane active)   G R while searching   T R while stopping
+constexpr char kStates[] = "CEOSQRGT";
+
+CommandState StateOf(char letter) {
+  CommandState s;
+  if (letter == 'C') return s;
+  s.open = true;
+  s.idle = true;
+  s.anySubject = letter != 'E';
+  if (letter == 'E' || letter == 'O') return s;
+  s.subjectSelected = true;
+  if (letter == 'S') return s;
+  s.searchesSelected = true;
+  s.activePane = PaneKind::kSearches;
+  if (letter == 'Q') return s;
+  s.resultsSelected = true;
+  s.activePane = PaneKind::kResults;
+  if (letter == 'G' || letter == 'T') s.idle = false;
+  s.searching = letter == 'G';
+  return s;
+}
+
+struct CommandCase {
+  int id;
+  const char* menu;  // the menu it stands in; "" a key of the window only
+  const char* keys;
+  int toolbarSlot;
+  const char* enabledIn;  // the letters of the states that enable it
+};
+
+constexpr CommandCase kCommandCases[] = {
+    {cmd::kFileNew, "menuFile", "", 0, "CEOSQRGT"},
+    {cmd::kFileOpen, "menuFile", "Ctrl+O", 1, "CEOSQRGT"},
+    {cmd::kImport, "menuFile", "Ctrl+I", -1, "SQRGT"},
+    {cmd::kErrorLogging, "menuFile", "", -1, "EOSQRGT"},
+    {cmd::kDetailLogging, "menuFile", "", -1, "EOSQRGT"},
+    {cmd::kKeepSource, "menuFile", "", -1, "EOSQRGT"},
+    {cmd::kShowStatus, "menuUtils", "", -1, "EOSQRGT"},
+    {cmd::kPackResults, "menuUtils", "", -1, "EOSQRGT"},
+    {cmd::kAppExit, "menuFile", "Ctrl+Q", -1, "CEOSQRGT"},
+    {cmd::kEditCopy, "menuEdit", "Ctrl+C; Ctrl+Ins", 3, "RGT"},
+    {cmd::kSchedule, "menuEdit", "", -1, "EOSQRGT"},
+    {cmd::kSetMonitored, "menuSetResults", "Ctrl+W", 12, "RGT"},
+    {cmd::kSetNonMonitored, "menuSetResults", "Ctrl+Shift+W", -1, "RGT"},
+    {cmd::kSetNew, "menuSetResults", "Ctrl+N", -1, "RGT"},
+    {cmd::kSetOld, "menuSetResults", "Ctrl+Shift+N", -1, "RGT"},
+    {cmd::kSetModified, "menuSetResults", "Ctrl+M", -1, "RGT"},
+    {cmd::kSetRejected, "menuSetResults", "Ctrl+R", 13, "RGT"},
+    {cmd::kSetViewed, "menuSetResults", "Ctrl+G", 14, "RGT"},
+    {cmd::kSetNonViewed, "menuSetResults", "Ctrl+Shift+G", -1, "RGT"},
+    {cmd::kAttendedPrefs, "menuEdit", "", -1, "EOSQRGT"},
+    {cmd::kUnattendedPrefs, "menuEdit", "", -1, "EOSQRGT"},
+    {cmd::kOptions, "menuEdit", "", -1, "CEOSQRGT"},
+    {cmd::kRunSelectedSubject, "menuSearch", "Ctrl+S", -1, "SQR"},
+    {cmd::kRunSelectedSearches, "menuSearch", "", -1, "QR"},
+    {cmd::kRunAllSubjects, "menuSearch", "Ctrl+Shift+S", 9, "OSQR"},
+    {cmd::kRunAllMonitored, "menuSearch", "", -1, "EOSQR"},
+    {cmd::kStopSearch, "menuSearch", "Ctrl+T", 10, "G"},
+    {cmd::kAddSubject, "menuAction", "Ctrl+B", -1, "EOSQRGT"},
+    {cmd::kAddOneSearch, "menuAction", "Ctrl+A", -1, "SQRGT"},
+    {cmd::kAddResult, "menuAction", "Ctrl+U", -1, "SQRGT"},
+    {cmd::kAddMoreSearches, "menuAction", "Ctrl+D", -1, "SQRGT"},
+    {cmd::kDelete, "menuAction", "Del", 6, "EOSQRGT"},
+    {cmd::kInsert, "menuAction", "Ins", 5, "EOSQRGT"},
+    {cmd::kEdit, "menuAction", "Ctrl+E", 7, "QRGT"},
+    {cmd::kLaunch, "menuAction", "Ctrl+L", 18, "QRGT"},
+    {cmd::kWriteSelected, "menuWrite", "", -1, "EOSQRGT"},
+    {cmd::kWriteAll, "menuWrite", "", 16, "EOSQRGT"},
+    {cmd::kViewToolbar, "menuView", "", -1, "CEOSQRGT"},
+    {cmd::kViewStatusBar, "menuView", "", -1, "CEOSQRGT"},
+    {cmd::kVerticalLayout, "menuView", "", -1, "EOSQRGT"},
+    {cmd::kSortByDate, "menuView", "", -1, "EOSQRGT"},
+    {cmd::kAlphabetical, "menuView", "", -1, "EOSQRGT"},
+    {cmd::kShowUrls, "menuView", "", -1, "EOSQRGT"},
+    {cmd::kIncludeNew, "menuInclude", "", -1, "EOSQRGT"},
+    {cmd::kIncludeModified, "menuInclude", "", -1, "EOSQRGT"},
+    {cmd::kIncludeOld, "menuInclude", "", -1, "EOSQRGT"},
+    {cmd::kIncludeRejects, "menuInclude", "", -1, "EOSQRGT"},
+    {cmd::kExDupTitles, "menuExclude", "", -1, "EOSQRGT"},
+    {cmd::kExDupUrls, "menuExclude", "", -1, "EOSQRGT"},
+    {cmd::kExMonitored, "menuExclude", "", -1, "EOSQRGT"},
+    {cmd::kExNonMonitored, "menuExclude", "", -1, "EOSQRGT"},
+    {cmd::kExViewed, "menuExclude", "", -1, "EOSQRGT"},
+    {cmd::kExNonViewed, "menuExclude", "", -1, "EOSQRGT"},
+    {cmd::kHelpIndex, "menuHelp", "", -1, "CEOSQRGT"},
+    {cmd::kHelpUsing, "menuHelp", "", -1, "CEOSQRGT"},
+    {cmd::kAppAbout, "menuHelp", "", 21, "CEOSQRGT"},
+    {cmd::kHomePage, "menuHelp", "", 19, "CEOSQRGT"},
+    {cmd::kFilePrint, "", "Ctrl+P", -1, "EOSQRGT"},
+    {cmd::kHelp, "", "F1", -1, "CEOSQRGT"},
+    {cmd::kContextHelp, "", "Shift+F1", 22, "CEOSQRGT"},
+    {cmd::kNextSplitterPane, "", "F6", -1, "EOSQRGT"},
+    {cmd::kPreviousSplitterPane, "", "Shift+F6", -1, "EOSQRGT"},
+    {cmd::kPreviousPane, "", "Left", -1, "EOSQRGT"},
+    {cmd::kNextPane, "", "Right", -1, "EOSQRGT"},
+    // Taken by the window so that no list sees them, and never run.
+    {cmd::kEditPaste, "", "Ctrl+V; Shift+Ins", -1, ""},
+    {cmd::kEditCut, "", "Ctrl+X; Shift+Del", -1, ""},
+    {cmd::kEditUndo, "", "Ctrl+Z; Alt+Backspace", -1, ""},
+};
+
+// The menu each command stands in, from the layout.
+std::map<int, std::string> MenuOfEachCommand() {
+  std::map<int, std::string> menus;
+  std::vector<std::string> open;
+  for (const MenuEntry& e : MenuLayout()) {
+    if (e.kind == MenuEntry::kMenu || e.kind == MenuEntry::kSubmenu) open.push_back(e.objectName);
+    if (e.kind == MenuEntry::kEnd) open.pop_back();
+    if (e.kind == MenuEntry::kCommand) menus[e.command] = open.back();
+  }
+  return menus;
+}
+
+TEST(CommandTable, EveryCommandItsMenuKeysButtonAndEnableRule) {
+  const std::map<int, std::string> menus = MenuOfEachCommand();
+  std::set<int> listed;
+  for (const CommandCase& c : kCommandCases) {
+    SCOPED_TRACE(c.id);
+    listed.insert(c.id);
+    const CommandInfo* command = FindCommand(c.id);
+    ASSERT_NE(command, nullptr);
+    auto menu = menus.find(c.id);
+    EXPECT_EQ(menu == menus.end() ? std::string() : menu->second, c.menu);
+    EXPECT_EQ(std::string(command->keys), c.keys);
+    EXPECT_EQ(command->toolbarSlot, c.toolbarSlot);
+    for (const char* state = kStates; *state; ++state) {
+      SCOPED_TRACE(*state);
+      EXPECT_EQ(IsEnabled(StateOf(*state), c.id), std::string(c.enabledIn).find(*state) != std::string::npos);
+    }
+  }
+  // Nothing in the table is left untested but the recent files (NoProjectOnlyTheAlwaysCommands).
+  for (const CommandInfo& c : CommandTable()) {
+    if (c.rule == EnableRule::kRecentFile) continue;
+    EXPECT_EQ(listed.count(c.id), 1u) << c.id;
+  }
+}
+
+// 23 places, left to right: the buttons and the seven gaps between their groups.
+TEST(CommandTable, ToolbarButtonsAndGaps) {
+  std::map<int, int> bySlot;
+  for (const CommandInfo& c : CommandTable())
+    if (c.toolbarSlot >= 0) EXPECT_TRUE(bySlot.emplace(c.toolbarSlot, c.id).second) << c.toolbarSlot;
+  const int expected[kToolbarSlots] = {cmd::kFileNew,
+                                       cmd::kFileOpen,
+                                       0,
+                                       cmd::kEditCopy,
+                                       0,
+                                       cmd::kInsert,
+                                       cmd::kDelete,
+                                       cmd::kEdit,
+                                       0,
+                                       cmd::kRunAllSubjects,
+                                       cmd::kStopSearch,
+                                       0,
+                                       cmd::kSetMonitored,
+                                       cmd::kSetRejected,
+                                       cmd::kSetViewed,
+                                       0,
+                                       cmd::kWriteAll,
+                                       0,
+                                       cmd::kLaunch,
+                                       cmd::kHomePage,
+                                       0,
+                                       cmd::kAppAbout,
+                                       cmd::kContextHelp};
+  for (int slot = 0; slot < kToolbarSlots; ++slot) {
+    SCOPED_TRACE(slot);
+    auto found = bySlot.find(slot);
+    EXPECT_EQ(found == bySlot.end() ? 0 : found->second, expected[slot]);
+  }
+  EXPECT_EQ(bySlot.size(), 16u);
+  EXPECT_LT(bySlot.rbegin()->first, kToolbarSlots);
 }
 
 }  // namespace

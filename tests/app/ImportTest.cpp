@@ -41,7 +41,7 @@ TEST_F(ImportTest, LinksAreRecordedOnceUnderTheImportSearch) {
   Import(hotlist);
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_EQ(ui.fileDialogs[0].title, "Import");
-  EXPECT_EQ(ui.fileDialogs[0].filter, "HTML (*.HTM)|*.HTM||");
+  EXPECT_EQ(ui.fileDialogs[0].filter, "HTML (*.htm, *.html)|*.htm;*.html||");
   const std::vector<std::string> expected = {
       "Java|Import|The JDK|tools/jdk.html|N",
       "Java|Import|Site page|/local/page.html|R",

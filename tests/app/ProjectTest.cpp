@@ -88,6 +88,8 @@ TEST_F(ProjectTest, NameCompletion) {
       {dir + "/NOTES", dir + "/NOTES"},        // third from the end is 'T': used as typed
       {dir + "/myproj", dir + "/MYPROJ.TRW"},  // an existing file whatever the letter case
   };
+  // A name used as typed names a project too: only a file that opens is kept as the path.
+  WriteFile(dir + "/NOTES", "[TRAWL]\r\nTitle=Notes\r\nDir=" + dir + "\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CIsDoc doc;

@@ -159,6 +159,38 @@ TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) 
   EXPECT_EQ(Lines(), std::vector<std::string>{"Beans"});
 }
 
+// Yes to All deletes the rest unasked, No to All keeps the rest; the question's text and
+// caption stay as they were, and nobody at the screen answers No.
+TEST_F(MaintenanceTest, DeleteQuestionOffersYesToAllAndNoToAll) {
+  struct Case {
+    const char* name;
+    std::vector<platform::Answer> answers;
+    size_t asked;
+    long deleted;
+  } cases[] = {
+      {"Yes to All at the first", {platform::kAnswerYesToAll}, 1, 3},
+      {"No, then Yes to All", {platform::kAnswerNo, platform::kAnswerYesToAll}, 2, 2},
+      {"Yes, then No to All", {platform::kAnswerYes, platform::kAnswerNoToAll}, 2, 1},
+      {"nobody at the screen", {}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWithEmptyTable();
+    for (const char* title : {"Alpha", "Beta", "Gamma"})
+      Add({"Java", "Web", title, std::string("http://") + title + "/"});
+    doc.SubjectsPane().List().SetCurSel(doc.SubjectsPane().List().FindExactText("Java"));
+    doc.SubjectSelected();
+    doc.ResultsPane().List().SetSel(true, -1);
+    ui.messages.clear();
+    ui.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(DeleteSelectedResults(doc), c.deleted);
+    ASSERT_EQ(ui.messages.size(), c.asked);
+    EXPECT_EQ(ui.messages[0].buttons, platform::Buttons::kYesNoAll);
+    EXPECT_EQ(ui.messages[0].caption, "Warning");
+    EXPECT_EQ(ui.messages[0].text, "Are you sure you want to delete Gamma from SEARCH:Web?");
+  }
+}
+
 TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
   const char codes[][3] = {{'N', 'N', 'N'}, {'O', 'D', 'Y'}, {'M', 'D', 'N'},
                            {'R', 'N', 'Y'}, {'x', 'C', '?'}, {'N', 'N', 'N'}};

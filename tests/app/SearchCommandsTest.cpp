@@ -151,6 +151,8 @@ TEST_F(SearchRunTest, SelectedSubjectFetchesEverySearchAndResetsOnlyItsSubject) 
   // The temporary page is gone; the panes show the run's results.
   EXPECT_FALSE(testsupport::Exists(TempPageFilePath()));
   EXPECT_NE(doc.ResultsPane().List().FindStringExact(-1, "Trout"), platform::kLbErr);
+  // The progress: each search begun of the two searches and the monitored check, then gone.
+  EXPECT_EQ(ui.progress, (std::vector<std::pair<long, long>>{{0, 3}, {0, 3}, {1, 3}, {2, 3}, {0, 0}}));
 
   // A second run finds the same links again: nothing is added, and New now marks nothing.
   RunSelectedSubject(doc);

@@ -83,9 +83,9 @@ TEST_F(HtmlFormatDialogTest, ShowsTheSectionAndOkStoresEveryKey) {
   answer.act = [](platform::DialogRequest& r) {
     // The user checks primary Type: primary Subject goes.
     r.values["1018"] = "1";
-    r.onClick("1018", r);
+    testsupport::Click(r, "1018");
     r.values["1013"] = "1";
-    r.onClick("1013", r);
+    testsupport::Click(r, "1013");
   };
   ui.dialogAnswers.push_back(answer);
   EXPECT_EQ(HtmlFormatDialog(project, "U"), platform::kAnswerOk);

@@ -10,11 +10,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Interaction.h"
 
 namespace testsupport {
+
+// A click on control id of an open dialog, as its form reports one to the dialog's event
+// handler; returns the handler's answer (kDialogStaysOpen or the result ending the dialog).
+inline int Click(platform::DialogRequest& request, const std::string& id) {
+  return request.onEvent({platform::DialogEvent::kClicked, id}, request, nullptr);
+}
 
 class ScriptedInteraction : public platform::Interaction {
  public:
@@ -30,7 +37,8 @@ class ScriptedInteraction : public platform::Interaction {
 
   std::deque<platform::Answer> answers;
   // Per dialog: the result and, optionally, values to leave in it and what the user does
-  // while it is up (set controls, click them through request.onClick), before the values.
+  // while it is up (set controls, report events through request.onEvent: Click), before
+  // the values.
   struct DialogAnswer {
     int result = platform::kAnswerCancel;
     std::map<std::string, std::string> values = {};
@@ -45,6 +53,11 @@ class ScriptedInteraction : public platform::Interaction {
   std::function<std::optional<int>(platform::DialogRequest& request)> onDialog;
   // The window handle the interaction gives as the main window.
   void* mainWindow = nullptr;
+  // The clipboard's text (nothing until something was set) and what setting it answers.
+  std::optional<std::string> clipboard;
+  platform::ClipboardResult clipboardAnswer = platform::ClipboardResult::kSet;
+  // Every progress the code reported, as {done, total}.
+  std::vector<std::pair<long, long>> progress;
 
   // The message lines without those of one caption (the "Notification" that ends a run).
   std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
@@ -69,9 +82,7 @@ class ScriptedInteraction : public platform::Interaction {
       return a;
     }
     if (request.unattendedAnswer != 0) return static_cast<platform::Answer>(request.unattendedAnswer);
-    return request.buttons == platform::Buttons::kYesNo || request.buttons == platform::Buttons::kYesNoCancel
-               ? platform::kAnswerNo
-               : platform::kAnswerOk;
+    return platform::AsksYesNo(request.buttons) ? platform::kAnswerNo : platform::kAnswerOk;
   }
   int RunDialog(platform::DialogRequest& request) override {
     dialogs.push_back(request);
@@ -105,6 +116,11 @@ class ScriptedInteraction : public platform::Interaction {
   // Every chance to dispatch is taken, so what a test does meanwhile happens at once.
   int DispatchIntervalMs() const override { return 0; }
   void* MainWindowHandle() const override { return mainWindow; }
+  platform::ClipboardResult SetClipboardText(const std::string& text) override {
+    if (clipboardAnswer == platform::ClipboardResult::kSet) clipboard = text;
+    return clipboardAnswer;
+  }
+  void SetProgress(long done, long total) override { progress.emplace_back(done, total); }
 
  private:
   std::optional<std::string> NextFile(const platform::FileDialogRequest& request) {

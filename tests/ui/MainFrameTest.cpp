@@ -293,10 +293,10 @@ TEST_P(LayoutTest, PanesStandAsTheSettingSays) {
   EXPECT_EQ(splitter->widget(0)->objectName(), "Subjects");
   EXPECT_EQ(splitter->widget(1)->objectName(), "Searches");
   EXPECT_EQ(splitter->widget(2)->objectName(), "Results");
-  // Each pane starts with about a third of the room.
+  // At a first start the Results pane has the largest share, the other two alike.
   const QList<int> sizes = splitter->sizes();
-  const int total = sizes[0] + sizes[1] + sizes[2];
-  for (int size : sizes) EXPECT_NEAR(size, total / 3, 3);
+  EXPECT_NEAR(sizes[0], sizes[1], 3);
+  EXPECT_GT(sizes[2], sizes[0] + sizes[0] / 2);
   // The list sits below the 20-pixel caption strip.
   EXPECT_EQ(List(PaneKind::kSubjects)->geometry().top(), CIsView::kCaptionHeight);
 }

@@ -185,14 +185,14 @@ TEST_F(RunPrefsTest, BrowseAndHtmlFormatWhileTheDialogIsUp) {
   ui.dialogAnswers.push_back({});  // filled below: the preferences dialog comes first
   ui.dialogAnswers.front().result = platform::kAnswerCancel;
   ui.dialogAnswers.front().act = [this, format](platform::DialogRequest& r) {
-    r.onClick(kIdBrowseHtml, r);
-    r.onClick(kIdBrowsePostRun, r);
+    testsupport::Click(r, kIdBrowseHtml);
+    testsupport::Click(r, kIdBrowsePostRun);
     r.values["1012"] = "1";
     r.values["1001"] = "0";
-    r.onClick("1012", r);
+    testsupport::Click(r, "1012");
     EXPECT_EQ(r.disabled, std::set<std::string>{kIdHtmlFormat});
     ui.dialogAnswers.push_back(format);
-    r.onClick(kIdHtmlFormat, r);
+    testsupport::Click(r, kIdHtmlFormat);
     EXPECT_EQ(r.values["1021"], "/srv/www/report.htm");
     EXPECT_EQ(r.values["1003"], "\"/opt/my tools/sync\"");
   };
