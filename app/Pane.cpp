@@ -1,7 +1,6 @@
 // One pane's lists and its select-all toggle.
 #include "app/Pane.h"
 
-#include "platform/Disposal.h"
 #include "platform/Utf8.h"
 
 namespace {
@@ -35,37 +34,65 @@ Pane::Pane(PaneKind kind)
       m_numbers(false),
       m_otherText(false) {}
 
+app::PrefixIndex::Place Pane::PlaceIn(const app::PrefixIndex& index, const std::string& text,
+                                      std::string& buffer) {
+  buffer.assign(text);
+  for (char& c : buffer) c = platform::FoldCase(c);
+  return index.Find(buffer);
+}
+
 int Pane::AddLine(const std::string& text, const std::string& number, const std::string& other) {
-  return PlaceLine(m_list.AddString(text), text, number, other);
+  return AddPlacedLine(true, text, number, other, nullptr, nullptr);
 }
 
 int Pane::AppendLine(const std::string& text, const std::string& number, const std::string& other) {
-  return PlaceLine(m_list.InsertString(-1, text), text, number, other);
+  return AddPlacedLine(false, text, number, other, nullptr, nullptr);
 }
 
-int Pane::PlaceLine(int position, const std::string& text, const std::string& number,
-                    const std::string& other) {
+int Pane::AddLineUnlessDuplicate(const std::string& text, const std::string& number, const std::string& other,
+                                 bool sorted) {
+  app::PrefixIndex::Place visible, otherPlace;
+  if (m_bVisibleIndexed) {
+    visible = PlaceIn(m_visibleIndex, text, m_foldedVisible);
+    if (m_visibleIndex.BeginsAt(visible, m_foldedVisible)) return kDuplicateLine;
+  }
+  if (m_bOtherIndexed) {
+    otherPlace = PlaceIn(m_otherIndex, other, m_foldedOther);
+    if (m_otherIndex.BeginsAt(otherPlace, m_foldedOther)) return kDuplicateLine;
+  }
+  return AddPlacedLine(sorted, text, number, other, m_bVisibleIndexed ? &visible : nullptr,
+                       m_bOtherIndexed ? &otherPlace : nullptr);
+}
+
+int Pane::AddPlacedLine(bool sorted, const std::string& text, const std::string& number,
+                        const std::string& other, const app::PrefixIndex::Place* visible,
+                        const app::PrefixIndex::Place* otherPlace) {
+  const int position = sorted ? m_list.AddString(text) : m_list.InsertString(-1, text);
   if (position < 0) return position;
   if (m_kind != PaneKind::kSubjects) m_numbers.InsertString(position, number);
   if (m_kind == PaneKind::kResults) {
     m_otherText.InsertString(position, other);
-    if (m_bVisibleIndexed) m_visibleIndex.insert(Folded(text));
-    if (m_bOtherIndexed) m_otherIndex.insert(Folded(other));
+    // The place found by the lookup is where the entry goes: inserting there costs no
+    // second search of the index.
+    if (m_bVisibleIndexed) {
+      const app::PrefixIndex::Place at = visible ? *visible : PlaceIn(m_visibleIndex, text, m_foldedVisible);
+      m_visibleIndex.InsertAt(at, m_foldedVisible);
+    }
+    if (m_bOtherIndexed) {
+      const app::PrefixIndex::Place at =
+          otherPlace ? *otherPlace : PlaceIn(m_otherIndex, other, m_foldedOther);
+      m_otherIndex.InsertAt(at, m_foldedOther);
+    }
   }
   return position;
 }
 
 namespace {
 
-void RemoveFromIndex(std::multiset<std::string>& index, const std::string& text) {
-  auto found = index.find(Folded(text));
-  if (found != index.end()) index.erase(found);
-}
+void RemoveFromIndex(app::PrefixIndex& index, const std::string& text) { (void)index.Remove(Folded(text)); }
 
-bool AnyBeginsWith(const std::multiset<std::string>& index, const std::string& prefix) {
-  const std::string folded = Folded(prefix);
-  auto at = index.lower_bound(folded);
-  return at != index.end() && at->compare(0, folded.size(), folded) == 0;
+bool AnyBeginsWith(const app::PrefixIndex& index, const std::string& prefix) {
+  return index.AnyBeginsWith(Folded(prefix));
 }
 
 }  // namespace
@@ -83,16 +110,17 @@ void Pane::Clear() {
   m_list.ResetContent();
   m_numbers.ResetContent();
   m_otherText.ResetContent();
-  platform::ClearInBackground(m_visibleIndex);
-  platform::ClearInBackground(m_otherIndex);
+  // A few hundred blocks and chunks however many lines: no need to free them in slices.
+  m_visibleIndex.Clear();
+  m_otherIndex.Clear();
 }
 
 void Pane::KeepPrefixIndexes(bool visible, bool other) {
   if ((visible && !m_bVisibleIndexed) || (other && !m_bOtherIndexed)) Clear();
   m_bVisibleIndexed = visible && m_kind == PaneKind::kResults;
   m_bOtherIndexed = other && m_kind == PaneKind::kResults;
-  if (!m_bVisibleIndexed) m_visibleIndex.clear();
-  if (!m_bOtherIndexed) m_otherIndex.clear();
+  if (!m_bVisibleIndexed) m_visibleIndex.Clear();
+  if (!m_bOtherIndexed) m_otherIndex.Clear();
 }
 
 bool Pane::AnyVisibleBeginsWith(const std::string& prefix) const {

@@ -2,9 +2,9 @@
 // hidden lists kept beside it, and the select-all toggle. The Qt pane (CIsView) shows it.
 #pragma once
 
-#include <set>
 #include <string>
 
+#include "app/PrefixIndex.h"
 #include "platform/ListBoxModel.h"
 
 enum class PaneKind { kSubjects = 0, kSearches = 1, kResults = 2 };
@@ -32,6 +32,13 @@ class Pane {
   int AddLine(const std::string& text, const std::string& number = "", const std::string& other = "");
   // As AddLine, but at the end of the list, not sorted.
   int AppendLine(const std::string& text, const std::string& number = "", const std::string& other = "");
+  // As AddLine (sorted) or AppendLine, unless a kept prefix index already holds a line whose
+  // visible text (or other text) begins with this line's, ignoring case: then nothing is
+  // added and kDuplicateLine comes back. The one lookup in each index serves both the test
+  // and the insert, which is what a load of many lines spends its time on.
+  int AddLineUnlessDuplicate(const std::string& text, const std::string& number, const std::string& other,
+                             bool sorted);
+  static constexpr int kDuplicateLine = -100;
   // Removes the line at position from all lists.
   void RemoveLine(int position);
   // Empties all lists.
@@ -51,7 +58,13 @@ class Pane {
   void FlipSelectAll();
 
  private:
-  int PlaceLine(int position, const std::string& text, const std::string& number, const std::string& other);
+  // text folded into buffer, and its place in index.
+  static app::PrefixIndex::Place PlaceIn(const app::PrefixIndex& index, const std::string& text,
+                                         std::string& buffer);
+  // Adds the line; visible and otherPlace, when given, are the places of m_foldedVisible
+  // and m_foldedOther in the indexes (else they are found here).
+  int AddPlacedLine(bool sorted, const std::string& text, const std::string& number, const std::string& other,
+                    const app::PrefixIndex::Place* visible, const app::PrefixIndex::Place* otherPlace);
 
   PaneKind m_kind;
   std::string m_name;
@@ -61,8 +74,9 @@ class Pane {
   // The visible and other texts of the Results pane, folded to lower case and in byte
   // order, for the prefix tests: a text that begins with a prefix ignoring case is, folded,
   // the first one not before the folded prefix, or none is.
-  std::multiset<std::string> m_visibleIndex;
-  std::multiset<std::string> m_otherIndex;
+  app::PrefixIndex m_visibleIndex;
+  app::PrefixIndex m_otherIndex;
+  std::string m_foldedVisible, m_foldedOther;  // the texts of the line being added, folded
   bool m_bVisibleIndexed = false;
   bool m_bOtherIndexed = false;
   bool m_bSelectAll = true;

@@ -72,15 +72,10 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
                              table.FieldOf(results::kViewed).Char())) {
         const std::string title = table.FieldOf(results::kTitle).Text();
         const std::string url = table.FieldOf(results::kUrl).Text();
-        if (!IsDuplicateOfListed(doc, title, url)) {
-          const std::string& visible = showUrls ? url : title;
-          const std::string& other = showUrls ? title : url;
-          const std::string number = std::to_string(recno);
-          if (byDate)
-            pane.AppendLine(visible, number, other);
-          else
-            pane.AddLine(visible, number, other);
-        }
+        // The pane keeps the prefix indexes of exactly the duplicate tests that are on
+        // (RefreshResults), so adding unless a duplicate is the test and the add in one.
+        pane.AddLineUnlessDuplicate(showUrls ? url : title, std::to_string(recno), showUrls ? title : url,
+                                    !byDate);
       }
     }
     bool atEnd = false;
