@@ -4,7 +4,9 @@
 //   Record/N      record N results into an empty table, each after an identity seek
 //                 (SUBJECT+SEARCH+TITLE on ALL_TAG; append when not found)
 //   Seek          100 000 random identity seeks in the smaller table
-//   Walk          a full walk in TITL_TAG order (SUBJECT+TITLE) reading every field
+//   Walk/N        a full walk in TITL_TAG order (SUBJECT+TITLE) reading every field;
+//   WalkHeld/N    the same under one read hold (beside SQLite's Walk/N)
+//   Scan/N        a full walk in record order under one read hold (SQLite: rowid order)
 //   FilteredIndex one separate filtered tag (STAT # 'R') built over the larger table
 //   Pack          pack of the larger table with every tenth record deleted (SQLite:
 //                 delete those rows, then VACUUM)
@@ -170,15 +172,19 @@ void EngineSeek(benchmark::State& state) {
   }
 }
 
+// Walk/N: the walk in TITL_TAG order; arg 1 set: under one read hold (WalkHeld/N), as
+// the program's long walks are; arg 2 set: in record order with no tag (Scan/N, held).
 void EngineWalk(benchmark::State& state) {
-  const int n = g_small;
+  const int n = static_cast<int>(state.range(0));
+  const bool held = state.range(1) != 0, recordOrder = state.range(2) != 0;
   for (auto _ : state) {
     std::unique_ptr<xbase::Table> table;
     ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
     std::vector<xbase::Field> f = Fields(table.get());
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
-    ENGINE_OK(table->SelectTag(table->FindTag("TITL_TAG")));
+    ENGINE_OK(table->SelectTag(recordOrder ? nullptr : table->FindTag("TITL_TAG")));
+    if (held) ENGINE_OK(table->HoldReading());
     ENGINE_OK(table->Top());
     long count = 0;
     size_t bytes = 0;
@@ -189,10 +195,16 @@ void EngineWalk(benchmark::State& state) {
       ENGINE_OK(table->Skip(1, &atEnd));
       if (atEnd) break;
     }
+    if (held) table->ReleaseReading();
     double seconds = Seconds(start);
     benchmark::DoNotOptimize(bytes);
     if (count != n) state.SkipWithError("engine: the walk did not visit every record");
-    Finish(state, &g_engine, "Walk", seconds);
+    Finish(state, &g_engine,
+           std::string(recordOrder ? "Scan/"
+                       : held      ? "WalkHeld/"
+                                   : "Walk/") +
+               std::to_string(n),
+           seconds);
   }
 }
 
@@ -358,13 +370,17 @@ void SqliteSeek(benchmark::State& state) {
   }
 }
 
+// Walk/N in TITL_TAG's order, or (arg 1 set) Scan/N in rowid order.
 void SqliteWalk(benchmark::State& state) {
-  const int n = g_small;
+  const int n = static_cast<int>(state.range(0));
+  const bool rowOrder = state.range(1) != 0;
   for (auto _ : state) {
     Db db(SqlitePath(n));
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
-    sqlite3_stmt* walk = db.Prepare("SELECT * FROM results INDEXED BY titl_tag ORDER BY subject, title");
+    sqlite3_stmt* walk =
+        db.Prepare(rowOrder ? "SELECT * FROM results"
+                            : "SELECT * FROM results INDEXED BY titl_tag ORDER BY subject, title");
     SQL_OK(db, walk);
     long count = 0;
     size_t bytes = 0;
@@ -378,7 +394,7 @@ void SqliteWalk(benchmark::State& state) {
     double seconds = Seconds(start);
     benchmark::DoNotOptimize(bytes);
     if (count != n) state.SkipWithError("sqlite: the walk did not visit every row");
-    Finish(state, &g_sqlite, "Walk", seconds);
+    Finish(state, &g_sqlite, std::string(rowOrder ? "Scan/" : "Walk/") + std::to_string(n), seconds);
   }
 }
 
@@ -410,7 +426,10 @@ void PrintRatios() {
   std::printf("\n%-16s %12s %12s %14s %14s %14s\n", "case", "engine s", "sqlite s", "engine/sqlite",
               "engine RSS MB", "sqlite RSS MB");
   for (const auto& [name, engine] : g_engine) {
-    auto sqlite = g_sqlite.find(name);
+    // A held walk is beside SQLite's one walk of the same order.
+    std::string floor = name;
+    if (floor.rfind("WalkHeld/", 0) == 0) floor.replace(0, 8, "Walk");
+    auto sqlite = g_sqlite.find(floor);
     if (sqlite == g_sqlite.end()) continue;
     std::printf("%-16s %12.3f %12.3f %14.2f %14.1f %14.1f\n", name.c_str(), engine.seconds,
                 sqlite->second.seconds,
@@ -427,10 +446,17 @@ void Register() {
   one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_small));
   one(benchmark::RegisterBenchmark("Engine/Seek", EngineSeek));
   one(benchmark::RegisterBenchmark("SQLite/Seek", SqliteSeek));
-  one(benchmark::RegisterBenchmark("Engine/Walk", EngineWalk));
-  one(benchmark::RegisterBenchmark("SQLite/Walk", SqliteWalk));
+  auto walks = [&](int n) {
+    one(benchmark::RegisterBenchmark("Engine/Walk", EngineWalk)->Args({n, 0, 0}));
+    one(benchmark::RegisterBenchmark("Engine/WalkHeld", EngineWalk)->Args({n, 1, 0}));
+    one(benchmark::RegisterBenchmark("SQLite/Walk", SqliteWalk)->Args({n, 0}));
+    one(benchmark::RegisterBenchmark("Engine/Scan", EngineWalk)->Args({n, 1, 1}));
+    one(benchmark::RegisterBenchmark("SQLite/Scan", SqliteWalk)->Args({n, 1}));
+  };
+  walks(g_small);
   one(benchmark::RegisterBenchmark("Engine/Record", EngineRecord)->Arg(g_large));
   one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_large));
+  walks(g_large);
   one(benchmark::RegisterBenchmark("Engine/FilteredIndex", EngineFilteredIndex));
   one(benchmark::RegisterBenchmark("SQLite/FilteredIndex", SqliteFilteredIndex));
   one(benchmark::RegisterBenchmark("Engine/Pack", EnginePack));
