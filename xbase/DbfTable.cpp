@@ -32,6 +32,8 @@ constexpr uint64_t kWriteLockByte = 0x7FFFFFF1ull;  // exclusive while changing,
 constexpr uint64_t kGateLockByte = 0x7FFFFFF2ull;
 // How long a handle waits for the other handles to close the table.
 constexpr auto kAloneWait = std::chrono::seconds(5);
+// How much a walk in record order reads at a time under a hold.
+constexpr uint32_t kReadAheadBytes = 64 * 1024;
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -334,9 +336,33 @@ Status DbfTable::WriteCount(uint32_t count) {
 }
 
 Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
-  out->resize(m_header.recordLength);
-  return m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength,
-                      out->data(), out->size());
+  const uint32_t length = m_header.recordLength;
+  const uint32_t previous = m_lastRead;
+  m_lastRead = recno;
+  if (m_readHolds > 0) {
+    if (m_readAheadFirst != 0 && recno >= m_readAheadFirst && recno - m_readAheadFirst < m_readAheadCount) {
+      out->assign(m_readAhead, static_cast<size_t>(recno - m_readAheadFirst) * length, length);
+      return Status::Ok();
+    }
+    // The record after the one read last: the walk goes in record order, so the records
+    // that follow are read with it.
+    if (previous != 0 && recno == previous + 1 && recno <= m_header.recordCount) {
+      const uint32_t count = std::min<uint32_t>(std::max<uint32_t>(1, kReadAheadBytes / length),
+                                                m_header.recordCount - recno + 1);
+      m_readAhead.resize(static_cast<size_t>(count) * length);
+      m_readAheadFirst = 0;
+      Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * length,
+                              m_readAhead.data(), m_readAhead.size());
+      if (!s.ok()) return s;
+      m_readAheadFirst = recno;
+      m_readAheadCount = count;
+      out->assign(m_readAhead, 0, length);
+      return Status::Ok();
+    }
+  }
+  out->resize(length);
+  return m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * length, out->data(),
+                      out->size());
 }
 
 Status DbfTable::LoadRecord(uint32_t recno) {
@@ -425,7 +451,11 @@ Status DbfTable::HoldReading() {
 }
 
 void DbfTable::ReleaseReading() {
-  if (m_readHolds > 0 && --m_readHolds == 0 && !m_closed) m_dbf.Unlock(kWriteLockByte, 1);
+  if (m_readHolds > 0 && --m_readHolds == 0) {
+    // Others may change the records as soon as the lock goes.
+    m_readAheadFirst = 0;
+    if (!m_closed) m_dbf.Unlock(kWriteLockByte, 1);
+  }
 }
 
 Status DbfTable::BeginWrite() {
@@ -539,6 +569,8 @@ Status DbfTable::EndWrite(Status status) {
 Status DbfTable::BeginRead() {
   Status s = Usable();
   if (!s.ok()) return s;
+  // Under a hold nobody can change the files, and taking it caught up with all of them.
+  if (m_readHolds > 0) return Status::Ok();
   // The record count is read again only when an entry names a record beyond it.
   CdxTag* tag = Selected();
   if (tag) return LockCurrent(false, tag->File());
@@ -624,7 +656,10 @@ Status DbfTable::SetFieldBytes(int index, std::string_view bytes) {
   if (index < 0 || index >= FieldCount()) return Reported(Usage(m_dbfPath + ": no such field"));
   if (m_eof && !m_appending) return Reported(Usage(m_dbfPath + ": no current record to assign to"));
   if (!m_appending) {
-    // A change that could never be written is refused before it touches the record.
+    // A change that could never be written (or not while this handle holds the table for
+    // reading) is refused before it touches the record.
+    s = NotHolding();
+    if (!s.ok()) return Reported(s);
     s = CheckMaintainable();
     if (!s.ok()) return Reported(s);
   }
@@ -1004,6 +1039,10 @@ Status DbfTable::SetDeleteFlag(char flag, const char* what) {
     Status s = Usable();
     if (!s.ok()) return s;
     if (m_eof || m_appending) return Usage(m_dbfPath + ": no current record to " + what);
+    // Refused before the record is touched: a mark left pending would be written later,
+    // over what others changed meanwhile.
+    s = NotHolding();
+    if (!s.ok()) return s;
     s = CheckMaintainable();
     if (!s.ok()) return s;
     m_record[0] = flag;
@@ -1355,6 +1394,7 @@ Status DbfTable::Close() {
   m_dbf.Close();  // and with it every lock
   m_closed = true;
   m_readHolds = 0;
+  m_readAheadFirst = 0;
   return s;
 }
 

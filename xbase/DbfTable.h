@@ -162,6 +162,12 @@ class DbfTable : public Table, public RecordSource {
   bool m_acceptMismatch = false;  // opened by RepairHeader: records beyond the count allowed
   int m_aloneDepth = 0;           // TakeTableAlone calls not yet matched by ShareTable
   std::string m_repairMessage;    // what RepairInterrupted did
+  // Records read ahead while this handle holds the table for reading, when nobody can
+  // change them: a walk in record order reads a block at a time, not one record each.
+  std::string m_readAhead;
+  uint32_t m_readAheadFirst = 0;  // the block's first record number; 0: no block
+  uint32_t m_readAheadCount = 0;
+  uint32_t m_lastRead = 0;  // the record read last, to tell a walk in record order
 
   // The current record.
   uint32_t m_recno = 0;

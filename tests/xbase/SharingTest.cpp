@@ -3,7 +3,11 @@
 // Also the separate one-tag index with a filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/StatusAssert.h"
@@ -73,6 +77,58 @@ TEST(Sharing, EachHandleSeesTheOthersChanges) {
   ASSERT_OK(b->Close());
   ASSERT_OK(a->Pack());
   EXPECT_EQ(a->RecCount(), 201u);
+  ASSERT_OK(a->Check());
+}
+
+// A walk under a read hold sees one state of the table: another handle's change waits
+// until the hold ends, and the next walk sees it, though the first one read records ahead.
+TEST(Sharing, AHeldWalkSeesOneStateAndTheNextSeesTheChange) {
+  std::string base = testsupport::MakeTempDir("hold") + "/HELD";
+  std::unique_ptr<Table> a, b;
+  ASSERT_OK(Table::Create(base, {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}},
+                          {{"NAME_TAG", "NAME", "", false, false}}, &a));
+  for (int i = 0; i < 3000; ++i) Add(a.get(), "n" + std::to_string(10000 + i), i);
+  ASSERT_OK(Table::Open(base, &b));
+  auto walk = [](Table* t, bool recordOrder) {  // the names in one order, under a hold
+    EXPECT_TRUE(t->SelectTag(recordOrder ? nullptr : t->FindTag("NAME_TAG")).ok());
+    EXPECT_TRUE(t->HoldReading().ok());
+    std::vector<std::string> names = Names(t);
+    t->ReleaseReading();
+    return names;
+  };
+  for (bool recordOrder : {true, false}) {
+    SCOPED_TRACE(recordOrder ? "record order" : "tag order");
+    ASSERT_OK(a->HoldReading());
+    ASSERT_OK(a->SelectTag(nullptr));
+    ASSERT_OK(a->Go(1));
+    bool atEnd = false;
+    ASSERT_OK(a->Skip(1, &atEnd));  // record 2: the records after it are read with it
+    std::atomic<bool> changed{false};
+    std::thread writer([&] {
+      EXPECT_TRUE(b->Go(1500).ok());
+      EXPECT_TRUE(b->GetField("NAME").Assign("changed").ok());
+      EXPECT_TRUE(b->Flush().ok());
+      changed = true;
+    });
+    // The change waits while the hold lasts; meanwhile the record reads as it was.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(changed);
+    ASSERT_OK(a->Go(1500));
+    EXPECT_NE(a->GetField("NAME").Text(), "changed");
+    // This handle cannot change the table while it holds it, and a refused change is not
+    // written later either, over the other handle's.
+    EXPECT_EQ(a->Delete().code(), xbase::kErrUsage);
+    EXPECT_EQ(a->GetField("N").AssignInt(7).code(), xbase::kErrUsage);
+    a->ReleaseReading();
+    writer.join();
+    EXPECT_TRUE(changed);
+    const std::vector<std::string> names = walk(a.get(), recordOrder);
+    ASSERT_EQ(names.size(), 3000u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "changed"), 1);
+    ASSERT_OK(b->Go(1500));
+    ASSERT_OK(b->GetField("NAME").Assign("n" + std::to_string(10000 + 1499)));
+    ASSERT_OK(b->Flush());
+  }
   ASSERT_OK(a->Check());
 }
 
