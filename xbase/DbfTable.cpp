@@ -34,6 +34,8 @@ constexpr uint64_t kGateLockByte = 0x7FFFFFF2ull;
 constexpr auto kAloneWait = std::chrono::seconds(5);
 // How much a walk in record order reads at a time under a hold.
 constexpr uint32_t kReadAheadBytes = 64 * 1024;
+// How many reads in record order come before the first read ahead.
+constexpr uint32_t kReadAheadAfter = 4;
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -337,18 +339,19 @@ Status DbfTable::WriteCount(uint32_t count) {
 
 Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
   const uint32_t length = m_header.recordLength;
-  const uint32_t previous = m_lastRead;
+  m_sequentialReads = recno == m_lastRead + 1 ? m_sequentialReads + 1 : 0;
   m_lastRead = recno;
   if (m_readHolds > 0) {
     if (m_readAheadFirst != 0 && recno >= m_readAheadFirst && recno - m_readAheadFirst < m_readAheadCount) {
       out->assign(m_readAhead, static_cast<size_t>(recno - m_readAheadFirst) * length, length);
       return Status::Ok();
     }
-    // The record after the one read last: the walk goes in record order, so the records
-    // that follow are read with it.
-    if (previous != 0 && recno == previous + 1 && recno <= m_header.recordCount) {
-      const uint32_t count = std::min<uint32_t>(std::max<uint32_t>(1, kReadAheadBytes / length),
-                                                m_header.recordCount - recno + 1);
+    // A walk in record order: the records that follow are read with this one, as many as
+    // the walk has gone in order so far (up to a block), so that a walk that only now and
+    // then meets two records in a row reads no more than it uses.
+    if (m_sequentialReads >= kReadAheadAfter && recno <= m_header.recordCount) {
+      const uint32_t most = std::max<uint32_t>(1, kReadAheadBytes / length);
+      const uint32_t count = std::min({most, m_sequentialReads, m_header.recordCount - recno + 1});
       m_readAhead.resize(static_cast<size_t>(count) * length);
       m_readAheadFirst = 0;
       Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * length,

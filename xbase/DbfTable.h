@@ -167,7 +167,8 @@ class DbfTable : public Table, public RecordSource {
   std::string m_readAhead;
   uint32_t m_readAheadFirst = 0;  // the block's first record number; 0: no block
   uint32_t m_readAheadCount = 0;
-  uint32_t m_lastRead = 0;  // the record read last, to tell a walk in record order
+  uint32_t m_lastRead = 0;         // the record read last, to tell a walk in record order
+  uint32_t m_sequentialReads = 0;  // reads in a row, each of the record after the one before
 
   // The current record.
   uint32_t m_recno = 0;

@@ -102,7 +102,7 @@ TEST(Sharing, AHeldWalkSeesOneStateAndTheNextSeesTheChange) {
     ASSERT_OK(a->SelectTag(nullptr));
     ASSERT_OK(a->Go(1));
     bool atEnd = false;
-    ASSERT_OK(a->Skip(1, &atEnd));  // record 2: the records after it are read with it
+    for (int i = 1; i < 1499; ++i) ASSERT_OK(a->Skip(1, &atEnd));  // in order: records are read ahead
     std::atomic<bool> changed{false};
     std::thread writer([&] {
       EXPECT_TRUE(b->Go(1500).ok());
