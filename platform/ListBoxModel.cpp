@@ -4,6 +4,7 @@
 // A hash index from text to nodes answers exact byte-for-byte lookups on any list.
 #include "platform/ListBoxModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,6 +17,8 @@ namespace platform {
 
 namespace {
 constexpr int kNil = -1;
+// The most lines that wait in the tail before they are linked into the tree.
+constexpr size_t kTailMost = 4096;
 }  // namespace
 
 struct ListBoxModel::Impl {
@@ -45,6 +48,11 @@ struct ListBoxModel::Impl {
   // kept up to date from then on, so lists nobody looks up by text never pay for it.
   std::unordered_multimap<size_t, int> byText;
   bool hashed = false;
+  // Lines added at the end and not yet linked into the tree, in order: a pane filled in
+  // order appends many lines before anyone looks at them, and linking them all at once
+  // costs a step each instead of a walk down the tree each. Settle links them; everything
+  // but the count and further appends settles first.
+  std::vector<int> tail;
 
   void BuildHash() {
     byText.clear();
@@ -73,7 +81,7 @@ struct ListBoxModel::Impl {
 
   int Size(int n) const { return n == kNil ? 0 : nodes[n].size; }
   int Selected(int n) const { return n == kNil ? 0 : nodes[n].selected; }
-  int Count() const { return Size(root); }
+  int Count() const { return Size(root) + static_cast<int>(tail.size()); }
 
   void Update(int n) {
     Node& node = nodes[n];
@@ -174,7 +182,7 @@ struct ListBoxModel::Impl {
     return result;
   }
 
-  int Insert(int index, std::string_view text) {
+  int NewNode(std::string_view text) {
     int n;
     if (!freeSlots.empty()) {
       n = freeSlots.back();
@@ -186,10 +194,58 @@ struct ListBoxModel::Impl {
     }
     nodes[n].text = std::string(text);
     nodes[n].priority = NextPriority();
+    return n;
+  }
+
+  int Insert(int index, std::string_view text) {
+    // At the end of a list with no text lookups kept, the line waits in the tail.
+    if (index == Count() && !hashed) {
+      tail.push_back(NewNode(text));
+      // Linked in bounded groups, so that no one call pays for a long run of appends.
+      if (tail.size() >= kTailMost) Settle();
+      return index;
+    }
+    Settle();
+    const int n = NewNode(text);
     if (hashed) byText.emplace(HashOf(nodes[n].text), n);
     root = InsertAt(root, index, n);
     nodes[root].parent = kNil;
     return index;
+  }
+
+  // The text of the last line (Count() > 0).
+  const std::string& LastText() const {
+    return tail.empty() ? nodes[NodeAt(Count() - 1)].text : nodes[tail.back()].text;
+  }
+
+  // Links the tail into the tree: a treap of the tail built in one pass (each node pops
+  // the nodes of lower priority off a stack and takes them as its left subtree), joined
+  // to the tree by one merge.
+  void Settle() {
+    if (tail.empty()) return;
+    std::vector<int> stack;
+    for (int x : tail) {
+      int last = kNil;
+      while (!stack.empty() && nodes[stack.back()].priority < nodes[x].priority) {
+        last = stack.back();
+        stack.pop_back();
+      }
+      nodes[x].left = last;
+      if (!stack.empty()) nodes[stack.back()].right = x;
+      stack.push_back(x);
+    }
+    tail.clear();
+    const int built = stack.front();
+    UpdateSubtree(built);
+    nodes[built].parent = kNil;
+    root = Merge(root, built);
+    nodes[root].parent = kNil;
+  }
+  void UpdateSubtree(int t) {
+    if (t == kNil) return;
+    UpdateSubtree(nodes[t].left);
+    UpdateSubtree(nodes[t].right);
+    Update(t);
   }
 
   // Puts node n at position index of subtree t: down the path to where n's priority
@@ -251,6 +307,7 @@ struct ListBoxModel::Impl {
   }
 
   void Clear() {
+    tail.clear();
     ClearInBackground(nodes);
     freeSlots.clear();
     ClearInBackground(byText);
@@ -278,6 +335,19 @@ struct ListBoxModel::Impl {
     nodes[t].isSelected = select;
     Update(t);
     return true;
+  }
+
+  // Visits the lines of subtree t (whose first line is at base) at positions in [first, end).
+  void VisitRange(int t, int base, int first, int end,
+                  const std::function<void(int, std::string_view)>& visit) const {
+    while (t != kNil && base < end) {
+      const int here = base + Size(nodes[t].left);
+      if (first < here) VisitRange(nodes[t].left, base, first, end, visit);
+      if (here >= end) return;
+      if (here >= first) visit(here, nodes[t].text);
+      base = here + 1;
+      t = nodes[t].right;
+    }
   }
 
   void CollectSelected(int t, int base, std::vector<int>* out) const {
@@ -347,9 +417,10 @@ int ListBoxModel::AddString(std::string_view text) {
   int index = GetCount();
   // Lines often come in order (a pane filled from an index): a line that sorts after the
   // last one goes to the end at the cost of one comparison.
-  if (m_impl->sorted &&
-      (index == 0 || CompareIgnoringCase(m_impl->nodes[m_impl->NodeAt(index - 1)].text, text) > 0))
+  if (m_impl->sorted && index > 0 && CompareIgnoringCase(m_impl->LastText(), text) > 0) {
+    m_impl->Settle();
     index = m_impl->PartitionPoint([&](const std::string& s) { return CompareIgnoringCase(s, text) <= 0; });
+  }
   m_impl->Insert(index, text);
   if (m_impl->caret >= index) ++m_impl->caret;
   m_impl->NotifyAt(&ListBoxObserver::OnInserted, index);
@@ -368,6 +439,7 @@ int ListBoxModel::InsertString(int index, std::string_view text) {
 }
 
 int ListBoxModel::DeleteString(int index) {
+  m_impl->Settle();
   if (index < 0 || index >= GetCount()) return kLbErr;
   bool wasSelected = m_impl->Remove(index);
   if (m_impl->caret == index)
@@ -388,23 +460,36 @@ void ListBoxModel::ResetContent() {
 int ListBoxModel::GetCount() const { return m_impl->Count(); }
 
 std::string ListBoxModel::GetText(int index) const {
+  m_impl->Settle();
   if (index < 0 || index >= GetCount()) return "";
   return m_impl->nodes[m_impl->NodeAt(index)].text;
 }
 
+void ListBoxModel::VisitTexts(int first, int count,
+                              const std::function<void(int, std::string_view)>& visit) const {
+  m_impl->Settle();
+  if (first < 0) first = 0;
+  const int end =
+      static_cast<int>(std::min<int64_t>(GetCount(), static_cast<int64_t>(first) + std::max(count, 0)));
+  if (first < end) m_impl->VisitRange(m_impl->root, 0, first, end, visit);
+}
+
 int ListBoxModel::FindString(int startAfter, std::string_view prefix) const {
+  m_impl->Settle();
   return m_impl->Find(
       startAfter, [&](const std::string& s) { return StartsWithIgnoringCase(s, prefix); },
       [&](const std::string& s) { return CompareIgnoringCase(s, prefix) < 0; });
 }
 
 int ListBoxModel::FindStringExact(int startAfter, std::string_view text) const {
+  m_impl->Settle();
   return m_impl->Find(
       startAfter, [&](const std::string& s) { return EqualsIgnoringCase(s, text); },
       [&](const std::string& s) { return CompareIgnoringCase(s, text) < 0; });
 }
 
 int ListBoxModel::FindExactText(std::string_view text) const {
+  m_impl->Settle();
   if (!m_impl->hashed) m_impl->BuildHash();
   auto range = m_impl->byText.equal_range(Impl::HashOf(text));
   int best = kLbErr;
@@ -417,6 +502,7 @@ int ListBoxModel::FindExactText(std::string_view text) const {
 }
 
 int ListBoxModel::SetSel(bool select, int index) {
+  m_impl->Settle();
   if (m_impl->mode != SelectionMode::kExtended) return kLbErr;
   bool changed;
   if (index == -1) {
@@ -430,13 +516,18 @@ int ListBoxModel::SetSel(bool select, int index) {
 }
 
 bool ListBoxModel::GetSel(int index) const {
+  m_impl->Settle();
   if (index < 0 || index >= GetCount()) return false;
   return m_impl->nodes[m_impl->NodeAt(index)].isSelected;
 }
 
-int ListBoxModel::GetSelCount() const { return m_impl->Selected(m_impl->root); }
+int ListBoxModel::GetSelCount() const {
+  m_impl->Settle();
+  return m_impl->Selected(m_impl->root);
+}
 
 std::vector<int> ListBoxModel::GetSelItems() const {
+  m_impl->Settle();
   std::vector<int> items;
   items.reserve(static_cast<size_t>(GetSelCount()));
   m_impl->CollectSelected(m_impl->root, 0, &items);
@@ -444,6 +535,7 @@ std::vector<int> ListBoxModel::GetSelItems() const {
 }
 
 int ListBoxModel::SetCurSel(int index) {
+  m_impl->Settle();
   if (m_impl->mode == SelectionMode::kNone) return kLbErr;
   bool inRange = index >= 0 && index < GetCount();
   m_impl->caret = inRange ? index : kLbErr;
@@ -460,6 +552,7 @@ int ListBoxModel::SetCurSel(int index) {
 }
 
 int ListBoxModel::GetCurSel() const {
+  m_impl->Settle();
   if (m_impl->mode == SelectionMode::kExtended && GetSel(m_impl->caret)) return m_impl->caret;
   return m_impl->FirstSelected();
 }

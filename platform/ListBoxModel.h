@@ -8,6 +8,7 @@
 // one flat array that shifts on every insert.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ class ListBoxModel {
 
   // The text of the line at index; "" when index is out of range.
   std::string GetText(int index) const;
+  // Calls visit(position, text) for the lines from first on, count of them at most, in
+  // order: one walk of the lines instead of a look-up each.
+  void VisitTexts(int first, int count, const std::function<void(int, std::string_view)>& visit) const;
 
   // The first line after startAfter (-1: from the top), wrapping round to the top, whose
   // text begins with prefix, ignoring case. kLbErr when there is none. On a sorted list

@@ -47,15 +47,15 @@ void PaneLineWidth::Measure() {
   // The longest lines by bytes, kept in a small heap whose top is the shortest of them.
   using Candidate = std::pair<size_t, int>;
   std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> longest;
-  for (int i = 0; i < count; ++i) {
-    const size_t length = m_lines.GetText(i).size();
+  m_lines.VisitTexts(0, count, [&](int i, std::string_view text) {
+    const size_t length = text.size();
     if (longest.size() < kMeasured) {
       longest.emplace(length, i);
     } else if (length > longest.top().first) {
       longest.pop();
       longest.emplace(length, i);
     }
-  }
+  });
   const QFontMetrics metrics(m_view->font());
   int widest = 0;
   for (; !longest.empty(); longest.pop())

@@ -249,7 +249,20 @@ TEST(ListBoxModel, AgreesWithAPlainVectorUnderRandomOperations) {
       int count = static_cast<int>(naive.items.size());
       int index = count ? static_cast<int>(random() % count) : 0;
       std::string text = randomText();
-      switch (random() % 10) {
+      switch (random() % 11) {
+        case 10:
+          // A run of lines at the end, as a load in order adds them (no lookup between).
+          for (int n = static_cast<int>(random() % 40); n > 0; --n) {
+            const std::string last = "~" + std::to_string(naive.items.size());
+            if (sorted) {
+              ASSERT_EQ(model.AddString(last), naive.Add(last));
+            } else {
+              ASSERT_EQ(model.InsertString(-1, last), static_cast<int>(naive.items.size()));
+              naive.items.push_back({last, false});
+            }
+            ASSERT_EQ(model.GetCount(), static_cast<int>(naive.items.size()));
+          }
+          break;
         case 0:
         case 1:
         case 2:
