@@ -86,6 +86,7 @@ void PrefixIndex::InsertAt(const Place& placeIn, std::string_view text) {
   Place place = placeIn;
   if (m_blocks.empty()) {
     m_blocks.emplace_back();
+    m_blocks.back().reserve(kBlockSize + 1);
     m_lasts.push_back(entry);
     place = {0, 0};
   } else if (place.block == m_blocks.size()) {
@@ -97,7 +98,9 @@ void PrefixIndex::InsertAt(const Place& placeIn, std::string_view text) {
   ++m_size;
   if (block.size() <= kBlockSize) return;
   // A full block splits in two halves.
-  Block upper(block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2), block.end());
+  Block upper;
+  upper.reserve(kBlockSize + 1);  // a block never grows its room again
+  upper.assign(block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2), block.end());
   block.resize(block.size() / 2);
   m_lasts[place.block] = block.back();
   const Entry upperLast = upper.back();

@@ -9,30 +9,22 @@
 // The file is 200 MB; --quick (or TRAWL_BENCH_QUICK=1) makes it 20 MB. Files go to a fresh
 // directory under TRAWL_BENCH_DIR (default /tmp), removed at the end.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Interaction.h"
-#include "search/HttpClient.h"
+#include "bench/Fetching.h"
 #include "search/RunContext.h"
 #include "support/HttpServers.h"
 #include "support/ScriptedInteraction.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,22 +41,6 @@ struct Figures {
 };
 std::map<std::string, Figures> g_figures;
 
-long long FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-// The document root's one file of g_fileBytes pseudo-random bytes.
-bool WriteLargeFile(const std::string& path) {
-  std::vector<char> block(1 << 20);
-  std::mt19937 random(42);
-  for (char& c : block) c = static_cast<char>(random());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (long long left = g_fileBytes; left > 0 && out; left -= static_cast<long long>(block.size()))
-    out.write(block.data(), static_cast<std::streamsize>(std::min<long long>(left, block.size())));
-  return static_cast<bool>(out);
-}
-
 void Record(benchmark::State& state, const std::string& name, double bytes, double seconds) {
   state.SetIterationTime(seconds);
   Figures& f = g_figures[name];
@@ -79,20 +55,13 @@ void FetchTrawl(benchmark::State& state) {
   RunContext run;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    int socket = OpenConnection(run, host, 80);
-    if (socket < 0) {
+    const long long received = bench::FetchWithTrawl(run, host, "/large.bin", page);
+    double seconds = bench::Seconds(start);
+    if (received < 0) {
       state.SkipWithError("OpenConnection failed");
       return;
     }
-    int file = SendRequest(run, "http", host, socket, "GET", "/large.bin", nullptr, page);
-    long long received = 0;
-    for (long n; (n = ReceiveChunk(run, socket, file)) > 0;) {
-      received += n;
-      platform::DispatchPendingMessagesIfDue();
-    }
-    CloseConnection(socket);
-    double seconds = bench::Seconds(start);
-    if (received < g_fileBytes || FileSize(page) != received) {
+    if (received < g_fileBytes || bench::FileSize(page) != received) {
       state.SkipWithError("the page file is short");
       return;
     }
@@ -105,19 +74,12 @@ void FetchCurl(benchmark::State& state) {
   const std::string url = "http://127.0.0.1:" + std::to_string(g_nginx->Port()) + "/large.bin";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> argv = {"curl", "-s", "-o", page, url};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int status = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!bench::FetchWithCurl(url, page)) {
       state.SkipWithError("curl failed (is it installed?)");
       return;
     }
     double seconds = bench::Seconds(start);
-    if (FileSize(page) != g_fileBytes) {
+    if (bench::FileSize(page) != g_fileBytes) {
       state.SkipWithError("curl's file is short");
       return;
     }
@@ -156,7 +118,7 @@ int main(int argc, char** argv) {
   if (!testsupport::NginxServer::Available()) {
     std::fprintf(stderr, "nginx is not installed\n");
     code = 1;
-  } else if (!WriteLargeFile(g_dir + "/root/large.bin")) {
+  } else if (!bench::WriteRandomFile(g_dir + "/root/large.bin", g_fileBytes)) {
     std::fprintf(stderr, "could not write %s/root/large.bin\n", g_dir.c_str());
     code = 1;
   } else {

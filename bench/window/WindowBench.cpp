@@ -5,11 +5,13 @@
 //                   alone)
 //   Scan/Page200MB  ScanLinks of a 200 MB result page recorded nowhere, its status texts in
 //                   the window's status bar, beside a memchr pass over the same bytes
+//   Fetch/Page200MB a 200 MB page fetched from nginx on loopback by our client in the
+//                   window (window messages run between chunks), beside `curl -o`
 //   MonitorWalk/N   the monitor scan of a subject of N results none of which is monitored
 //   ResetWalk/N     the status reset of the same subject
 // For each case the longest gap between two turns of the window's event loop is measured
 // (a 1 ms timer notes when it fires), which is how long the window could not answer.
-// --quick (or TRAWL_BENCH_QUICK=1) leaves out the 10^6 cases and the 200 MB page.
+// --quick (or TRAWL_BENCH_QUICK=1) leaves out the 10^6 cases and the 200 MB pages.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +30,7 @@
 
 #include "app/CIsDoc.h"
 #include "bench/BenchSupport.h"
+#include "bench/Fetching.h"
 #include "bench/ResultPages.h"
 #include "bench/ResultsProjects.h"
 #include "platform/Interaction.h"
@@ -35,11 +39,14 @@
 #include "results/StatusReset.h"
 #include "search/LinkScanner.h"
 #include "search/MonitorScan.h"
+#include "support/HttpServers.h"
 #include "ui/CMainFrame.h"
 
 namespace {
 
 std::vector<long> g_sizes = {10000, 100000, 1000000};
+constexpr long long kPageBytes = 200LL * 1000 * 1000;
+std::unique_ptr<testsupport::NginxServer> g_nginx;
 bool g_bigPage = true;
 std::string g_dir;
 
@@ -210,6 +217,33 @@ void Scan(benchmark::State& state) {
   }
 }
 
+void Fetch(benchmark::State& state) {
+  CIsDoc* doc = WindowDoc(state, g_sizes.front());
+  if (!doc) return;
+  const std::string host = "127.0.0.1:" + std::to_string(g_nginx->Port());
+  RunContext run;
+  for (auto _ : state) {
+    GapMeter gaps;
+    auto start = std::chrono::steady_clock::now();
+    const long long received = bench::FetchWithTrawl(run, host, "/large.bin", g_dir + "/trawl-page.tmp");
+    const double seconds = bench::Seconds(start);
+    if (received < kPageBytes) {
+      state.SkipWithError("the fetch failed or was short");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    Keep("Fetch/Page200MB", seconds, gaps.LongestMs(), 0);
+    // The floor: curl into a file in the same place.
+    start = std::chrono::steady_clock::now();
+    if (!bench::FetchWithCurl("http://" + host + "/large.bin", g_dir + "/curl-page.tmp") ||
+        bench::FileSize(g_dir + "/curl-page.tmp") != kPageBytes) {
+      state.SkipWithError("curl failed (is it installed?)");
+      return;
+    }
+    Keep("Curl/Page200MB", bench::Seconds(start), 0, 0);
+  }
+}
+
 void PrintSummary() {
   std::printf("\n%-22s %10s %10s %12s\n", "case", "seconds", "lines", "longest gap");
   for (const auto& [name, f] : g_figures)
@@ -217,6 +251,9 @@ void PrintSummary() {
   auto scan = g_figures.find("Scan/Page200MB"), floor = g_figures.find("Memchr/Page200MB");
   if (scan != g_figures.end() && floor != g_figures.end() && scan->second.seconds > 0)
     std::printf("scan in the window: %.2f of a memchr pass\n", floor->second.seconds / scan->second.seconds);
+  auto fetch = g_figures.find("Fetch/Page200MB"), curl = g_figures.find("Curl/Page200MB");
+  if (fetch != g_figures.end() && curl != g_figures.end() && fetch->second.seconds > 0)
+    std::printf("fetch in the window: %.2f of curl's speed\n", curl->second.seconds / fetch->second.seconds);
   for (size_t i = 1; i < g_sizes.size(); ++i) {
     auto a = g_figures.find("Load/" + std::to_string(g_sizes[i - 1]));
     auto b = g_figures.find("Load/" + std::to_string(g_sizes[i]));
@@ -255,11 +292,25 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ResetWalk", ResetWalk)->Arg(n)->Iterations(1)->UseManualTime();
   }
   if (g_bigPage) benchmark::RegisterBenchmark("Scan", Scan)->Iterations(3)->UseManualTime();
+  // The fetch needs nginx to serve the page.
+  if (g_bigPage && testsupport::NginxServer::Available()) {
+    std::filesystem::create_directory(g_dir + "/root");
+    setenv("TRAWL_TEST_TMP", (g_dir + "/servers").c_str(), 1);
+    if (bench::WriteRandomFile(g_dir + "/root/large.bin", kPageBytes))
+      g_nginx = std::make_unique<testsupport::NginxServer>(g_dir + "/root");
+    if (g_nginx && g_nginx->Port() != 0)
+      benchmark::RegisterBenchmark("Fetch", Fetch)->Iterations(3)->UseManualTime();
+    else
+      std::fprintf(stderr, "nginx did not start: the fetch is left out\n");
+  }
+  (void)StartSockets();
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   g_window.reset();
   g_bareDoc.reset();
+  StopSockets();
+  g_nginx.reset();
   PrintSummary();
   std::error_code ec;
   std::filesystem::remove_all(g_dir, ec);

@@ -1,0 +1,69 @@
+// What the fetch benchmarks share: a large file of pseudo-random bytes for a server to
+// serve, our client's fetch of it as a search run drives it, and curl's fetch of it.
+#pragma once
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Interaction.h"
+#include "search/HttpClient.h"
+#include "search/RunContext.h"
+
+extern char** environ;
+
+namespace bench {
+
+inline long long FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// Writes bytes pseudo-random bytes to path.
+inline bool WriteRandomFile(const std::string& path, long long bytes) {
+  std::vector<char> block(1 << 20);
+  std::mt19937 random(42);
+  for (char& c : block) c = static_cast<char>(random());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (long long left = bytes; left > 0 && out; left -= static_cast<long long>(block.size()))
+    out.write(block.data(), static_cast<std::streamsize>(std::min<long long>(left, block.size())));
+  return static_cast<bool>(out);
+}
+
+// Fetches http://HOST/PATH into page with our client as a search run drives it:
+// OpenConnection, SendRequest, ReceiveChunk while above 0 with window messages let run by
+// time between chunks, CloseConnection. The bytes received, or -1 when the connection
+// could not be made.
+inline long long FetchWithTrawl(RunContext& run, const std::string& host, const std::string& path,
+                                const std::string& page) {
+  const int socket = OpenConnection(run, host, 80);
+  if (socket < 0) return -1;
+  int file = SendRequest(run, "http", host, socket, "GET", path, nullptr, page);
+  long long received = 0;
+  for (long n; (n = ReceiveChunk(run, socket, file)) > 0;) {
+    received += n;
+    platform::DispatchPendingMessagesIfDue();
+  }
+  CloseConnection(socket);
+  return received;
+}
+
+// `curl -s -o PAGE URL`; whether it ran and succeeded.
+inline bool FetchWithCurl(const std::string& url, const std::string& page) {
+  std::vector<std::string> argv = {"curl", "-s", "-o", page, url};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int status = 0;
+  return posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) == 0 &&
+         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace bench
