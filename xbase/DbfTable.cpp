@@ -302,6 +302,20 @@ std::vector<CdxFile*> DbfTable::Indexes() {
   return r;
 }
 
+Status DbfTable::CheckRebuildable() {
+  Status s = CheckMaintainable();
+  // The rebuild itself refuses definitions that another program wrote but this engine
+  // would not write (a tag name it does not allow, say): found out before anything moves.
+  for (CdxFile* index : Indexes()) {
+    if (!s.ok()) break;
+    s = CdxFile::CheckDefinitions(index->Definitions(), m_header.fields, index->Path());
+    if (!s.ok())
+      s = Status::InvalidArgument(s.code(),
+                                  s.message() + "; the index cannot be rebuilt, so nothing is packed");
+  }
+  return s;
+}
+
 Status DbfTable::CheckMaintainable() {
   for (CdxFile* index : Indexes())
     for (CdxTag* tag : index->Tags())
@@ -1070,7 +1084,7 @@ Status DbfTable::Pack() {
     Status s = StartRewrite();
     if (!s.ok()) return s;
     // Every tag must be rebuildable before the records move.
-    s = CheckMaintainable();
+    s = CheckRebuildable();
     if (!s.ok()) return s;
     s = TakeTableAlone("pack");
     if (!s.ok()) return s;

@@ -110,6 +110,8 @@ class DbfTable : public Table, public RecordSource {
   Status Usable() const;
   std::vector<CdxFile*> Indexes();
   Status CheckMaintainable();
+  // CheckMaintainable, and every index's definitions accepted for a rebuild (Pack).
+  Status CheckRebuildable();
   Status ReadCount(uint32_t* count);
   Status WriteCount(uint32_t count);
   Status ReadRecord(uint32_t recno, std::string* out);

@@ -191,7 +191,9 @@ TEST_F(TableTest, AppendWalkAndSeekSurviveReopen) {
     ASSERT_OK(t->Seek(c.key, &result));
     EXPECT_EQ(result, c.want);
     EXPECT_EQ(t->Eof(), c.want == SeekResult::kEof);
-    if (c.want == SeekResult::kFound) EXPECT_EQ(t->GetField("SUBJECT").Text(), "Subject 3");
+    if (c.want == SeekResult::kFound) {
+      EXPECT_EQ(t->GetField("SUBJECT").Text(), "Subject 3");
+    }
   }
   // A seek lands on the first of equal keys: skipping back leaves the subject.
   SeekResult result;
@@ -286,6 +288,31 @@ TEST_F(TableTest, DeleteRecallPackAndReindex) {
   ASSERT_OK(t->Close());
   std::string dbf = testsupport::ReadFile(m_base + ".DBF");
   EXPECT_EQ(dbf.size(), 417u + 525u * 27 + 1);
+}
+
+// An index another program wrote with a tag name this engine would not write opens and is
+// kept up to date, but cannot be rebuilt: a pack is refused before any record moves, so the
+// table and its index still agree.
+TEST_F(TableTest, PackIsRefusedWhenAnIndexCannotBeRebuilt) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  for (int i = 0; i < 10; ++i) AppendRow(t.get(), MakeRow(i));
+  ASSERT_OK(t->Close());
+  std::string cdx = testsupport::ReadFile(m_base + ".CDX");
+  const size_t at = cdx.find("DATE_TAG");
+  ASSERT_NE(at, std::string::npos);
+  cdx[at + 4] = '-';
+  testsupport::WriteFile(m_base + ".CDX", cdx);
+  ASSERT_OK(Table::Open(m_base, &t));
+  ASSERT_OK(t->Go(2));
+  ASSERT_OK(t->Delete());
+  const Status packed = t->Pack();
+  EXPECT_FALSE(packed.ok());
+  EXPECT_NE(packed.message().find("DATE-TAG"), std::string::npos) << packed.message();
+  EXPECT_EQ(t->RecCount(), 10u);
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->Go(2));
+  EXPECT_TRUE(t->Deleted());
 }
 
 TEST_F(TableTest, MisuseAndMissingFilesGiveErrorCodes) {
