@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -295,14 +296,44 @@ void CloseConnection(int socket) {
   close(socket);
 }
 
+namespace {
+
+// path as a request target: control bytes, blanks and DEL percent-encoded, so that an
+// address holding line breaks (as a page may write a link) can never end the request
+// line and add header lines of its own; every other byte goes as it is.
+std::string RequestTarget(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string target;
+  target.reserve(path.size());
+  for (unsigned char c : path) {
+    if (c <= 0x20 || c == 0x7F) {
+      target += '%';
+      target += kHex[c >> 4];
+      target += kHex[c & 15];
+    } else {
+      target += static_cast<char>(c);
+    }
+  }
+  return target;
+}
+
+}  // namespace
+
 int SendRequest(RunContext& run, const std::string& scheme, const std::string& server, int socket,
                 const std::string& method, const std::string& path, const std::string* postData,
                 const std::string& pageFile) {
   std::string prefix;
   RequestPrefix(prefix, scheme, server, path);
   if (run.StopRequested()) return 0;
+  // A host name with a line break or blank in it (through a gateway it is sent, not looked
+  // up) would add header lines of its own.
+  if (std::any_of(server.begin(), server.end(),
+                  [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
+    WriteLog(run.log, "The host name of the address is not valid.  Query: " + RequestTarget(path), kLogError);
+    return -1;
+  }
 
-  std::string request = method + " " + prefix + path + " HTTP/1.0\r\n";
+  std::string request = method + " " + prefix + RequestTarget(path) + " HTTP/1.0\r\n";
   request += "Host: " + server + "\r\n";
   request += "Accept: */*\r\n";
   request += "User-Agent: " + BuildUserAgent() + "\r\n";

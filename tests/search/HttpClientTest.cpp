@@ -93,6 +93,18 @@ TEST_F(HttpClientTest, RequestBytes) {
        "/cgi-bin/query?x",
        nullptr,
        "GET /cgi-bin/query?x HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent + "\r\n"},
+      // An address that carries line breaks or blanks (a monitored link as a page wrote
+      // it) stays one request line: they are sent percent-encoded.
+      {"controls in the path",
+       {},
+       "127.0.0.1:{P}",
+       80,
+       "",
+       "GET",
+       "/a b\r\nX-Injected: 1\t\x7f",
+       nullptr,
+       "GET /a%20b%0D%0AX-Injected:%201%09%7F HTTP/1.0\r\nHost: 127.0.0.1:{P}\r\nAccept: */*\r\n" + agent +
+           "\r\n"},
       {"head",
        {},
        "127.0.0.1:{P}",
