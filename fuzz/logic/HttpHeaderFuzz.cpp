@@ -12,15 +12,22 @@
 
 namespace {
 
-std::string PagePath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/trawl-header-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
+// The one page file of this process, in TMPDIR (or /tmp), removed when the process ends.
+std::string g_pagePath;
+
+void RemovePage() { unlink(g_pagePath.c_str()); }
+
+const std::string& PagePath() {
+  if (g_pagePath.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/trawl-header-fuzz-XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd < 0) std::abort();
     close(fd);
-    return std::string(name);
-  }();
-  return path;
+    g_pagePath = name;
+    std::atexit(RemovePage);
+  }
+  return g_pagePath;
 }
 
 }  // namespace
@@ -36,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) std::abort();
   }
 
-  const std::string path = PagePath();
+  const std::string& path = PagePath();
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
