@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // The name OpenProject opens: unchanged when it already looks like it has an extension
 // (the fourth character from the end is '.') or its third from the end is 'T' or 't';
 // otherwise ".TRW" is added ("TRW" after a final '.').

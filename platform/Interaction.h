@@ -77,7 +77,7 @@ struct DialogRequest {
   std::string name;
   std::map<std::string, std::string> values;
   // Controls shown disabled, from the start and after every event.
-  std::set<std::string> disabled;
+  std::set<std::string> disabled = {};
   DialogEventHandler onEvent = nullptr;
 };
 

@@ -51,7 +51,9 @@ TEST_F(ClipboardCopyTest, AddressesOfTheSelectedLinesInPaneOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (doc.m_bShowUrls != c.showUrls) ASSERT_TRUE(RunCommand(doc, cmd::kShowUrls));
+    if (doc.m_bShowUrls != c.showUrls) {
+      ASSERT_TRUE(RunCommand(doc, cmd::kShowUrls));
+    }
     Select(c.selected);
     ASSERT_TRUE(RunCommand(doc, cmd::kEditCopy));
     ASSERT_TRUE(ui.clipboard.has_value());

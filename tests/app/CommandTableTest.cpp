@@ -307,8 +307,11 @@ TEST(CommandTable, EveryCommandItsMenuKeysButtonAndEnableRule) {
 // 23 places, left to right: the buttons and the seven gaps between their groups.
 TEST(CommandTable, ToolbarButtonsAndGaps) {
   std::map<int, int> bySlot;
-  for (const CommandInfo& c : CommandTable())
-    if (c.toolbarSlot >= 0) EXPECT_TRUE(bySlot.emplace(c.toolbarSlot, c.id).second) << c.toolbarSlot;
+  for (const CommandInfo& c : CommandTable()) {
+    if (c.toolbarSlot >= 0) {
+      EXPECT_TRUE(bySlot.emplace(c.toolbarSlot, c.id).second) << c.toolbarSlot;
+    }
+  }
   const int expected[kToolbarSlots] = {cmd::kFileNew,
                                        cmd::kFileOpen,
                                        0,

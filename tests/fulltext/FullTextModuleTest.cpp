@@ -152,7 +152,9 @@ TEST(FullTextStrings, APieceThatDoesNotFitIsSkippedAndLaterOnesStillCome) {
     std::memset(text, 'x', sizeof text);
     EXPECT_EQ(fulltext::GetResourceString(10, text, c.limit, Pieces),
               static_cast<int16_t>(std::strlen(c.text)));
-    if (c.limit > 0) EXPECT_STREQ(text, c.text);
+    if (c.limit > 0) {
+      EXPECT_STREQ(text, c.text);
+    }
   }
 }
 

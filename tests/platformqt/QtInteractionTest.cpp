@@ -27,7 +27,7 @@ using testsupport::App;
 struct SeenBox {
   QString title;
   QString text;
-  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButtons buttons = {};
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
   QWidget* parent = nullptr;
   Qt::WindowModality modality = Qt::NonModal;

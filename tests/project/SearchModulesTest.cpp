@@ -256,7 +256,9 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
     EXPECT_EQ(Lines(ui), c.messages);
     ASSERT_FALSE(ui.statusMessages.empty());
     EXPECT_EQ(ui.statusMessages.back(), "Wyz Complete");
-    if (*c.creating) EXPECT_EQ(ui.statusMessages.front(), c.creating);
+    if (*c.creating) {
+      EXPECT_EQ(ui.statusMessages.front(), c.creating);
+    }
     if (c.result == 1) {
       EXPECT_EQ(number, expected);
       EXPECT_EQ(Key(number, "Title"), c.title);

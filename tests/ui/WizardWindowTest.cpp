@@ -193,8 +193,8 @@ TEST_F(WizardWindowTest, AddSubjectTopicKeywordsFinishAndTheResultsCome) {
   ASSERT_EQ(subject->m_searches.size(), 1u);
   EXPECT_EQ(subject->m_searches[0]->m_szTitle, "WebCrawler-image editing");
   // The bar shows the run's last text once the window has its turn.
-  QTest::qWaitFor([&] { return frame->PaneText(platform::StatusPane::kMessage) == "Search Completed"; },
-                  2000);
+  (void)QTest::qWaitFor([&] { return frame->PaneText(platform::StatusPane::kMessage) == "Search Completed"; },
+                        2000);
   EXPECT_EQ(frame->PaneText(platform::StatusPane::kMessage), "Search Completed");
   EXPECT_GT(doc.ResultsPane().List().GetCount(), 5);
   EXPECT_TRUE(interaction.MessageLinesExcept("Notification").empty()) << interaction.messages.front();

@@ -293,7 +293,9 @@ TEST(Fixtures, SeeksFindWhatTheIndexHolds) {
     SeekResult result;
     ASSERT_OK(c.key ? t->Seek(c.key, &result) : t->SeekNumber(c.number, &result));
     EXPECT_EQ(result, c.result);
-    if (c.recno) EXPECT_EQ(t->RecNo(), c.recno);
+    if (c.recno) {
+      EXPECT_EQ(t->RecNo(), c.recno);
+    }
   }
 }
 
