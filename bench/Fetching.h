@@ -54,9 +54,8 @@ inline long long FetchWithTrawl(RunContext& run, const std::string& host, const 
   return received;
 }
 
-// `curl -s -o PAGE URL`; whether it ran and succeeded.
-inline bool FetchWithCurl(const std::string& url, const std::string& page) {
-  std::vector<std::string> argv = {"curl", "-s", "-o", page, url};
+// Runs curl with argv (argv[0] "curl"); whether it ran and succeeded.
+inline bool RunCurl(std::vector<std::string> argv) {
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -64,6 +63,11 @@ inline bool FetchWithCurl(const std::string& url, const std::string& page) {
   int status = 0;
   return posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) == 0 &&
          waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// `curl -s -o PAGE URL`; whether it ran and succeeded.
+inline bool FetchWithCurl(const std::string& url, const std::string& page) {
+  return RunCurl({"curl", "-s", "-o", page, url});
 }
 
 }  // namespace bench

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/Fetching.h"
 #include "platform/Interaction.h"
 #include "platform/SettingsFile.h"
 #include "search/ContentWatch.h"
@@ -41,8 +42,6 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestSupport.h"
 #include "support/TlsPeers.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,21 +62,6 @@ struct Rates {
   const char* unit = "MB/s";
 };
 std::map<std::string, Rates> g_rates;
-
-long long FileSize(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-bool WriteRandomFile(const std::string& path, long long bytes) {
-  std::vector<char> block(1 << 20);
-  std::mt19937 random(42);
-  for (char& c : block) c = static_cast<char>(random());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (long long left = bytes; left > 0 && out; left -= static_cast<long long>(block.size()))
-    out.write(block.data(), static_cast<std::streamsize>(std::min<long long>(left, block.size())));
-  return static_cast<bool>(out);
-}
 
 // A page of ordinary markup: paragraphs, links, attributes, comments, a script now and then.
 std::string HtmlPage(long long bytes) {
@@ -100,16 +84,6 @@ void Record(benchmark::State& state, const std::string& name, double amount, dou
   r.unit = unit;
   r.values.push_back(amount / seconds);
   state.counters[unit] = r.values.back();
-}
-
-bool RunCurl(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  int status = 0;
-  return posix_spawnp(&pid, "curl", nullptr, nullptr, args.data(), environ) == 0 &&
-         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string Host() { return "localhost:" + std::to_string(g_nginx->Port()); }
@@ -136,7 +110,7 @@ void LargeTrawl(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     const long long received = FetchTrawl(run, "/large.bin", page);
     const double seconds = bench::Seconds(start);
-    if (received < g_largeBytes || FileSize(page) != received) {
+    if (received < g_largeBytes || bench::FileSize(page) != received) {
       state.SkipWithError("the page file is short");
       return;
     }
@@ -148,12 +122,12 @@ void LargeCurl(benchmark::State& state) {
   const std::string page = g_dir + "/curl-page.tmp";
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!RunCurl({"curl", "-s", "--cacert", g_ca, "-o", page, "https://" + Host() + "/large.bin"})) {
+    if (!bench::RunCurl({"curl", "-s", "--cacert", g_ca, "-o", page, "https://" + Host() + "/large.bin"})) {
       state.SkipWithError("curl failed (is it installed?)");
       return;
     }
     const double seconds = bench::Seconds(start);
-    if (FileSize(page) != g_largeBytes) {
+    if (bench::FileSize(page) != g_largeBytes) {
       state.SkipWithError("curl's file is short");
       return;
     }
@@ -181,7 +155,8 @@ void SmallCurlEach(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < g_smallFetches; ++i) {
-      if (!RunCurl({"curl", "-s", "--cacert", g_ca, "-o", page, "https://" + Host() + "/small.html"})) {
+      if (!bench::RunCurl(
+              {"curl", "-s", "--cacert", g_ca, "-o", page, "https://" + Host() + "/small.html"})) {
         state.SkipWithError("curl failed");
         return;
       }
@@ -201,7 +176,7 @@ void SmallCurlOne(benchmark::State& state, bool resume) {
   }
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    if (!RunCurl(argv)) {
+    if (!bench::RunCurl(argv)) {
       state.SkipWithError("curl failed");
       return;
     }
@@ -293,7 +268,7 @@ int main(int argc, char** argv) {
   } else if (!testsupport::NginxServer::Available()) {
     std::fprintf(stderr, "nginx is not installed\n");
     code = 1;
-  } else if (!WriteRandomFile(g_dir + "/root/large.bin", g_largeBytes)) {
+  } else if (!bench::WriteRandomFile(g_dir + "/root/large.bin", g_largeBytes)) {
     std::fprintf(stderr, "could not write %s/root/large.bin\n", g_dir.c_str());
     code = 1;
   } else {
