@@ -5,10 +5,15 @@
 
 namespace {
 
-// text with its ASCII letters in lower case, as the lists compare ignoring case.
+// text with its ASCII letters in lower case, as the lists compare ignoring case, into out.
+void FoldInto(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) c = platform::FoldCase(c);
+}
+
 std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = platform::FoldCase(c);
+  std::string folded;
+  FoldInto(text, folded);
   return folded;
 }
 
@@ -36,8 +41,7 @@ Pane::Pane(PaneKind kind)
 
 app::PrefixIndex::Place Pane::PlaceIn(const app::PrefixIndex& index, const std::string& text,
                                       std::string& buffer) {
-  buffer.assign(text);
-  for (char& c : buffer) c = platform::FoldCase(c);
+  FoldInto(text, buffer);
   return index.Find(buffer);
 }
 

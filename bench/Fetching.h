@@ -2,12 +2,17 @@
 // serve, our client's fetch of it as a search run drives it, and curl's fetch of it.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +20,8 @@
 #include "platform/Interaction.h"
 #include "search/HttpClient.h"
 #include "search/RunContext.h"
+#include "support/HttpServers.h"
+#include "support/ScriptedInteraction.h"
 
 extern char** environ;
 
@@ -34,6 +41,30 @@ inline bool WriteRandomFile(const std::string& path, long long bytes) {
   for (long long left = bytes; left > 0 && out; left -= static_cast<long long>(block.size()))
     out.write(block.data(), static_cast<std::streamsize>(std::min<long long>(left, block.size())));
   return static_cast<bool>(out);
+}
+
+// Writes DIR/root/large.bin of bytes pseudo-random bytes and serves DIR/root with nginx on
+// loopback (nginx's own files under DIR/servers). The server, or null after saying on
+// standard error why not.
+inline std::unique_ptr<testsupport::NginxServer> ServeRandomFile(
+    const std::string& dir, long long bytes, const testsupport::NginxOptions& options = {}) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir + "/root", ec);
+  setenv("TRAWL_TEST_TMP", (dir + "/servers").c_str(), 1);
+  if (!testsupport::NginxServer::Available()) {
+    std::fprintf(stderr, "nginx is not installed\n");
+    return nullptr;
+  }
+  if (!WriteRandomFile(dir + "/root/large.bin", bytes)) {
+    std::fprintf(stderr, "could not write %s/root/large.bin\n", dir.c_str());
+    return nullptr;
+  }
+  auto nginx = std::make_unique<testsupport::NginxServer>(dir + "/root", options);
+  if (nginx->Port() == 0) {
+    std::fprintf(stderr, "nginx did not start: %s\n", nginx->Error().c_str());
+    return nullptr;
+  }
+  return nginx;
 }
 
 // Fetches http://HOST/PATH into page with our client as a search run drives it:
@@ -68,6 +99,20 @@ inline bool RunCurl(std::vector<std::string> argv) {
 // `curl -s -o PAGE URL`; whether it ran and succeeded.
 inline bool FetchWithCurl(const std::string& url, const std::string& page) {
   return RunCurl({"curl", "-s", "-o", page, url});
+}
+
+// Runs the benchmarks that registerCases registers, with sockets started and a scripted
+// interaction installed (the fetches answer no questions), then prints the summary.
+inline void RunFetchBenchmarks(std::vector<char*>& args, void (*registerCases)(), void (*printSummary)()) {
+  testsupport::ScriptedInteraction ui;
+  (void)StartSockets();
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  registerCases();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  StopSockets();
+  printSummary();
 }
 
 }  // namespace bench

@@ -298,6 +298,10 @@ void CloseConnection(int socket) {
 
 namespace {
 
+// The bytes that may not stand as they are in a request line or a header: controls (line
+// breaks among them), the blank and DEL.
+bool BreaksRequestLine(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+
 // path as a request target: control bytes, blanks and DEL percent-encoded, so that an
 // address holding line breaks (as a page may write a link) can never end the request
 // line and add header lines of its own; every other byte goes as it is.
@@ -306,7 +310,7 @@ std::string RequestTarget(const std::string& path) {
   std::string target;
   target.reserve(path.size());
   for (unsigned char c : path) {
-    if (c <= 0x20 || c == 0x7F) {
+    if (BreaksRequestLine(c)) {
       target += '%';
       target += kHex[c >> 4];
       target += kHex[c & 15];
@@ -327,13 +331,14 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
   if (run.StopRequested()) return 0;
   // A host name with a line break or blank in it (through a gateway it is sent, not looked
   // up) would add header lines of its own.
+  const std::string target = RequestTarget(path);
   if (std::any_of(server.begin(), server.end(),
-                  [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
-    WriteLog(run.log, "The host name of the address is not valid.  Query: " + RequestTarget(path), kLogError);
+                  [](char c) { return BreaksRequestLine(static_cast<unsigned char>(c)); })) {
+    WriteLog(run.log, "The host name of the address is not valid.  Query: " + target, kLogError);
     return -1;
   }
 
-  std::string request = method + " " + prefix + RequestTarget(path) + " HTTP/1.0\r\n";
+  std::string request = method + " " + prefix + target + " HTTP/1.0\r\n";
   request += "Host: " + server + "\r\n";
   request += "Accept: */*\r\n";
   request += "User-Agent: " + BuildUserAgent() + "\r\n";

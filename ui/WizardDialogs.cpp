@@ -63,6 +63,32 @@ QLineEdit* Edit(const char* id, QLabel* label, QWidget* parent) {
   return edit;
 }
 
+// The buttons of a step that leads on: Help, Stop, Finish and Next (the default).
+struct StepButtons {
+  QPushButton* help;
+  QPushButton* stop;
+  QPushButton* finish;
+  QPushButton* next;
+  QHBoxLayout* Row() const { return ButtonRow({help, stop, finish, next}); }
+};
+
+StepButtons AddStepButtons(QDialog* dialog) {
+  StepButtons buttons{HelpButton(dialog, kIdWizardHelp),
+                      AddEndButton(dialog, QStringLiteral("S&top"), kIdWizardStop),
+                      AddEndButton(dialog, QStringLiteral("&Finish"), kIdWizardFinish),
+                      AddEndButton(dialog, QStringLiteral("&Next >"), kIdWizardNext)};
+  buttons.next->setDefault(true);
+  return buttons;
+}
+
+// A labelled edit on a row of its own, the edit taking the room.
+QHBoxLayout* FieldRow(QLabel* label, QLineEdit* edit) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(edit, 1);
+  return row;
+}
+
 }  // namespace
 
 int RunWizardSubjectDialog(QWidget* parent, platform::DialogRequest& request) {
@@ -71,24 +97,17 @@ int RunWizardSubjectDialog(QWidget* parent, platform::DialogRequest& request) {
   auto* label = new QLabel(QStringLiteral("&Subject"), &dialog);
   QLineEdit* title = Edit(kIdWizardTitleEdit, label, &dialog);
   title->setMinimumWidth(300);
-  QPushButton* help = HelpButton(&dialog, kIdWizardHelp);
-  QPushButton* stop = AddEndButton(&dialog, QStringLiteral("S&top"), kIdWizardStop);
-  QPushButton* finish = AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish);
-  QPushButton* next = AddEndButton(&dialog, QStringLiteral("&Next >"), kIdWizardNext);
-  next->setDefault(true);
+  const StepButtons buttons = AddStepButtons(&dialog);
 
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(Text(kWizardSubjectText, &dialog));
-  auto* field = new QHBoxLayout;
-  field->addWidget(label);
-  field->addWidget(title, 1);
-  layout->addLayout(field);
-  layout->addLayout(ButtonRow({help, stop, finish, next}));
+  layout->addLayout(FieldRow(label, title));
+  layout->addLayout(buttons.Row());
 
   dialog.applyRules = [=] {
     const bool on = SubjectStepCanGoOn(title->text().toStdString());
-    finish->setEnabled(on);
-    next->setEnabled(on);
+    buttons.finish->setEnabled(on);
+    buttons.next->setEnabled(on);
   };
   QObject::connect(title, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.applyRules(); });
   return platform::qt::RunForm(dialog, request, platform::qt::StoreOn::kAnyEnd);
@@ -107,18 +126,11 @@ int RunWizardKeywordsDialog(QWidget* parent, platform::DialogRequest& request) {
   auto* subject = new QLabel(QStringLiteral("No Subject"), &dialog);
   subject->setObjectName(ControlName(kIdWizardSubjectText));
   subject->setTextFormat(Qt::PlainText);
-  QPushButton* help = HelpButton(&dialog, kIdWizardHelp);
-  QPushButton* stop = AddEndButton(&dialog, QStringLiteral("S&top"), kIdWizardStop);
-  QPushButton* finish = AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish);
-  QPushButton* next = AddEndButton(&dialog, QStringLiteral("&Next >"), kIdWizardNext);
-  next->setDefault(true);
+  const StepButtons buttons = AddStepButtons(&dialog);
 
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(Text(kWizardKeywordsText, &dialog));
-  auto* field = new QHBoxLayout;
-  field->addWidget(label);
-  field->addWidget(keywords, 1);
-  layout->addLayout(field);
+  layout->addLayout(FieldRow(label, keywords));
   layout->addWidget(Text("Note: Put the most important keywords first.", &dialog));
   auto* options = new QHBoxLayout;
   options->addWidget(allWords);
@@ -129,11 +141,11 @@ int RunWizardKeywordsDialog(QWidget* parent, platform::DialogRequest& request) {
   shown->addWidget(new QLabel(QStringLiteral("Your subject is:"), &dialog));
   shown->addWidget(subject, 1);
   layout->addLayout(shown);
-  layout->addLayout(ButtonRow({help, stop, finish, next}));
+  layout->addLayout(buttons.Row());
 
   dialog.applyRules = [=] {
     const bool on = KeywordsStepCanGoOn(keywords->text().toStdString());
-    for (QPushButton* button : {finish, next, more}) button->setEnabled(on);
+    for (QPushButton* button : {buttons.finish, buttons.next, more}) button->setEnabled(on);
   };
   QObject::connect(keywords, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.applyRules(); });
   return platform::qt::RunForm(dialog, request, platform::qt::StoreOn::kAnyEnd);

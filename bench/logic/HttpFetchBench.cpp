@@ -24,7 +24,6 @@
 #include "bench/Fetching.h"
 #include "search/RunContext.h"
 #include "support/HttpServers.h"
-#include "support/ScriptedInteraction.h"
 
 namespace {
 
@@ -33,7 +32,6 @@ constexpr int kIterations = 5;
 long long g_fileBytes = 200LL * 1000 * 1000;
 std::string g_dir;
 std::unique_ptr<testsupport::NginxServer> g_nginx;
-std::unique_ptr<testsupport::ScriptedInteraction> g_ui;
 
 struct Figures {
   double bytes = 0;
@@ -111,34 +109,10 @@ int main(int argc, char** argv) {
   if (bench::TakeQuickFlag(argc, argv, &args)) g_fileBytes = 20LL * 1000 * 1000;
   g_dir = bench::MakeBenchDir("trawl-http-bench");
   if (g_dir.empty()) return 1;
-  std::filesystem::create_directory(g_dir + "/root");
-  setenv("TRAWL_TEST_TMP", (g_dir + "/servers").c_str(), 1);  // nginx's own directory goes there
-
-  int code = 0;
-  if (!testsupport::NginxServer::Available()) {
-    std::fprintf(stderr, "nginx is not installed\n");
-    code = 1;
-  } else if (!bench::WriteRandomFile(g_dir + "/root/large.bin", g_fileBytes)) {
-    std::fprintf(stderr, "could not write %s/root/large.bin\n", g_dir.c_str());
-    code = 1;
-  } else {
-    g_nginx = std::make_unique<testsupport::NginxServer>(g_dir + "/root");
-    if (g_nginx->Port() == 0) {
-      std::fprintf(stderr, "nginx did not start: %s\n", g_nginx->Error().c_str());
-      code = 1;
-    }
-  }
+  g_nginx = bench::ServeRandomFile(g_dir, g_fileBytes);
+  const int code = g_nginx ? 0 : 1;
   if (code == 0) {
-    g_ui = std::make_unique<testsupport::ScriptedInteraction>();
-    (void)StartSockets();
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    StopSockets();
-    g_ui.reset();
-    PrintSummary();
+    bench::RunFetchBenchmarks(args, Register, PrintSummary);
   }
   g_nginx.reset();
   std::error_code ec;

@@ -39,7 +39,6 @@
 #include "search/HttpClient.h"
 #include "search/RunContext.h"
 #include "support/HttpServers.h"
-#include "support/ScriptedInteraction.h"
 #include "support/TestSupport.h"
 #include "support/TlsPeers.h"
 
@@ -53,7 +52,6 @@ int g_smallFetches = 1000;
 std::string g_dir;
 std::string g_ca;
 std::unique_ptr<testsupport::NginxServer> g_nginx;
-std::unique_ptr<testsupport::ScriptedInteraction> g_ui;
 std::string g_page;  // the 10 MB HTML page of the checksum cases
 
 // Per case: the rate of each iteration, and its unit.
@@ -265,35 +263,17 @@ int main(int argc, char** argv) {
   if (!certs.error.empty()) {
     std::fprintf(stderr, "%s\n", certs.error.c_str());
     code = 1;
-  } else if (!testsupport::NginxServer::Available()) {
-    std::fprintf(stderr, "nginx is not installed\n");
-    code = 1;
-  } else if (!bench::WriteRandomFile(g_dir + "/root/large.bin", g_largeBytes)) {
-    std::fprintf(stderr, "could not write %s/root/large.bin\n", g_dir.c_str());
-    code = 1;
   } else {
     g_ca = certs.caFile;
     // Every connection is closed after its page, so each small fetch is a handshake.
-    g_nginx = std::make_unique<testsupport::NginxServer>(
-        g_dir + "/root",
+    g_nginx = bench::ServeRandomFile(
+        g_dir, g_largeBytes,
         testsupport::NginxOptions{certs.good.certificate, certs.good.key, "    keepalive_timeout 0;\n"});
-    if (g_nginx->Port() == 0) {
-      std::fprintf(stderr, "nginx did not start: %s\n", g_nginx->Error().c_str());
-      code = 1;
-    }
+    if (!g_nginx) code = 1;
   }
   if (code == 0) {
-    g_ui = std::make_unique<testsupport::ScriptedInteraction>();
     WriteSettingText("Network", "TrustedCA", g_ca);
-    (void)StartSockets();
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    StopSockets();
-    g_ui.reset();
-    PrintSummary();
+    bench::RunFetchBenchmarks(args, Register, PrintSummary);
   }
   g_nginx.reset();
   std::error_code ec;

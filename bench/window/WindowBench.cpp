@@ -293,15 +293,12 @@ int main(int argc, char** argv) {
   }
   if (g_bigPage) benchmark::RegisterBenchmark("Scan", Scan)->Iterations(3)->UseManualTime();
   // The fetch needs nginx to serve the page.
-  if (g_bigPage && testsupport::NginxServer::Available()) {
-    std::filesystem::create_directory(g_dir + "/root");
-    setenv("TRAWL_TEST_TMP", (g_dir + "/servers").c_str(), 1);
-    if (bench::WriteRandomFile(g_dir + "/root/large.bin", kPageBytes))
-      g_nginx = std::make_unique<testsupport::NginxServer>(g_dir + "/root");
-    if (g_nginx && g_nginx->Port() != 0)
+  if (g_bigPage) {
+    g_nginx = bench::ServeRandomFile(g_dir, kPageBytes);
+    if (g_nginx)
       benchmark::RegisterBenchmark("Fetch", Fetch)->Iterations(3)->UseManualTime();
     else
-      std::fprintf(stderr, "nginx did not start: the fetch is left out\n");
+      std::fprintf(stderr, "the fetch is left out\n");
   }
   (void)StartSockets();
   int count = static_cast<int>(args.size());

@@ -133,12 +133,6 @@ void LoadSubjectFile(const std::string& path) {
   Require(ReadSearchKey(*FindSearch(*again, number, "Fuzzed search"), "Source", kMaxSource) == "fuzz");
 }
 
-void ClearScratch() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(fuzzxbase::ScratchDir(), ec))
-    std::filesystem::remove_all(entry.path(), ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSnapshot(project, text);
   LoadProjectFile(project);
   LoadSubjectFile(subject);
-  ClearScratch();
+  fuzzxbase::ClearScratch();
   return 0;
 }

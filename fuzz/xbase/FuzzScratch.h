@@ -27,6 +27,14 @@ inline const std::string& ScratchDir() {
   return *dir;
 }
 
+// Removes whatever the last input left in the scratch directory (files, or the new files
+// of a pack or reindex), so every input starts from nothing.
+inline void ClearScratch() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchDir(), ec))
+    std::filesystem::remove_all(entry.path(), ec);
+}
+
 inline void WriteBytes(const std::string& path, const void* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();

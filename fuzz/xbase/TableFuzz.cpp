@@ -127,14 +127,6 @@ bool Exercise(const std::string& base, bool withIndex) {
   return true;
 }
 
-// Removes whatever the engine left in the scratch directory (the pair, a pack's or a
-// reindex's new files), so every input starts from nothing.
-void ClearScratch() {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(fuzzxbase::ScratchDir(), ec))
-    std::filesystem::remove_all(entry.path(), ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -147,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzxbase::WriteBytes(base + ".DBF", data + 2, dbfSize);
     fuzzxbase::WriteBytes(base + ".CDX", data + 2 + dbfSize, size - 2 - dbfSize);
     const bool opened = Exercise(base, withIndex);
-    ClearScratch();
+    fuzzxbase::ClearScratch();
     if (opened) break;
   }
   return 0;

@@ -203,20 +203,21 @@ std::optional<std::string> QtInteraction::SaveFileDialog(const FileDialogRequest
 }
 
 void QtInteraction::SetStatusText(StatusPane pane, const std::string& text) {
-  if (m_status.Offer(pane, text, m_clock.elapsed(), m_statusSink)) return;
-  if (!m_statusTimer->isActive()) {
-    m_statusTimer->start(static_cast<int>(m_status.NextDueIn(m_clock.elapsed()).value_or(0)));
-  }
+  if (!m_status.Offer(pane, text, m_clock.elapsed(), m_statusSink)) WakeForStatus();
 }
 
 void QtInteraction::FlushStatus(bool dueOnly) {
   const bool waiting =
       dueOnly ? m_status.Flush(m_statusSink, m_clock.elapsed()) : m_status.Flush(m_statusSink);
-  if (!waiting) {
+  if (waiting)
+    WakeForStatus();
+  else
     m_statusTimer->stop();
-  } else if (!m_statusTimer->isActive()) {
+}
+
+void QtInteraction::WakeForStatus() {
+  if (!m_statusTimer->isActive())
     m_statusTimer->start(static_cast<int>(m_status.NextDueIn(m_clock.elapsed()).value_or(0)));
-  }
 }
 
 void QtInteraction::SetWaitCursor(bool on) {

@@ -96,6 +96,8 @@ class QtInteraction : public Interaction {
   std::optional<std::string> RunFileDialog(const FileDialogRequest& request, bool save);
   // Shows the waiting status texts: all of them, or (due) those whose interval is over.
   void FlushStatus(bool dueOnly);
+  // Starts the timer that shows the earliest waiting status text once it is due.
+  void WakeForStatus();
 
   QPointer<QWidget> m_mainWindow;
   std::map<std::string, DialogRunner> m_dialogs;

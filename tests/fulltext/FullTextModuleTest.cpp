@@ -24,10 +24,12 @@
 #include "support/ModuleFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
+#include "support/WhileModal.h"
 
 namespace {
 
 using testsupport::ReadFile;
+using testsupport::WhileModal;
 using testsupport::WriteFile;
 
 // Someone at the screen: the module shows its dialog; message boxes are recorded.
@@ -246,30 +248,6 @@ TEST_F(FullTextTest, ASubjectFileThatCannotBeWrittenIsLeftWhole) {
   EXPECT_EQ(General(file, "1", keywords, 1), 0);
   platform::SetProfileFaultForTesting(nullptr);
   EXPECT_EQ(ReadFile(file), before);
-}
-
-// Runs act once the module's dialog is up, while run() waits for it.
-int WhileModal(const std::function<int()>& run, const std::function<void(QDialog*)>& act) {
-  testsupport::App();
-  bool acted = false;
-  std::function<void()> poll;
-  poll = [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      QTimer::singleShot(5, poll);
-      return;
-    }
-    acted = true;
-    act(dialog);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog was left open";
-      dialog->done(2);
-    }
-  };
-  QTimer::singleShot(0, poll);
-  const int result = run();
-  EXPECT_TRUE(acted);
-  return result;
 }
 
 template <class Control>

@@ -128,6 +128,11 @@ bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
 
 }  // namespace
 
+size_t RequestLength(const std::string& bytes) {
+  const size_t end = HeaderEnd(bytes);
+  return end == std::string::npos ? end : end + ContentLength(bytes.substr(0, end));
+}
+
 std::string LoopbackServer::HttpResponse(const std::string& body, const std::string& extraHeaders) {
   return "HTTP/1.0 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;
@@ -202,8 +207,7 @@ void LoopbackServer::Serve(int fd, const Script& script) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     request.append(buffer, static_cast<size_t>(n));
-    size_t end = HeaderEnd(request);
-    if (end != std::string::npos) wanted = end + ContentLength(request.substr(0, end));
+    wanted = RequestLength(request);
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);

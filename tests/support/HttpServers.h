@@ -14,6 +14,11 @@
 
 namespace testsupport {
 
+// How many bytes the request that begins with bytes has in all: the end of its header
+// block plus its Content-length body (any letter case); npos while the header block has
+// not all arrived. For servers that read a request before they answer it.
+size_t RequestLength(const std::string& bytes);
+
 // A TCP server with a background thread. Each connection first has its request read and
 // recorded (up to the end of the header block plus a Content-length body, or until the
 // peer stops sending), then gets the behaviour of its script.

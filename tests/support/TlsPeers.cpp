@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "support/HttpServers.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -84,22 +85,6 @@ TestCertificates MakeCertificates() {
   made.otherName = {dir + "/other.pem", key};
   made.untrusted = {dir + "/untrusted.pem", key};
   return made;
-}
-
-// Where a request's header block ends (the index after its empty line), or npos.
-size_t HeaderEnd(const std::string& bytes) {
-  size_t crlf = bytes.find("\r\n\r\n");
-  size_t lf = bytes.find("\n\n");
-  if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
-  if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
-  return lf + 2;
-}
-
-size_t ContentLength(const std::string& header) {
-  std::string lower = header;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  size_t at = lower.find("\ncontent-length:");
-  return at == std::string::npos ? 0 : std::strtoul(header.c_str() + at + 16, nullptr, 10);
 }
 
 }  // namespace
@@ -216,8 +201,7 @@ void TlsLoopbackServer::Serve(int fd) {
       const int n = SSL_read(ssl, buffer, sizeof buffer);
       if (n <= 0) break;
       request.append(buffer, static_cast<size_t>(n));
-      const size_t end = HeaderEnd(request);
-      if (end != std::string::npos) wanted = end + ContentLength(request.substr(0, end));
+      wanted = RequestLength(request);
     }
     record();
     size_t sent = 0;

@@ -25,6 +25,7 @@
 #include "results/DatabaseCounts.h"
 #include "results/ResultEditFields.h"
 #include "support/QtTestApp.h"
+#include "support/WhileModal.h"
 #include "ui/AboutDialog.h"
 #include "ui/DatabaseStatusDialog.h"
 #include "ui/DialogColours.h"
@@ -38,31 +39,7 @@
 namespace {
 
 using testsupport::App;
-
-// Runs act on the dialog once it is up and modal, then runs the dialog to its end.
-// act sees the dialog (nullptr when none came up) and must end it.
-int WhileModal(const std::function<int()>& run, const std::function<void(QDialog*)>& act) {
-  App();
-  bool acted = false;
-  std::function<void()> poll;
-  poll = [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      QTimer::singleShot(5, poll);
-      return;
-    }
-    acted = true;
-    act(dialog);
-    if (dialog->isVisible()) {  // a failed check left it up: end it so the test goes on
-      ADD_FAILURE() << "the dialog was left open";
-      dialog->reject();
-    }
-  };
-  QTimer::singleShot(0, poll);
-  const int result = run();
-  EXPECT_TRUE(acted);
-  return result;
-}
+using testsupport::WhileModal;
 
 void Click(QDialog* dialog, const char* objectName) {
   auto* button = dialog->findChild<QAbstractButton*>(objectName);

@@ -23,33 +23,21 @@
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/StandIns.h"
+#include "support/WhileModal.h"
 #include "ui/TrawlDialogs.h"
 #include "unattended/RunPrefsDialog.h"
 #include "unattended/ScheduleDialog.h"
 
 namespace {
 
-// Runs act on the first modal dialog that comes up, while run runs.
+// The dialog tests here run calls that give nothing back.
 void WhileModal(const std::function<void()>& run, const std::function<void(QDialog*)>& act) {
-  testsupport::App();
-  bool acted = false;
-  std::function<void()> poll;
-  poll = [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      QTimer::singleShot(5, poll);
-      return;
-    }
-    acted = true;
-    act(dialog);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog was left open";
-      dialog->reject();
-    }
-  };
-  QTimer::singleShot(0, poll);
-  run();
-  EXPECT_TRUE(acted);
+  testsupport::WhileModal(
+      [&] {
+        run();
+        return 0;
+      },
+      act);
 }
 
 template <typename Widget = QWidget>
