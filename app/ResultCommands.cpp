@@ -27,11 +27,22 @@ bool SetResultCode(CIsDoc& doc, uint32_t recno, ResultField field, char code) {
   return PassesViewFilter(doc, *doc.m_pResults, false);
 }
 
+namespace {
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
 int EditResultDialog(ResultRecord& record) {
   ResultEditFields fields = FieldsOf(record);
-  const int result = platform::RunDialog(kDialogEditResult, fields);
-  if (result == -1) return -1;
-  if (result != platform::kAnswerOk) return platform::kAnswerCancel;
+  for (;;) {
+    const int result = platform::RunDialog(kDialogEditResult, fields);
+    if (result == -1) return -1;
+    if (result != platform::kAnswerOk) return platform::kAnswerCancel;
+    if (!IsBlank(fields.url)) break;
+    // A result is its address: none is refused, and the dialog comes back with what was typed.
+    platform::ShowMessage("A result needs a URL.  Type its address, or choose Cancel.", "Warning");
+  }
   ApplyFields(fields, record);
   return platform::kAnswerOk;
 }

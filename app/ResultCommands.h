@@ -18,7 +18,8 @@ bool SetResultCode(CIsDoc& doc, uint32_t recno, results::ResultField field, char
 bool StillVisible(CIsDoc& doc, uint32_t recno);
 
 // The Add/Edit URL dialog on record; kAnswerOk (record holds the edited values) or
-// kAnswerCancel (unchanged). -1 when the dialog could not be created.
+// kAnswerCancel (unchanged). -1 when the dialog could not be created. OK with an address of
+// blanks or none is refused with a message and the dialog shown again with what was typed.
 int EditResultDialog(results::ResultRecord& record);
 
 // The answer to the per-record delete question that holds for the records still to come:
