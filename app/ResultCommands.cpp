@@ -178,11 +178,23 @@ void EditSelectedResult(CIsDoc& doc) {
   if (LoadResult(recno, record, *doc.m_pResults) != 0) return;
   if (EditResultDialog(record) != platform::kAnswerOk) return;
   if (SaveResult(recno, record, *doc.m_pResults) != 0) return;
+  // The dialog let window messages run: find the line again by its number.
+  Pane& pane = doc.ResultsPane();
+  const int now = pane.Numbers().FindExactText(std::to_string(recno));
+  if (now < 0) return;
   if (!StillVisible(doc, recno)) {
-    // The dialog let window messages run: find the line again by its number.
-    const int now = doc.ResultsPane().Numbers().FindExactText(std::to_string(recno));
-    if (now >= 0) doc.RemoveResultLine(now);
+    doc.RemoveResultLine(now);
+    return;
   }
+  // The line shows the title and address as saved, at its place in the pane's order.
+  ResultsTable& table = *doc.m_pResults;
+  if (!table.GoTo(recno)) return;
+  const std::string title = table.FieldOf(kTitle).Text();
+  const std::string url = table.FieldOf(kUrl).Text();
+  const std::string& text = doc.m_bShowUrls ? url : title;
+  const std::string& other = doc.m_bShowUrls ? title : url;
+  if (pane.List().GetText(now) == text && pane.OtherText().GetText(now) == other) return;
+  if (pane.ReplaceLine(now, text, other, !doc.m_filter.byDate) < 0) doc.ShowResultCount();
 }
 
 void AddResultByHand(CIsDoc& doc) {

@@ -47,7 +47,8 @@ void ShowDatabaseStatus(CIsDoc& doc);
 // removing the lines that no longer pass the filter.
 void SetSelectedResults(CIsDoc& doc, results::ResultField field, char code);
 // Edit on the Results pane: the result at the caret line through the Add/Edit URL dialog;
-// on OK it is saved and its line removed when it no longer passes the filter.
+// on OK it is saved and its line removed when it no longer passes the filter, else shows
+// the saved title (or address) at its place in the pane's order, selected as it was.
 void EditSelectedResult(CIsDoc& doc);
 
 // The Add Result (URL) command: a result under the selected subject's "Manual" search,

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,59 @@ TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
   doc.ResultsPane().List().SetSel(true, 0);
   SetSelectedResults(doc, results::kStat, 'R');
   EXPECT_EQ(Lines(), std::vector<std::string>{"b"});
+}
+
+// An edited title (or address, with Show URLs) is what its line shows at once, at its place
+// in the order, still selected.
+TEST_F(MaintenanceTest, EditShowsTheSavedTextOnItsLine) {
+  struct Case {
+    const char* name;
+    bool showUrls, byDate;
+    std::map<std::string, std::string> edited;
+    std::vector<std::string> lines;
+    int selected;  // the edited line's position now
+    std::string other;
+  } cases[] = {
+      {"title, alphabetical",
+       false,
+       false,
+       {{results::kIdTitleEdit, "Zeta"}},
+       {"Beta", "Gamma", "Zeta"},
+       2,
+       "http://A/"},
+      {"title, by date",
+       false,
+       true,
+       {{results::kIdTitleEdit, "Zeta"}},
+       {"Zeta", "Beta", "Gamma"},
+       0,
+       "http://A/"},
+      {"address, Show URLs",
+       true,
+       false,
+       {{results::kIdUrlEdit, "http://z/"}},
+       {"http://B/", "http://G/", "http://z/"},
+       2,
+       "Alpha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWithEmptyTable();
+    int64_t tagged = 100;
+    for (const char* title : {"Alpha", "Beta", "Gamma"})
+      Add({"Java", "Web", title, std::string("http://") + title[0] + "/", 'N', 'N', 'N', tagged += 100});
+    doc.m_bShowUrls = c.showUrls;
+    doc.SetCheckMark(cmd::kSortByDate, c.byDate);
+    doc.RefreshResults();
+    doc.ResultsPane().List().SetCurSel(0);
+    ui.dialogAnswers.push_back({platform::kAnswerOk, c.edited});
+    EditSelectedResult(doc);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(doc.ResultsPane().List().GetSelItems(), std::vector<int>{c.selected});
+    EXPECT_EQ(doc.ResultsPane().List().GetCaretIndex(), c.selected);
+    EXPECT_EQ(doc.ResultsPane().OtherText().GetText(c.selected), c.other);
+    EXPECT_EQ(doc.ResultNumberAt(c.selected), 1u);
+  }
 }
 
 TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
