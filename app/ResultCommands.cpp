@@ -1,6 +1,8 @@
 // The user's commands on recorded results.
 #include "app/ResultCommands.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "app/CIsDoc.h"
@@ -159,13 +161,50 @@ void ShowDatabaseStatus(CIsDoc& doc) {
   (void)platform::RunDialog(kDialogDatabaseStatus, counts);
 }
 
+namespace {
+
+// The live records of the current record's subject with its address, itself among them, in
+// the address order (URL_TAG: the subject, then the address's first 120 bytes). Moves the
+// record pointer; only the current record when the table has no such tag.
+std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
+  xbase::Table* data = table.Data();
+  const uint32_t current = data->RecNo();
+  const std::string subject(table.FieldOf(kSubject).Raw());
+  const std::string url(table.FieldOf(kUrl).Raw());
+  xbase::SeekResult found;
+  if (!table.TagOf(kUrlTag) || !data->SelectTag(table.TagOf(kUrlTag)).ok() ||
+      !data->Seek(subject + url.substr(0, 120), &found).ok() || found != xbase::SeekResult::kFound)
+    return {current};
+  std::vector<uint32_t> records;
+  while (!data->Eof() && table.FieldOf(kSubject).Raw() == subject &&
+         table.FieldOf(kUrl).Raw().substr(0, 120) == std::string_view(url).substr(0, 120)) {
+    if (!data->Deleted() && table.FieldOf(kUrl).Raw() == url) records.push_back(data->RecNo());
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+  if (std::find(records.begin(), records.end(), current) == records.end()) records.push_back(current);
+  return records;
+}
+
+}  // namespace
+
 void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
+  if (!doc.m_pResults || !doc.m_pResults->Data()) return;
   Pane& pane = doc.ResultsPane();
-  const std::vector<int> selected = pane.List().GetSelItems();
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    const uint32_t recno = doc.ResultNumberAt(*it);
-    if (recno == 0) continue;
-    if (!SetResultCode(doc, recno, field, code)) doc.RemoveResultLine(*it);
+  // A line stands for every record of its subject with its address, also those the
+  // duplicate tests leave unlisted: each gets the code. Whether it still passes the filter.
+  std::unordered_map<uint32_t, bool> passes;
+  for (int line : pane.List().GetSelItems()) {
+    const uint32_t recno = doc.ResultNumberAt(line);
+    if (recno == 0 || passes.count(recno) || !doc.m_pResults->GoTo(recno)) continue;
+    for (uint32_t same : RecordsWithItsAddress(*doc.m_pResults))
+      if (!passes.count(same)) passes[same] = SetResultCode(doc, same, field, code);
+  }
+  // The lines of those that no longer pass go, from the last one so that the positions
+  // still to be visited stay valid.
+  for (int line = pane.List().GetCount() - 1; line >= 0; --line) {
+    auto changed = passes.find(doc.ResultNumberAt(line));
+    if (changed != passes.end() && !changed->second) doc.RemoveResultLine(line);
   }
 }
 
