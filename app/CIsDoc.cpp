@@ -13,6 +13,7 @@
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
+#include "platform/SettingsFile.h"
 #include "platform/Termination.h"
 #include "platform/Utf8.h"
 #include "results/ResultsTable.h"
@@ -29,6 +30,27 @@ std::string CompleteProjectName(const std::string& path) {
   if (n >= 3 && (path[n - 3] == 'T' || path[n - 3] == 't')) return path;
   if (n >= 1 && path[n - 1] == '.') return path + "TRW";
   return path + ".TRW";
+}
+
+// The name File New writes: the chosen one when it ends in ".TRW" (any letter case), else
+// with ".TRW" added ("My.Proj" -> "My.Proj.TRW"), so that what New writes is what opens.
+std::string NewProjectName(const std::string& chosen) {
+  const size_t n = chosen.size();
+  if (n >= 4 && platform::EqualsIgnoringCase(chosen.substr(n - 4), ".TRW")) return chosen;
+  return chosen + ".TRW";
+}
+
+// Where the Open and New dialogs start: the folder of the open project's file, else the
+// folder last chosen in one of them (a data directory never holds a project file). ""
+// when neither is known: the dialog's own start.
+std::string ProjectFolderToStartIn(const CIsDoc& doc) {
+  if (doc.m_bProjectOpen && !doc.GetPathName().empty()) return platform::DirectoryPart(doc.GetPathName());
+  const std::string last = ReadSetting(platform::settings::kLastFolder);
+  return platform::DirectoryExists(last) ? last : "";
+}
+
+void RememberProjectFolder(const std::string& chosen) {
+  WriteSetting(platform::settings::kLastFolder, platform::DirectoryPart(platform::AbsolutePath(chosen)));
 }
 
 }  // namespace
@@ -190,10 +212,18 @@ void CIsDoc::NewProject() {
   request.filter = "Trawl (*.TRW) |*.TRW||";
   request.defaultExtension = "TRW";
   request.confirmOverwrite = true;
+  request.initialPath = ProjectFolderToStartIn(*this);
   std::optional<std::string> chosen = platform::CurrentInteraction().SaveFileDialog(request);
   if (!chosen || chosen->empty()) return;
+  RememberProjectFolder(*chosen);
 
-  const std::string& projectFile = *chosen;
+  const std::string projectFile = NewProjectName(*chosen);
+  // The dialog asked before replacing the name it was given, not the completed one.
+  if (projectFile != *chosen && platform::FindFileIgnoringCase(projectFile) == projectFile &&
+      platform::ShowMessage(
+          platform::FileNamePart(projectFile) + " already exists.\nDo you want to replace it?", request.title,
+          platform::Buttons::kYesNo) != platform::kAnswerYes)
+    return;
   std::string fileName = platform::FileNamePart(projectFile);
   size_t dot = fileName.rfind('.');
   std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
@@ -208,7 +238,8 @@ void CIsDoc::NewProject() {
   platform::WriteProfileString(projectFile, kProjectVersion.section, kProjectVersion.key, "1.1");
   platform::WriteProfileString(projectFile, kProjectTitle.section, kProjectTitle.key, title);
   platform::WriteProfileString(projectFile, kProjectDir.section, kProjectDir.key, dataDir);
-  OpenProject(projectFile);
+  // A project that did not open (said) gets no subject, nor does the one open before.
+  if (!OpenProject(projectFile)) return;
   StartWizardForNewSubject(*this, title);
 }
 
@@ -221,8 +252,11 @@ void CIsDoc::OpenProjectCommand() {
   platform::FileDialogRequest request;
   request.title = "Open";
   request.filter = "Trawl (*.TRW)|*.TRW||";
+  request.initialPath = ProjectFolderToStartIn(*this);
   std::optional<std::string> chosen = platform::CurrentInteraction().OpenFileDialog(request);
-  if (chosen && !chosen->empty()) OpenProject(*chosen);
+  if (!chosen || chosen->empty()) return;
+  RememberProjectFolder(*chosen);
+  OpenProject(*chosen);
 }
 
 int16_t CIsDoc::ResetProject() {

@@ -107,14 +107,14 @@ constexpr CommandInfo kCommands[] = {
      RecentFile},
     {cmd::kFilePrint, "&Print...\tCtrl+P", "Ctrl+P", 0, -1, R::kOpen, false, nullptr},
     {cmd::kAppExit, "E&xit", "Ctrl+Q", cmd::kAppExit, -1, R::kAlways, false, nullptr},
-    // Edit. The keys the preference item shows belong to Add Result.
+    // Edit.
     {cmd::kEditCopy, "&Copy\tCtrl+C", "Ctrl+C; Ctrl+Ins", cmd::kEditCopy, 3, R::kOpenResultsSelected, false,
      Copy},
     {cmd::kSchedule, "Schedule...", "", cmd::kSchedule, -1, R::kOpen, false, Schedule},
     {cmd::kAttendedPrefs, "&Attended Preferences...", "", cmd::kAttendedPrefs, -1, R::kOpen, false,
      AttendedPrefs},
-    {cmd::kUnattendedPrefs, "&Unattended Preferences...\tCtrl+U", "", cmd::kUnattendedPrefs, -1, R::kOpen,
-     false, UnattendedPrefs},
+    {cmd::kUnattendedPrefs, "&Unattended Preferences...", "", cmd::kUnattendedPrefs, -1, R::kOpen, false,
+     UnattendedPrefs},
     {cmd::kOptions, "&Options...", "", cmd::kOptions, -1, R::kAlways, false, Options},
     // Keys that the window takes so that no list sees them; nothing runs.
     {cmd::kEditPaste, "Paste", "Ctrl+V; Shift+Ins", 0, -1, R::kNever, false, nullptr},
@@ -158,9 +158,9 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kDelete, "&Delete\tDelete", "Del", cmd::kDelete, 6, R::kOpen, false, Delete},
     {cmd::kEdit, "&Edit\tCtrl+E", "Ctrl+E", cmd::kEdit, 7, R::kOpenNotSubjectsPane, false, Edit},
     {cmd::kLaunch, "Launch\tCtrl+L", "Ctrl+L", cmd::kLaunch, 18, R::kOpenNotSubjectsPane, false, Launch},
-    // Write. The keys All shows belong to Set Monitored.
+    // Write.
     {cmd::kWriteSelected, "&Selected Results", "", cmd::kWriteSelected, -1, R::kOpen, false, WriteSelected},
-    {cmd::kWriteAll, "&All\tCtrl+W", "", cmd::kWriteAll, 16, R::kOpen, false, WriteAll},
+    {cmd::kWriteAll, "&All", "", cmd::kWriteAll, 16, R::kOpen, false, WriteAll},
     // View. The bars' check marks are the frame's.
     {cmd::kViewToolbar, "&Toolbar", "", cmd::kViewToolbar, -1, R::kAlways, true, nullptr},
     {cmd::kViewStatusBar, "&Status Bar", "", cmd::kViewStatusBar, -1, R::kAlways, true, nullptr},
@@ -182,7 +182,7 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kHelpIndex, "&How to use Trawl", "", cmd::kHelpIndex, -1, R::kAlways, false, HelpContents},
     {cmd::kHelpUsing, "&Using Help", "", cmd::kHelpUsing, -1, R::kAlways, false, HelpOnHelp},
     {cmd::kAppAbout, "&About Trawl...", "", cmd::kAppAbout, 21, R::kAlways, false, About},
-    {cmd::kHomePage, "&Ashgrove Home", "", cmd::kHomePage, 19, R::kAlways, false, HomePage},
+    {cmd::kHomePage, "Ashgrove &Home", "", cmd::kHomePage, 19, R::kAlways, false, HomePage},
     {cmd::kHelp, "Help", "F1", 0, -1, R::kAlways, false, nullptr},
     {cmd::kContextHelp, "What's This?", "Shift+F1", 0, 22, R::kAlways, false, nullptr},
     // Keys of the whole window: they move between the panes even while a list has the focus.

@@ -17,7 +17,9 @@ int AddSearchByDialog(CIsDoc& doc, CSubject& subject) {
   }
   subject.m_nSectionCounter = number;
   const int result = SelectSearchDialog(subject);
+  // The searches come back with no line selected: the Results pane follows them.
   ShowSearches(doc, subject);
+  doc.RefreshResults();
   return result;
 }
 

@@ -7,8 +7,9 @@ class CIsDoc;
 class CSubject;
 
 // Select A Search for subject: reserves the next free search number for the first search
-// the dialog makes, runs the dialog and shows the subject's searches again. Returns the
-// dialog's result; 0 when every search number is taken (said, no dialog).
+// the dialog makes, runs the dialog and shows the subject's searches again, none selected,
+// and so reloads the Results pane. Returns the dialog's result; 0 when every search number
+// is taken (said, no dialog).
 int AddSearchByDialog(CIsDoc& doc, CSubject& subject);
 
 // Action > Add One Search: Select A Search for the selected subject.

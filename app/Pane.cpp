@@ -46,11 +46,11 @@ app::PrefixIndex::Place Pane::PlaceIn(const app::PrefixIndex& index, const std::
 }
 
 int Pane::AddLine(const std::string& text, const std::string& number, const std::string& other) {
-  return AddPlacedLine(true, text, number, other, nullptr, nullptr);
+  return AddPlacedLine(kSortedPlace, text, number, other, nullptr, nullptr);
 }
 
 int Pane::AppendLine(const std::string& text, const std::string& number, const std::string& other) {
-  return AddPlacedLine(false, text, number, other, nullptr, nullptr);
+  return AddPlacedLine(-1, text, number, other, nullptr, nullptr);
 }
 
 int Pane::AddLineUnlessDuplicate(const std::string& text, const std::string& number, const std::string& other,
@@ -64,14 +64,13 @@ int Pane::AddLineUnlessDuplicate(const std::string& text, const std::string& num
     otherPlace = PlaceIn(m_otherIndex, other, m_foldedOther);
     if (m_otherIndex.BeginsAt(otherPlace, m_foldedOther)) return kDuplicateLine;
   }
-  return AddPlacedLine(sorted, text, number, other, m_bVisibleIndexed ? &visible : nullptr,
-                       m_bOtherIndexed ? &otherPlace : nullptr);
+  return AddPlacedLine(sorted ? kSortedPlace : -1, text, number, other,
+                       m_bVisibleIndexed ? &visible : nullptr, m_bOtherIndexed ? &otherPlace : nullptr);
 }
 
-int Pane::AddPlacedLine(bool sorted, const std::string& text, const std::string& number,
-                        const std::string& other, const app::PrefixIndex::Place* visible,
-                        const app::PrefixIndex::Place* otherPlace) {
-  const int position = sorted ? m_list.AddString(text) : m_list.InsertString(-1, text);
+int Pane::AddPlacedLine(int at, const std::string& text, const std::string& number, const std::string& other,
+                        const app::PrefixIndex::Place* visible, const app::PrefixIndex::Place* otherPlace) {
+  const int position = at == kSortedPlace ? m_list.AddString(text) : m_list.InsertString(at, text);
   if (position < 0) return position;
   if (m_kind != PaneKind::kSubjects) m_numbers.InsertString(position, number);
   if (m_kind == PaneKind::kResults) {
@@ -108,6 +107,19 @@ void Pane::RemoveLine(int position) {
   m_list.DeleteString(position);
   if (position < m_numbers.GetCount()) m_numbers.DeleteString(position);
   if (position < m_otherText.GetCount()) m_otherText.DeleteString(position);
+}
+
+int Pane::ReplaceLine(int position, const std::string& text, const std::string& other, bool sorted) {
+  if (position < 0 || position >= m_list.GetCount()) return platform::kLbErr;
+  const std::string number = m_numbers.GetText(position);
+  const bool selected = m_list.GetSel(position);
+  const bool caret = m_list.GetCaretIndex() == position;
+  RemoveLine(position);
+  const int now = AddPlacedLine(sorted ? kSortedPlace : position, text, number, other, nullptr, nullptr);
+  if (now < 0) return now;
+  if (selected) m_list.SetSel(true, now);
+  if (caret) m_list.SetCaretIndex(now);
+  return now;
 }
 
 void Pane::Clear() {

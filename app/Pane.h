@@ -41,6 +41,10 @@ class Pane {
   static constexpr int kDuplicateLine = -100;
   // Removes the line at position from all lists.
   void RemoveLine(int position);
+  // Gives the line at position new texts, keeping its number: it moves to its sorted place
+  // (sorted) or stays where it stood, and its selection and the caret go with it. Returns
+  // its position now, or a negative list error (the line is then gone).
+  int ReplaceLine(int position, const std::string& text, const std::string& other, bool sorted);
   // Empties all lists.
   void Clear();
 
@@ -61,9 +65,11 @@ class Pane {
   // text folded into buffer, and its place in index.
   static app::PrefixIndex::Place PlaceIn(const app::PrefixIndex& index, const std::string& text,
                                          std::string& buffer);
-  // Adds the line; visible and otherPlace, when given, are the places of m_foldedVisible
-  // and m_foldedOther in the indexes (else they are found here).
-  int AddPlacedLine(bool sorted, const std::string& text, const std::string& number, const std::string& other,
+  // Adds the line at position at: kSortedPlace, -1 the end, or a position. visible and
+  // otherPlace, when given, are the places of m_foldedVisible and m_foldedOther in the
+  // indexes (else they are found here).
+  static constexpr int kSortedPlace = -2;
+  int AddPlacedLine(int at, const std::string& text, const std::string& number, const std::string& other,
                     const app::PrefixIndex::Place* visible, const app::PrefixIndex::Place* otherPlace);
 
   PaneKind m_kind;

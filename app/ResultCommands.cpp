@@ -1,6 +1,8 @@
 // The user's commands on recorded results.
 #include "app/ResultCommands.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "app/CIsDoc.h"
@@ -27,11 +29,22 @@ bool SetResultCode(CIsDoc& doc, uint32_t recno, ResultField field, char code) {
   return PassesViewFilter(doc, *doc.m_pResults, false);
 }
 
+namespace {
+
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+}  // namespace
+
 int EditResultDialog(ResultRecord& record) {
   ResultEditFields fields = FieldsOf(record);
-  const int result = platform::RunDialog(kDialogEditResult, fields);
-  if (result == -1) return -1;
-  if (result != platform::kAnswerOk) return platform::kAnswerCancel;
+  for (;;) {
+    const int result = platform::RunDialog(kDialogEditResult, fields);
+    if (result == -1) return -1;
+    if (result != platform::kAnswerOk) return platform::kAnswerCancel;
+    if (!IsBlank(fields.url)) break;
+    // A result is its address: none is refused, and the dialog comes back with what was typed.
+    platform::ShowMessage("A result needs a URL.  Type its address, or choose Cancel.", "Warning");
+  }
   ApplyFields(fields, record);
   return platform::kAnswerOk;
 }
@@ -148,13 +161,50 @@ void ShowDatabaseStatus(CIsDoc& doc) {
   (void)platform::RunDialog(kDialogDatabaseStatus, counts);
 }
 
+namespace {
+
+// The live records of the current record's subject with its address, itself among them, in
+// the address order (URL_TAG: the subject, then the address's first 120 bytes). Moves the
+// record pointer; only the current record when the table has no such tag.
+std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
+  xbase::Table* data = table.Data();
+  const uint32_t current = data->RecNo();
+  const std::string subject(table.FieldOf(kSubject).Raw());
+  const std::string url(table.FieldOf(kUrl).Raw());
+  xbase::SeekResult found;
+  if (!table.TagOf(kUrlTag) || !data->SelectTag(table.TagOf(kUrlTag)).ok() ||
+      !data->Seek(subject + url.substr(0, 120), &found).ok() || found != xbase::SeekResult::kFound)
+    return {current};
+  std::vector<uint32_t> records;
+  while (!data->Eof() && table.FieldOf(kSubject).Raw() == subject &&
+         table.FieldOf(kUrl).Raw().substr(0, 120) == std::string_view(url).substr(0, 120)) {
+    if (!data->Deleted() && table.FieldOf(kUrl).Raw() == url) records.push_back(data->RecNo());
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+  if (std::find(records.begin(), records.end(), current) == records.end()) records.push_back(current);
+  return records;
+}
+
+}  // namespace
+
 void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
+  if (!doc.m_pResults || !doc.m_pResults->Data()) return;
   Pane& pane = doc.ResultsPane();
-  const std::vector<int> selected = pane.List().GetSelItems();
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    const uint32_t recno = doc.ResultNumberAt(*it);
-    if (recno == 0) continue;
-    if (!SetResultCode(doc, recno, field, code)) doc.RemoveResultLine(*it);
+  // A line stands for every record of its subject with its address, also those the
+  // duplicate tests leave unlisted: each gets the code. Whether it still passes the filter.
+  std::unordered_map<uint32_t, bool> passes;
+  for (int line : pane.List().GetSelItems()) {
+    const uint32_t recno = doc.ResultNumberAt(line);
+    if (recno == 0 || passes.count(recno) || !doc.m_pResults->GoTo(recno)) continue;
+    for (uint32_t same : RecordsWithItsAddress(*doc.m_pResults))
+      if (!passes.count(same)) passes[same] = SetResultCode(doc, same, field, code);
+  }
+  // The lines of those that no longer pass go, from the last one so that the positions
+  // still to be visited stay valid.
+  for (int line = pane.List().GetCount() - 1; line >= 0; --line) {
+    auto changed = passes.find(doc.ResultNumberAt(line));
+    if (changed != passes.end() && !changed->second) doc.RemoveResultLine(line);
   }
 }
 
@@ -167,11 +217,23 @@ void EditSelectedResult(CIsDoc& doc) {
   if (LoadResult(recno, record, *doc.m_pResults) != 0) return;
   if (EditResultDialog(record) != platform::kAnswerOk) return;
   if (SaveResult(recno, record, *doc.m_pResults) != 0) return;
+  // The dialog let window messages run: find the line again by its number.
+  Pane& pane = doc.ResultsPane();
+  const int now = pane.Numbers().FindExactText(std::to_string(recno));
+  if (now < 0) return;
   if (!StillVisible(doc, recno)) {
-    // The dialog let window messages run: find the line again by its number.
-    const int now = doc.ResultsPane().Numbers().FindExactText(std::to_string(recno));
-    if (now >= 0) doc.RemoveResultLine(now);
+    doc.RemoveResultLine(now);
+    return;
   }
+  // The line shows the title and address as saved, at its place in the pane's order.
+  ResultsTable& table = *doc.m_pResults;
+  if (!table.GoTo(recno)) return;
+  const std::string title = table.FieldOf(kTitle).Text();
+  const std::string url = table.FieldOf(kUrl).Text();
+  const std::string& text = doc.m_bShowUrls ? url : title;
+  const std::string& other = doc.m_bShowUrls ? title : url;
+  if (pane.List().GetText(now) == text && pane.OtherText().GetText(now) == other) return;
+  if (pane.ReplaceLine(now, text, other, !doc.m_filter.byDate) < 0) doc.ShowResultCount();
 }
 
 void AddResultByHand(CIsDoc& doc) {

@@ -18,7 +18,8 @@ bool SetResultCode(CIsDoc& doc, uint32_t recno, results::ResultField field, char
 bool StillVisible(CIsDoc& doc, uint32_t recno);
 
 // The Add/Edit URL dialog on record; kAnswerOk (record holds the edited values) or
-// kAnswerCancel (unchanged). -1 when the dialog could not be created.
+// kAnswerCancel (unchanged). -1 when the dialog could not be created. OK with an address of
+// blanks or none is refused with a message and the dialog shown again with what was typed.
 int EditResultDialog(results::ResultRecord& record);
 
 // The answer to the per-record delete question that holds for the records still to come:
@@ -42,11 +43,14 @@ void PackResults(CIsDoc& doc);
 // Counts the table (results/DatabaseCounts.h) and shows the Database Status dialog.
 void ShowDatabaseStatus(CIsDoc& doc);
 
-// Set Selected Result(s) To: SetResultCode for every selected Results line, last to first,
-// removing the lines that no longer pass the filter.
+// Set Selected Result(s) To: SetResultCode for the record of every selected Results line
+// and every other record of its subject with the same address (in any search; those the
+// duplicate tests leave unlisted too), then removes every line whose record no longer
+// passes the filter. Edit and Launch keep to the line's own record.
 void SetSelectedResults(CIsDoc& doc, results::ResultField field, char code);
 // Edit on the Results pane: the result at the caret line through the Add/Edit URL dialog;
-// on OK it is saved and its line removed when it no longer passes the filter.
+// on OK it is saved and its line removed when it no longer passes the filter, else shows
+// the saved title (or address) at its place in the pane's order, selected as it was.
 void EditSelectedResult(CIsDoc& doc);
 
 // The Add Result (URL) command: a result under the selected subject's "Manual" search,

@@ -101,7 +101,9 @@ CSearch* AddNamedSearch(CIsDoc& doc, CSubject& subject, const std::string& title
     ShowLimitExceeded(resources::kIdsTooManySearches);
     return nullptr;
   }
+  // The searches come back with no line selected: the Results pane follows them.
   ShowSearches(doc, subject);
+  doc.RefreshResults();
   return search;
 }
 

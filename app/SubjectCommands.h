@@ -30,7 +30,8 @@ CSubject* SelectedSubject(CIsDoc& doc);
 void ShowSearches(CIsDoc& doc, CSubject& subject);
 
 // The search titled title, created (with Source = source and no Server) and shown when
-// missing; nullptr after the "Limit Exceeded" message when no number is free.
+// missing (the Searches pane is filled again with no line selected, and the Results pane
+// reloaded); nullptr after the "Limit Exceeded" message when no number is free.
 CSearch* AddNamedSearch(CIsDoc& doc, CSubject& subject, const std::string& title, const std::string& source);
 
 // The search whose line is selected (the caret line) in the Searches pane; nullptr when none.

@@ -48,6 +48,9 @@ inline constexpr SettingKey kWindowGeometry{"Window", "Geometry", "", 511};
 inline constexpr SettingKey kWindowPanes{"Window", "Panes", "", 63};
 inline constexpr SettingKey kWindowToolbar{"Window", "Toolbar", "1", 11};
 inline constexpr SettingKey kWindowStatusBar{"Window", "StatusBar", "1", 11};
+// The folder of the file last chosen in the Open or New dialog, where they start while no
+// project is open.
+inline constexpr SettingKey kLastFolder{"Settings", "LastFolder", "", 1023};
 
 // The project file (per project).
 inline constexpr SettingKey kProjectVersion{"TRAWL", "Version", "1.1", 19};

@@ -208,12 +208,16 @@ void CMainFrame::RunAction(int id) {
       close();
       break;
     case cmd::kPreviousPane:
-    case cmd::kPreviousSplitterPane:
-      MovePane(-1);
+      MovePane(-1, true);
       break;
     case cmd::kNextPane:
+      MovePane(1, true);
+      break;
+    case cmd::kPreviousSplitterPane:
+      MovePane(-1, false);
+      break;
     case cmd::kNextSplitterPane:
-      MovePane(1);
+      MovePane(1, false);
       break;
     case cmd::kViewToolbar:
       m_toolBar->setVisible(m_toolBar->isHidden());
@@ -471,10 +475,15 @@ void CMainFrame::RefreshRecentFiles() {
   }
 }
 
-void CMainFrame::MovePane(int step) {
+void CMainFrame::MovePane(int step, bool flipSelection) {
   if (!m_doc.m_bProjectOpen) return;
-  const int current = static_cast<int>(m_activeView);
-  ActivateView(static_cast<PaneKind>((current + step + 3) % 3));
+  const auto next = static_cast<PaneKind>((static_cast<int>(m_activeView) + step + 3) % 3);
+  if (flipSelection) {
+    ActivateView(next);
+    return;
+  }
+  SetActiveView(next);
+  View(next)->FocusList();
 }
 
 void CMainFrame::ActivateView(PaneKind kind) {

@@ -98,7 +98,9 @@ class CMainFrame : public QMainWindow {
   // Sets every toggle's check from the document's mark.
   void SyncCheckMarks();
   void RefreshRecentFiles();
-  void MovePane(int step);
+  // Activates the pane step places on, cyclically. Left and Right flip its selection as a
+  // click on its caption does; F6 and Shift+F6 (flipSelection false) only move the focus.
+  void MovePane(int step, bool flipSelection);
   void SetActiveView(PaneKind kind);
 
   CIsDoc& m_doc;

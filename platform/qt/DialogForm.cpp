@@ -166,7 +166,9 @@ void ConnectEvents(QDialog* form, DialogRequest& request) {
   for (QListWidget* list : form->findChildren<QListWidget*>()) {
     const std::string id = IdOf(list);
     if (id.empty()) continue;
-    QObject::connect(list, &QListWidget::currentRowChanged, form, [form, &request, id] {
+    // A click makes its line current before it marks it selected: the change is reported
+    // once the list has marked it, so the handler reads the line the user chose.
+    QObject::connect(list, &QListWidget::itemSelectionChanged, form, [form, &request, id] {
       Report(form, request, {DialogEvent::kSelectionChanged, id});
     });
     QObject::connect(list, &QListWidget::itemDoubleClicked, form, [form, &request, id] {

@@ -68,17 +68,19 @@ TEST(CommandLine, BareNameFoundInCurrentDirectoryFirst) {
 TEST(CommandLine, ExistingFilesAreFoundIgnoringCase) {
   std::string dir = testsupport::MakeTempDir("anycase");
   testsupport::WriteFile(dir + "/lower.trw", "[TRAWL]\n");
+  testsupport::WriteFile(dir + "/Mixed.Trw", "[TRAWL]\n");
   testsupport::WriteFile(platform::ProgramDirectory() + "/inhome.trw", "[TRAWL]\n");
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   const struct {
-    const char* word;
+    std::string word;
     std::string file;
   } cases[] = {
       {"LOWER", dir + "/lower.trw"},
       {"./LOWER", "./lower.trw"},
       {"inhome", platform::ProgramDirectory() + "/inhome.trw"},
+      {dir + "/Mixed", dir + "/Mixed.Trw"},
   };
   std::string out;
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // name only commands the table has, and that every key runs one command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -151,7 +152,7 @@ TEST(CommandTable, EachKeyRunsOneCommand) {
     for (const std::string& key : CommandKeys(c))
       EXPECT_TRUE(keys.emplace(key, c.id).second) << key << " runs " << keys[key] << " and " << c.id;
   }
-  // The keys a menu text shows for another command still run their own.
+  // Ctrl+U adds a result and Ctrl+W sets Monitored, whatever other items stand near them.
   EXPECT_EQ(keys.at("Ctrl+U"), cmd::kAddResult);
   EXPECT_EQ(keys.at("Ctrl+B"), cmd::kAddSubject);
   EXPECT_EQ(keys.at("Ctrl+A"), cmd::kAddOneSearch);
@@ -160,6 +161,44 @@ TEST(CommandTable, EachKeyRunsOneCommand) {
   EXPECT_EQ(keys.at("Ctrl+W"), cmd::kSetMonitored);
   EXPECT_EQ(keys.at("Left"), cmd::kPreviousPane);
   EXPECT_EQ(keys.at("Right"), cmd::kNextPane);
+}
+
+// A key as the command table spells it: "Shift+Ctrl+W" is "Ctrl+Shift+W", "Insert" "Ins".
+std::string PortableKey(const std::string& shown) {
+  std::vector<std::string> parts;
+  for (size_t start = 0;;) {
+    const size_t plus = shown.find('+', start);
+    parts.push_back(shown.substr(start, plus - start));
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  std::string key = parts.back();
+  if (key == "Insert") key = "Ins";
+  if (key == "Delete") key = "Del";
+  std::string portable;
+  for (const char* modifier : {"Ctrl", "Alt", "Shift"}) {
+    if (std::find(parts.begin(), parts.end() - 1, modifier) != parts.end() - 1)
+      portable += std::string(modifier) + "+";
+  }
+  return portable + key;
+}
+
+// The keys run what the key table says whatever a menu text shows, so a text may name only
+// a key of its own command.
+TEST(CommandTable, MenuTextsNameOnlyKeysOfTheirOwnCommand) {
+  std::map<std::string, int> runs;
+  for (const CommandInfo& c : CommandTable())
+    for (const std::string& key : CommandKeys(c)) runs.emplace(key, c.id);
+  for (const CommandInfo& c : CommandTable()) {
+    const std::string text = c.text;
+    const size_t tab = text.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string key = PortableKey(text.substr(tab + 1));
+    auto bound = runs.find(key);
+    EXPECT_TRUE(bound != runs.end() && bound->second == c.id)
+        << c.id << " " << text.substr(0, tab) << " shows " << key << ", which runs "
+        << (bound == runs.end() ? std::string("nothing") : std::to_string(bound->second));
+  }
 }
 
 // Every command of the menus and the keys: where it stands, the keys that run it, its

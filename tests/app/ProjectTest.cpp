@@ -172,6 +172,95 @@ TEST_F(ProjectTest, NewOverAnExistingDataDirectoryIsCancelled) {
   EXPECT_EQ(ui.messages.size(), 1u);
 }
 
+// New writes a *.TRW file whatever the name's dots, opens exactly what it wrote and starts
+// the wizard there; when that does not open, it stops with the project open before.
+TEST_F(ProjectTest, NewOpensTheFileItWrote) {
+  struct Case {
+    std::string chosen, written, dataDir, title;
+  } cases[] = {
+      {"Project 2.0", "Project 2.0.TRW", "Project 2.0.DIR", "Project 2.0"},
+      {"My.Proj", "My.Proj.TRW", "My.Proj.DIR", "My.Proj"},
+      {"Plain.TRW", "Plain.TRW", "Plain.DIR", "Plain"},
+      {"lower.trw", "lower.trw", "lower.DIR", "lower"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    CIsDoc doc;
+    ASSERT_EQ(doc.OpenProject(project), 1);
+    ui.dialogs.clear();
+    ui.fileAnswers.push_back(dir + "/" + c.chosen);
+    doc.NewProject();
+    const std::string written = dir + "/" + c.written;
+    EXPECT_EQ(ReadFile(written),
+              "[TRAWL]\r\nVersion=1.1\r\nTitle=" + c.title + "\r\nDir=" + dir + "/" + c.dataDir + "\r\n");
+    EXPECT_TRUE(platform::DirectoryExists(dir + "/" + c.dataDir));
+    EXPECT_EQ(doc.GetPathName(), written);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].name, "WYZ_SUBJECT");
+  }
+  EXPECT_FALSE(platform::RegularFileExists(dir + "/My.Proj"));
+  EXPECT_FALSE(platform::DirectoryExists(dir + "/My.DIR"));
+  EXPECT_TRUE(ui.messages.empty()) << ui.MessageLines()[0];
+
+  // A name that cannot be written (a directory stands there): said, and no wizard.
+  ASSERT_TRUE(platform::MakeDirectory(dir + "/Taken.TRW"));
+  CIsDoc doc;
+  ASSERT_EQ(doc.OpenProject(project), 1);
+  ui.dialogs.clear();
+  ui.fileAnswers.push_back(dir + "/Taken.TRW");
+  doc.NewProject();
+  EXPECT_EQ(ui.MessageLines(),
+            std::vector<std::string>{"[Notice] Couldn't open file\n" + dir + "/Taken.TRW"});
+  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_EQ(doc.GetPathName(), project);
+  EXPECT_EQ(doc.m_subjects.size(), 2u);
+}
+
+// The completed name was not the one the dialog asked about: New asks before replacing it.
+TEST_F(ProjectTest, NewAsksBeforeReplacingTheCompletedName) {
+  // A project whose data directory is elsewhere.
+  const std::string other = dir + "/Old.One.TRW";
+  const std::string before = "[TRAWL]\r\nTitle=Old one\r\nDir=" + dataDir + "\r\n";
+  WriteFile(other, before);
+  for (platform::Answer answer : {platform::kAnswerNo, platform::kAnswerYes}) {
+    SCOPED_TRACE(answer);
+    ui.messages.clear();
+    ui.answers = {answer};
+    ui.fileAnswers.push_back(dir + "/Old.One");
+    CIsDoc doc;
+    doc.NewProject();
+    EXPECT_EQ(ui.MessageLines(),
+              std::vector<std::string>{"[New] Old.One.TRW already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadFile(other) == before, answer == platform::kAnswerNo);
+    EXPECT_EQ(doc.m_bProjectOpen != 0, answer == platform::kAnswerYes);
+  }
+}
+
+// Open and New start in the open project's folder, else in the folder last chosen in
+// either, else where the dialog starts by itself; never in the data directory.
+TEST_F(ProjectTest, OpenAndNewStartInTheProjectsFolder) {
+  (void)platform::RemoveProfileKey(SettingsFilePath(), "Settings", "LastFolder");
+  const std::string elsewhere = testsupport::MakeTempDir("elsewhere");
+  const std::string away = testsupport::WriteProject(elsewhere, "AWAY", "Away");
+  {
+    CIsDoc doc;
+    doc.OpenProjectCommand();  // cancelled: nothing remembered
+    ui.fileAnswers.push_back(away);
+    doc.OpenProjectCommand();
+    ASSERT_TRUE(doc.m_bProjectOpen);
+    ASSERT_EQ(doc.OpenProject(project), 1);  // not through a dialog: not remembered
+    doc.OpenProjectCommand();
+    doc.NewProject();
+  }
+  CIsDoc fresh;
+  fresh.NewProject();
+  (void)platform::RemoveProfileKey(SettingsFilePath(), "Settings", "LastFolder");
+  fresh.OpenProjectCommand();
+  std::vector<std::string> started;
+  for (const platform::FileDialogRequest& request : ui.fileDialogs) started.push_back(request.initialPath);
+  EXPECT_EQ(started, (std::vector<std::string>{"", "", dir, dir, elsewhere, ""}));
+}
+
 TEST_F(ProjectTest, OpenCommandUsesTheOpenDialog) {
   CIsDoc doc;
   ui.fileAnswers.push_back(project);

@@ -189,6 +189,31 @@ TEST_F(RecordingTest, AddByHandGoesThroughTheDialogUnderManual) {
   EXPECT_EQ(ui.dialogs.size(), 2u);
 }
 
+// An address of blanks or none is refused with a message, and the dialog comes back with
+// what was typed; Cancel then adds nothing.
+TEST_F(RecordingTest, AddByHandRefusesAResultWithoutAnAddress) {
+  for (const char* url : {"", "  \t "}) {
+    SCOPED_TRACE(std::string("address \"") + url + "\"");
+    ui.dialogs.clear();
+    ui.messages.clear();
+    ui.dialogAnswers.push_back(
+        {platform::kAnswerOk, {{results::kIdTitleEdit, "Nowhere"}, {results::kIdUrlEdit, url}}});
+    AddResultByHand(doc);
+    EXPECT_EQ(ui.MessageLines(), std::vector<std::string>{
+                                     "[Warning] A result needs a URL.  Type its address, or choose Cancel."});
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[1].values.at(results::kIdTitleEdit), "Nowhere");
+    EXPECT_EQ(Count(), 0u);
+  }
+  // Given one the second time, the result is added with the title typed the first time.
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{results::kIdTitleEdit, "Somewhere"}}});
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{results::kIdUrlEdit, "http://somewhere/"}}});
+  AddResultByHand(doc);
+  ASSERT_EQ(Count(), 1u);
+  EXPECT_EQ(Load(1).LinkTitle(), "Somewhere");
+  EXPECT_EQ(Load(1).Url(), "http://somewhere/");
+}
+
 TEST_F(RecordingTest, EditDialogRules) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,14 @@ class MaintenanceTest : public testsupport::ResultsProject {
     WriteDefaultSubjects();
     Open();
   }
-  // STAT of every record in record order.
-  std::string Stats() {
+  // STAT (or another one-letter field) of every record in record order.
+  std::string Stats(results::ResultField field = results::kStat) {
     std::string s;
     xbase::Table* data = doc.m_pResults->Data();
     (void)data->SelectTag(nullptr);
     for (uint32_t r = 1; r <= data->RecCount(); ++r) {
       (void)data->Go(r);
-      s += doc.m_pResults->FieldOf(results::kStat).Char();
+      s += doc.m_pResults->FieldOf(field).Char();
     }
     return s;
   }
@@ -94,6 +95,95 @@ TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
   doc.ResultsPane().List().SetSel(true, 0);
   SetSelectedResults(doc, results::kStat, 'R');
   EXPECT_EQ(Lines(), std::vector<std::string>{"b"});
+}
+
+// A line stands for every record of its subject with its address (Duplicate URLs lists one
+// of them): setting a code sets it on them all, in every search of the subject, and the
+// lines of those that no longer pass go. Edit keeps to the line's own record.
+TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
+  Add({"Java", "Web", "Duke", "http://duke/"});
+  Add({"Java", "News", "Duke", "http://duke/"});
+  Add({"Java", "News", "Duke's page", "http://duke/"});
+  Add({"Java", "Web", "Other", "http://other/"});
+  Add({"Javascript", "Web", "Duke", "http://duke/"});
+  Add({"Java", "Web", "Duke", "http://duke/more"});
+  doc.RefreshResults();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Other"}));  // Duplicate URLs is on
+  Pane& pane = doc.ResultsPane();
+  pane.List().SetCurSel(pane.Numbers().FindExactText("1"));
+  SetSelectedResults(doc, results::kViewed, 'Y');
+  EXPECT_EQ(Stats(results::kViewed), "YYYNNN");
+  SetSelectedResults(doc, results::kType, 'D');
+  EXPECT_EQ(Stats(results::kType), "DDDNNN");
+
+  // Every line of the address goes when its records no longer pass, selected or not.
+  doc.SetCheckMark(cmd::kExDupUrls, false);
+  doc.RefreshResults();
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Duke", "Duke's page", "Other"}));
+  pane.List().SetCurSel(pane.Numbers().FindExactText("2"));
+  SetSelectedResults(doc, results::kStat, 'R');
+  EXPECT_EQ(Stats(), "RRRNNN");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Duke", "Other"}));
+  EXPECT_EQ(pane.Numbers().GetText(0), "6");
+
+  // Edit changes the one record of its line.
+  pane.List().SetCurSel(0);
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{results::kIdMonitorCheck, "1"}}});
+  EditSelectedResult(doc);
+  EXPECT_EQ(Stats(results::kType), "DDDNND");
+}
+
+// An edited title (or address, with Show URLs) is what its line shows at once, at its place
+// in the order, still selected.
+TEST_F(MaintenanceTest, EditShowsTheSavedTextOnItsLine) {
+  struct Case {
+    const char* name;
+    bool showUrls, byDate;
+    std::map<std::string, std::string> edited;
+    std::vector<std::string> lines;
+    int selected;  // the edited line's position now
+    std::string other;
+  } cases[] = {
+      {"title, alphabetical",
+       false,
+       false,
+       {{results::kIdTitleEdit, "Zeta"}},
+       {"Beta", "Gamma", "Zeta"},
+       2,
+       "http://A/"},
+      {"title, by date",
+       false,
+       true,
+       {{results::kIdTitleEdit, "Zeta"}},
+       {"Zeta", "Beta", "Gamma"},
+       0,
+       "http://A/"},
+      {"address, Show URLs",
+       true,
+       false,
+       {{results::kIdUrlEdit, "http://z/"}},
+       {"http://B/", "http://G/", "http://z/"},
+       2,
+       "Alpha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWithEmptyTable();
+    int64_t tagged = 100;
+    for (const char* title : {"Alpha", "Beta", "Gamma"})
+      Add({"Java", "Web", title, std::string("http://") + title[0] + "/", 'N', 'N', 'N', tagged += 100});
+    doc.m_bShowUrls = c.showUrls;
+    doc.SetCheckMark(cmd::kSortByDate, c.byDate);
+    doc.RefreshResults();
+    doc.ResultsPane().List().SetCurSel(0);
+    ui.dialogAnswers.push_back({platform::kAnswerOk, c.edited});
+    EditSelectedResult(doc);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(doc.ResultsPane().List().GetSelItems(), std::vector<int>{c.selected});
+    EXPECT_EQ(doc.ResultsPane().List().GetCaretIndex(), c.selected);
+    EXPECT_EQ(doc.ResultsPane().OtherText().GetText(c.selected), c.other);
+    EXPECT_EQ(doc.ResultNumberAt(c.selected), 1u);
+  }
 }
 
 TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {

@@ -16,6 +16,7 @@
 #include "app/WizardDialogs.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
+#include "results/Recording.h"
 #include "support/HttpServers.h"
 #include "support/ModuleFixture.h"
 #include "support/ProjectFixture.h"
@@ -215,10 +216,19 @@ TEST_F(WizardTest, WhatTheWizardCannotMakeIsSaid) {
 }
 
 // Add One Search: Select A Search numbers its first search one above the highest, and the
-// searches pane shows what it made; Insert reaches it from the Searches pane.
+// searches pane shows what it made with no line selected, and so the Results pane nothing;
+// Insert reaches it from the Searches pane.
 TEST_F(WizardTest, AddOneSearchAndInsertUseSelectASearch) {
   testsupport::WriteSubjectFile(dataDir + "/CARS1.TPK", "Cars", {{1, "One"}, {2, "Two"}, {7, "Seven"}});
   Open();
+  results::ResultRecord found;
+  found.m_szSubject = "Cars";
+  found.m_szSearch = "One";
+  found.SetLinkTitle("Roadster");
+  found.SetUrl("http://cars.example/roadster");
+  ASSERT_EQ(results::RecordResult(found, *doc.m_pResults), 0);
+  doc.RefreshResults();
+  ASSERT_EQ(doc.ResultsPane().List().GetCount(), 1);
   ui.onDialog = [this](platform::DialogRequest& request) -> std::optional<int> {
     if (request.name != "SELSRCH") return std::nullopt;
     EXPECT_EQ(request.values["1000"], "WebCrawler\nTest Module");
@@ -234,6 +244,8 @@ TEST_F(WizardTest, AddOneSearchAndInsertUseSelectASearch) {
   ASSERT_NE(cars, nullptr);
   EXPECT_EQ(Searches(*cars), (std::vector<std::string>{"1 One", "2 Two", "7 Seven", "8 Test search 8"}));
   EXPECT_EQ(doc.SearchesPane().List().GetCount(), 4);
+  EXPECT_EQ(doc.SearchesPane().List().GetSelCount(), 0);
+  EXPECT_EQ(doc.ResultsPane().List().GetCount(), 0);
   EXPECT_EQ(Key(*cars, 8, "DLL"), testsupport::ProgramDir() + "/good.QMX");
 
   // Insert in the Subjects pane is Add Subject.

@@ -1,5 +1,5 @@
 // The main window over a real project on disk: the three panes and what they list and
-// select, the caption strips and the Left/Right pane keys, the caption, the status bar,
+// select, the caption strips and the pane keys (Left/Right, F6/Shift+F6), the caption, the status bar,
 // the File menu's recent files, the layout setting and the close refusals.
 #include <gtest/gtest.h>
 
@@ -205,6 +205,24 @@ TEST_F(MainFrameTest, CaptionsAndPaneKeysFollowTheActivePane) {
   EXPECT_EQ(doc_->ActivePane(), PaneKind::kSubjects);
   EXPECT_EQ(colours(), QList<QColor>({blue, black, black}));
   EXPECT_TRUE(doc_->SearchesPane().SelectAllToggle());
+
+  // F6 and Shift+F6 move between the panes too, but leave their selections alone.
+  const QList<int> searchesSelected = SelectedRows(List(PaneKind::kSearches));
+  ASSERT_EQ(searchesSelected, AllRows(2));
+  PressOnFocus(Qt::Key_F6);
+  EXPECT_EQ(frame_->ActiveView(), PaneKind::kSearches);
+  EXPECT_EQ(doc_->ActivePane(), PaneKind::kSearches);
+  EXPECT_EQ(QApplication::focusWidget(), List(PaneKind::kSearches));
+  EXPECT_EQ(SelectedRows(List(PaneKind::kSearches)), searchesSelected);
+  EXPECT_TRUE(doc_->SearchesPane().SelectAllToggle());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+  Settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);  // round to the last
+  Settle();
+  EXPECT_EQ(frame_->ActiveView(), PaneKind::kResults);
+  EXPECT_EQ(colours(), QList<QColor>({black, black, blue}));
+  EXPECT_EQ(SelectedRows(List(PaneKind::kSearches)), searchesSelected);
+  EXPECT_TRUE(doc_->ResultsPane().SelectAllToggle());
 }
 
 TEST_F(MainFrameTest, SelectingAResultShowsItsOtherTextInTheMessagePane) {

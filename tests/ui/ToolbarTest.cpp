@@ -79,7 +79,7 @@ TEST_F(ToolbarTest, TwentyThreePlacesEachItsCommandIconTipAndRule) {
       {4515, "Rejected (Ctrl+R)"},
       {4524, "Viewed (Ctrl+G)"},
       {0, ""},
-      {4510, "All (Ctrl+W)"},
+      {4510, "All"},
       {0, ""},
       {32770, "Launch (Ctrl+L)"},
       {32771, "Ashgrove Home"},

@@ -13,11 +13,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -39,9 +41,12 @@ namespace {
 class WindowInteraction : public platform::qt::QtInteraction {
  public:
   std::vector<std::string> messages;
+  // The answer to the boxes of a caption; OK to the others.
+  std::map<std::string, platform::Answer> answerTo;
   platform::Answer ShowMessage(const platform::MessageRequest& request) override {
     messages.push_back("[" + request.caption + "] " + request.text);
-    return platform::kAnswerOk;
+    auto answer = answerTo.find(request.caption);
+    return answer == answerTo.end() ? platform::kAnswerOk : answer->second;
   }
   // The messages but those of one caption (the "Notification" that ends a run).
   std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
@@ -198,6 +203,71 @@ TEST_F(WizardWindowTest, AddSubjectTopicKeywordsFinishAndTheResultsCome) {
   EXPECT_EQ(frame->PaneText(platform::StatusPane::kMessage), "Search Completed");
   EXPECT_GT(doc.ResultsPane().List().GetCount(), 5);
   EXPECT_TRUE(interaction.MessageLinesExcept("Notification").empty()) << interaction.messages.front();
+}
+
+// Select A Search with two modules, driven by the mouse alone: a click on the other line
+// shows its description and keeps it highlighted, Create Search... calls the clicked
+// module, and a double click on a line that was not selected creates a search with it.
+TEST_F(WizardWindowTest, SelectASearchFollowsTheMouse) {
+  testsupport::InstallModules({{testsupport::TestModulePath("good"), "good.QMX"},
+                               {testsupport::TestModulePath("partial"), "partial.QMX"}});
+  testsupport::WriteSubjectFile(dir + "/Demo.DIR/MICE1.TPK", "Mice", {{1, "Manual"}});
+  ASSERT_EQ(doc.OpenProject(project), 1);
+  interaction.answerTo["Test module"] = platform::kAnswerYes;
+  const std::map<std::string, std::string> descriptions = {
+      {"Test Module", "Searches nothing: a module for the tests."},
+      {"Partial", "No Description Available"},
+  };
+  WithSteps([&] { ASSERT_TRUE(frame->TriggerCommand(4002)); },
+            {{"SELSRCH", [&](QDialog* d) {
+                auto* list = Find<QListWidget>(d, 1000);
+                auto* description = Find<QPlainTextEdit>(d, 1002);
+                ASSERT_EQ(list->count(), 2);
+                auto row = [&](const QString& name) {
+                  return list->row(list->findItems(name, Qt::MatchExactly).value(0));
+                };
+                // A double click as the window system sends one: a click, then the
+                // double-click event and its release.
+                auto press = [&](QWidget* widget, QPoint at = {}, bool twice = false) {
+                  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+                  if (twice) {
+                    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+                    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+                  }
+                  QApplication::processEvents();
+                };
+                auto centre = [&](int r) { return list->visualItemRect(list->item(r)).center(); };
+                EXPECT_EQ(list->currentRow(), 0);
+                EXPECT_EQ(description->toPlainText().toStdString(),
+                          descriptions.at(list->item(0)->text().toStdString()));
+                // Each line in turn, the one not selected first.
+                for (int r : {1, 0}) {
+                  const std::string name = list->item(r)->text().toStdString();
+                  SCOPED_TRACE(name);
+                  press(list->viewport(), centre(r));
+                  EXPECT_EQ(list->currentRow(), r);
+                  EXPECT_TRUE(list->item(r)->isSelected());
+                  EXPECT_EQ(description->toPlainText().toStdString(), descriptions.at(name));
+                }
+                // Create Search... on the clicked line asks that module, and the line stays.
+                const int partial = row("Partial");
+                press(list->viewport(), centre(partial));
+                press(Find<QPushButton>(d, 1));
+                EXPECT_EQ(interaction.messages,
+                          std::vector<std::string>{"[Error] The DOSEARCHDIALOG failed."});
+                EXPECT_TRUE(list->item(partial)->isSelected());
+                // A double click on the other line: its module's dialog accepts a search.
+                const int good = row("Test Module");
+                press(list->viewport(), centre(good), true);
+                EXPECT_TRUE(list->item(good)->isSelected());
+                EXPECT_EQ(interaction.messages.back(), "[Test module] Accept the search?");
+                press(Find<QPushButton>(d, 2));
+              }}});
+  CSubject* subject = Subject("Mice");
+  ASSERT_NE(subject, nullptr);
+  ASSERT_EQ(subject->m_searches.size(), 2u);
+  EXPECT_EQ(subject->m_searches[1]->m_szTitle, "Test search 2");
+  EXPECT_EQ(interaction.messages.size(), 2u);
 }
 
 TEST_F(WizardWindowTest, SearchNowOffersItsChoicesOnlyWithStartTicked) {
