@@ -615,7 +615,9 @@ TEST(DemoServiceProgram, PortFileIsNotWrittenThroughALink) {
 }
 
 // The bundled corpus answers every search of the bundled demo project with hits, and
-// its biggest queries are capped at 500 hits.
+// its biggest queries are capped at 500 hits. The demo's searches name their module by its
+// file name alone (trawl loads it from its program directory), never a folder such as the
+// shared temporary directory.
 TEST(BundledCorpus, AnswersEveryDemoSearch) {
   DemoService service;
   ASSERT_TRUE(service.Running()) << service.Error();
@@ -625,6 +627,13 @@ TEST(BundledCorpus, AnswersEveryDemoSearch) {
   for (const auto& entry : std::filesystem::directory_iterator(demoDir, ec)) {
     if (entry.path().extension() != ".TPK") continue;
     const std::string text = testsupport::ReadFile(entry.path().string());
+    static const std::regex kDll("\nDLL=([^\r\n]*)");
+    int modules = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kDll); it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ((*it)[1], "fulltext.QMX") << entry.path().filename().string();
+      ++modules;
+    }
+    EXPECT_EQ(modules, 3) << entry.path().filename().string();
     static const std::regex kPost("\nPOST=([^\r\n]*)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), kPost); it != std::sregex_iterator();
          ++it) {
