@@ -28,15 +28,18 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
+void RemoveAtExit() { RemovePrivateTempDir(); }
+
+}  // namespace
+
 void RemovePrivateTempDir() {
   std::lock_guard<std::mutex> lock(g_tempMutex);
   if (g_tempDir.empty() || ::getpid() != g_tempOwner) return;
   // Depth first and without following links, so a link inside removes only the link.
   ::nftw(g_tempDir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   g_tempDir.clear();
+  g_tempTried = false;
 }
-
-}  // namespace
 
 std::string ExecutablePath() {
   std::vector<char> buffer(4096);
@@ -86,7 +89,7 @@ std::string PrivateTempDir() {
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) return "";  // mkdtemp makes it with mode 0700
   g_tempDir = buffer.data();
-  if (!g_exitHookSet) g_exitHookSet = std::atexit(RemovePrivateTempDir) == 0;
+  if (!g_exitHookSet) g_exitHookSet = std::atexit(RemoveAtExit) == 0;
   return g_tempDir;
 }
 

@@ -1,7 +1,10 @@
-// What the real trawl leaves behind when it ends: a run that writes the settings file, the
-// project's files and its report leaves no hidden lock file beside any of them.
+// What the real trawl leaves behind when it ends: a termination signal in the middle of an
+// unattended run (a search waiting on a server that never answers) removes its private
+// temporary directory and ends with 128 + the signal; a run that writes the settings
+// file, the project's files and its report leaves no hidden lock file beside any of them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +92,31 @@ class ProcessEndTest : public ::testing::Test {
   }
   std::string dir, home, tmp, project, data;
 };
+
+TEST_F(ProcessEndTest, ASignalDuringARunRemovesThePrivateTemporaryDirectory) {
+  ASSERT_TRUE(platform::WriteProfileString(home + "/trawl.INI", "trawl", "Install", "1700000000"));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    LoopbackServer silent({LoopbackServer::Mode::kStall, ""});
+    ASSERT_NE(silent.Port(), 0);
+    BoatsSearch(silent.Port());
+    const pid_t trawl = StartTrawl({"--batch", "/U", "/E", project}, Environment(), dir + "/stderr");
+    ASSERT_GT(trawl, 0);
+    // The search has asked and waits for an answer: its private directory is there.
+    const bool asked = silent.WaitForConnections(1, 30000);
+    EXPECT_TRUE(asked) << testsupport::ReadFile(dir + "/stderr");
+    if (asked) {
+      const std::vector<std::string> made = Tree(tmp);
+      ASSERT_FALSE(made.empty());
+      EXPECT_EQ(made[0].rfind("trawl-", 0), 0u) << made[0];
+    }
+    kill(trawl, signal);
+    const int status = WaitFor(trawl);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(Tree(tmp), std::vector<std::string>{});
+  }
+}
 
 TEST_F(ProcessEndTest, ARunLeavesNoLockFiles) {
   LoopbackServer server(LoopbackServer::Respond(
