@@ -28,8 +28,6 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
-void RemoveAtExit() { RemovePrivateTempDir(); }
-
 }  // namespace
 
 void RemovePrivateTempDir() {
@@ -89,7 +87,7 @@ std::string PrivateTempDir() {
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) return "";  // mkdtemp makes it with mode 0700
   g_tempDir = buffer.data();
-  if (!g_exitHookSet) g_exitHookSet = std::atexit(RemoveAtExit) == 0;
+  if (!g_exitHookSet) g_exitHookSet = std::atexit(RemovePrivateTempDir) == 0;
   return g_tempDir;
 }
 
