@@ -297,7 +297,7 @@ void CIsDoc::CloseOnTermination() {
     // written and the process ends here, with no return into it.
     WriteChanges();
     if (m_pResults && m_pResults->Data()) (void)m_pResults->Data()->Close();
-    std::_Exit(128 + signal);
+    platform::ExitForSignal(signal);
   });
 }
 

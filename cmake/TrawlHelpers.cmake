@@ -73,7 +73,8 @@ endfunction()
 set(TRAWL_SANITIZE_FLAGS -fsanitize=address,undefined,float-cast-overflow)
 
 # trawl_asan_variant(TARGET): a static copy of a library built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, for the fuzz corpus replays.
+# UndefinedBehaviorSanitizer, for the fuzz targets: its sources and its own compile
+# definitions, nothing linked yet (trawl_instrumented links it).
 function(trawl_asan_variant TARGET)
   get_target_property(srcs ${TARGET} SOURCES)
   get_target_property(srcdir ${TARGET} SOURCE_DIR)
@@ -87,6 +88,9 @@ function(trawl_asan_variant TARGET)
   endforeach()
   add_library(${TARGET}_asan STATIC EXCLUDE_FROM_ALL ${abs})
   target_include_directories(${TARGET}_asan PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${TARGET}_asan
+    PRIVATE $<TARGET_PROPERTY:${TARGET},COMPILE_DEFINITIONS>
+    PUBLIC $<TARGET_PROPERTY:${TARGET},INTERFACE_COMPILE_DEFINITIONS>)
   target_compile_options(${TARGET}_asan PUBLIC ${TRAWL_SANITIZE_FLAGS} -fno-omit-frame-pointer)
   target_link_options(${TARGET}_asan PUBLIC ${TRAWL_SANITIZE_FLAGS})
   if(TRAWL_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -95,12 +99,59 @@ function(trawl_asan_variant TARGET)
   endif()
 endfunction()
 
-# trawl_fuzz(NAME SOURCE LIBS <asan targets...>)
+# True in OUT_VAR when LIB is a library built from this checkout (not an imported one
+# such as OpenSSL::SSL, nor a system library named by its file).
+function(trawl_is_own_library OUT_VAR LIB)
+  set(own FALSE)
+  if(TARGET ${LIB})
+    get_target_property(imported ${LIB} IMPORTED)
+    get_target_property(type ${LIB} TYPE)
+    if(NOT imported AND type MATCHES "^(STATIC|SHARED)_LIBRARY$")
+      set(own TRUE)
+    endif()
+  endif()
+  set(${OUT_VAR} ${own} PARENT_SCOPE)
+endfunction()
+
+# trawl_instrumented(OUT_VAR LIBS...): the instrumented copies (LIB_asan) of the given
+# libraries of ours, made once each, each copy linked to the instrumented copies of every
+# library of ours it links, down to the last layer; outside libraries (OpenSSL, dl) are
+# linked as they are. So a fuzz target that links these reaches no uninstrumented code
+# of ours.
+function(trawl_instrumented OUT_VAR)
+  set(copies "")
+  foreach(lib ${ARGN})
+    trawl_is_own_library(own ${lib})
+    if(NOT own)
+      message(FATAL_ERROR "trawl_instrumented: ${lib} is not a library of this checkout")
+    endif()
+    if(NOT TARGET ${lib}_asan)
+      trawl_asan_variant(${lib})
+      get_target_property(deps ${lib} LINK_LIBRARIES)
+      foreach(dep ${deps})
+        trawl_is_own_library(depIsOwn ${dep})
+        if(depIsOwn)
+          trawl_instrumented(depCopy ${dep})
+          target_link_libraries(${lib}_asan PUBLIC ${depCopy})
+        elseif(dep)
+          target_link_libraries(${lib}_asan PUBLIC ${dep})
+        endif()
+      endforeach()
+    endif()
+    list(APPEND copies ${lib}_asan)
+  endforeach()
+  set(${OUT_VAR} ${copies} PARENT_SCOPE)
+endfunction()
+
+# trawl_fuzz(NAME SOURCE [LIBS <libraries...>])
 # Builds the fuzz target as a corpus replayer (every file of fuzz/corpus/NAME is fed to
 # the target once, under the sanitizers) and registers that replay as a test. With
 # TRAWL_LIBFUZZER on a clang build, also builds the real libFuzzer binary NAME_fuzzer.
+# LIBS names the libraries of ours the target calls; both binaries link their
+# instrumented copies (trawl_instrumented), never the plain ones.
 function(trawl_fuzz NAME SOURCE)
   cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  trawl_instrumented(F_LIBS ${F_LIBS})
   add_executable(fuzz_${NAME} ${SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   target_link_libraries(fuzz_${NAME} PRIVATE ${F_LIBS})
   target_include_directories(fuzz_${NAME} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -312,33 +312,46 @@ std::string ProfileLockPath(const std::string& target) {
 }
 
 // Holds the exclusive lock of one profile file for as long as it lives. The lock is a
-// hidden file beside the target that stays in place: removing it would let two writers
-// lock two different files.
+// hidden file beside the target, there only while a copy of the program writes: the
+// holder removes it before it lets go, so none stays beside a project or the settings
+// file once the program has ended. Because a copy may have opened the file just before
+// the holder removed it, a lock is taken as held only once the file locked is still the
+// one at the path; otherwise the path is opened again. Only a holder removes the file,
+// so two copies never both take themselves for the holder.
 class ProfileLock {
  public:
-  explicit ProfileLock(const std::string& target) {
-    std::string dir = DirectoryPart(target);
-    std::string lockPath = ProfileLockPath(target);
+  explicit ProfileLock(const std::string& target) : m_path(ProfileLockPath(target)) {
     if (Injected(ProfileStep::kLock)) return;
-    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (m_fd < 0) m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (m_fd < 0) return;
-    while (::flock(m_fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(m_fd);
-        m_fd = -1;
+    // Each new attempt follows a write that another copy finished, so this ends.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd < 0) fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) return;
+      int locked;
+      while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      struct stat held, current;
+      if (locked == 0 && ::fstat(fd, &held) == 0 && ::lstat(m_path.c_str(), &current) == 0 &&
+          held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
+        m_fd = fd;
         return;
       }
+      ::close(fd);
+      if (locked != 0) return;
     }
   }
   ~ProfileLock() {
-    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+    if (m_fd < 0) return;
+    // Removed while still held; closing then releases the lock.
+    (void)::unlink(m_path.c_str());
+    ::close(m_fd);
   }
   ProfileLock(const ProfileLock&) = delete;
   ProfileLock& operator=(const ProfileLock&) = delete;
   bool Held() const { return m_fd >= 0; }
 
  private:
+  std::string m_path;
   int m_fd = -1;
 };
 
@@ -487,9 +500,9 @@ bool RemoveProfileSection(const std::string& path, std::string_view section) {
 }
 
 bool DeleteProfileFile(const std::string& path) {
-  const bool deleted = ::unlink(path.c_str()) == 0;
-  (void)::unlink(ProfileLockPath(path).c_str());
-  return deleted;
+  // Under the lock, so no copy writes the file again while it goes.
+  ProfileLock lock(ResolveTarget(path));
+  return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -8,10 +8,10 @@
 //
 // A write never loses or half-writes a file: the new contents go to a new file in the
 // same directory, which is synced and renamed over the old one, all under an exclusive
-// lock (a lock file beside the target), because every running copy of the program shares
-// the settings file. The file and the section are created as needed; new lines end with
-// CR LF, as the files were written on the original platform, and the line ends already
-// in a file are kept as they are.
+// lock (a hidden lock file beside the target, there only while a write lasts), because
+// every running copy of the program shares the settings file. The file and the section are created as needed;
+// new lines end with CR LF, as the files were written on the original platform, and the line ends already in
+// a file are kept as they are.
 #pragma once
 
 #include <cstddef>
@@ -58,8 +58,8 @@ bool RemoveProfileKey(const std::string& path, std::string_view section, std::st
 // A missing file or section is no error and writes nothing.
 bool RemoveProfileSection(const std::string& path, std::string_view section);
 
-// Deletes a profile file and the hidden lock file its writes keep beside it. False when
-// the file could not be deleted.
+// Deletes a profile file, under the lock its writes take. False when the file could not be
+// deleted.
 bool DeleteProfileFile(const std::string& path);
 
 // The keys of one file as read at one moment, for callers that read many keys of one

@@ -28,15 +28,16 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
+}  // namespace
+
 void RemovePrivateTempDir() {
   std::lock_guard<std::mutex> lock(g_tempMutex);
   if (g_tempDir.empty() || ::getpid() != g_tempOwner) return;
   // Depth first and without following links, so a link inside removes only the link.
   ::nftw(g_tempDir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   g_tempDir.clear();
+  g_tempTried = false;
 }
-
-}  // namespace
 
 std::string ExecutablePath() {
   std::vector<char> buffer(4096);

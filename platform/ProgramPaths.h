@@ -24,4 +24,9 @@ std::string ProgramName();
 // a file or link there. Empty when it cannot be made.
 std::string PrivateTempDir();
 
+// Removes the private temporary directory with its contents now, as the normal exit does;
+// for an end that skips the exit hooks (a termination signal). A later PrivateTempDir
+// makes a new one. Nothing when this process made none.
+void RemovePrivateTempDir();
+
 }  // namespace platform

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+
+#include "platform/ProgramPaths.h"
 
 namespace platform {
 
@@ -52,6 +55,11 @@ void RunPendingTermination() {
   // A copy: the handler may end the process or replace itself.
   std::function<void(int)> onSignal = g_onSignal;
   onSignal(signal);
+}
+
+void ExitForSignal(int signal) {
+  RemovePrivateTempDir();
+  std::_Exit(128 + signal);
 }
 
 }  // namespace platform

@@ -20,4 +20,9 @@ int WakeFd();
 // Runs the handler when a signal was noted since; otherwise does nothing.
 void RunPendingTermination();
 
+// Ends the process for signal, for a handler once it has written what must not be lost:
+// removes the private temporary directory (the exit hooks that would remove it do not
+// run) and exits with 128 + signal, the status a shell gives a process a signal ended.
+[[noreturn]] void ExitForSignal(int signal);
+
 }  // namespace platform

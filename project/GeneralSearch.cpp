@@ -54,11 +54,12 @@ int16_t AskModule(const std::string& modulePath, const CSubject& subject, const 
                 titleText.data(), keywords, allWords ? 1 : 0);
   // The result is no promise: whether the search is there is read from the file.
   if (!SearchSectionPresent(subject.m_szFilePath, next)) {
-    SayFailed("The search for " + (name && !name->empty() ? *name : modulePath) +
+    SayFailed("The search for " + (name && !name->empty() ? *name : module.Path()) +
               " could not be written to\n" + subject.m_szFilePath);
     return 0;
   }
-  if (!platform::WriteProfileString(subject.m_szFilePath, section, "DLL", modulePath)) ShowTooManySearches();
+  if (!platform::WriteProfileString(subject.m_szFilePath, section, "DLL", module.Path()))
+    ShowTooManySearches();
   *number = next;
   return 1;
 }

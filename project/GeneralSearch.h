@@ -12,9 +12,10 @@
 constexpr size_t kKeywordsBuffer = 256;
 constexpr size_t kKeywordsMax = 254;
 
-// Asks the module at modulePath for a general search for subject: checks ISGENERALSEARCH,
+// Asks the module modulePath stands for (its file in the program directory, see
+// ModuleFileFor) for a general search for subject: checks ISGENERALSEARCH,
 // shows "Creating search for %s" with the module's name, calls DOGENERALSEARCH for the
-// next free search number with title, keywords and allWords, and records the module's
+// next free search number with title, keywords and allWords, and records that file's
 // path in the new search's DLL key. keywords is the zero-terminated keywords text the
 // module may shorten in place. Returns 1 with *number set when the search was written to
 // the subject file (the caller adds it to the subject); 0 when the module cannot be

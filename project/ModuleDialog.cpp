@@ -49,6 +49,6 @@ int16_t RunModuleDialog(void* owner, const std::string& modulePath, const std::s
     platform::CurrentInteraction().ShowMessage(request);
     return 0;
   }
-  if (!platform::WriteProfileString(subjectFile, section, "DLL", modulePath)) ShowTooManySearches();
+  if (!platform::WriteProfileString(subjectFile, section, "DLL", module.Path())) ShowTooManySearches();
   return result;
 }

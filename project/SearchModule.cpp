@@ -12,12 +12,14 @@
 #include "platform/Interaction.h"
 #include "platform/ProgramPaths.h"
 #include "platform/Utf8.h"
+#include "project/ElfExtents.h"
 
-LoadedModule::LoadedModule(const std::string& path, ModuleUse use) : m_path(path) {
-  m_handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+LoadedModule::LoadedModule(const std::string& path, ModuleUse use) : m_path(ModuleFileFor(path)) {
+  // A file cut short is never handed to the loader: mapping it can kill the program.
+  if (!m_path.empty() && ElfFileIsWhole(m_path)) m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_handle)
-    platform::ShowMessage(path, LoadFailureCaption(ModuleLoadError(path), use), platform::Buttons::kOk,
-                          platform::Owner::kNone);
+    platform::ShowMessage(m_path.empty() ? path : m_path, LoadFailureCaption(ModuleLoadError(m_path), use),
+                          platform::Buttons::kOk, platform::Owner::kNone);
 }
 
 LoadedModule::~LoadedModule() {
@@ -26,8 +28,17 @@ LoadedModule::~LoadedModule() {
 
 int ModuleLoadError(const std::string& path) {
   struct stat info;
-  if (path.empty() || (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))) return 2;
-  return 11;
+  if (path.empty()) return 2;
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? 2 : 11;
+  return S_ISREG(info.st_mode) ? 11 : 2;
+}
+
+std::string ModuleFileFor(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return "";
+  const std::string inProgramDirectory = platform::JoinPath(platform::ProgramDirectory(), name);
+  return platform::FindFileIgnoringCase(inProgramDirectory).value_or(inProgramDirectory);
 }
 
 std::string LoadFailureCaption(int code, ModuleUse use) {

@@ -1,7 +1,8 @@
 // Search modules as the program uses them: finding the module files in the program
 // directory, and loading one module file for one operation (dlopen by its full path,
 // entry points by their upper-case names, dlclose when the operation is over), with the
-// messages a module that cannot be loaded or lacks an entry point gives.
+// messages a module that cannot be loaded or lacks an entry point gives. Modules are
+// loaded from the program directory only, whatever directory a search's DLL key names.
 #pragma once
 
 #include <dlfcn.h>
@@ -32,15 +33,18 @@ constexpr size_t kModuleTextBuffer = 5121;
 // One module file, loaded for as long as the object lives.
 class LoadedModule {
  public:
-  // Loads the file at path (RTLD_NOW, its own symbols kept to itself). When that fails,
-  // shows a message box whose text is path and whose caption is "hInst is %d." (listing)
-  // or "hInst is %d" (a call), %d the code of ModuleLoadError; no owner, task-modal.
+  // Loads the module file that path stands for (ModuleFileFor) with RTLD_NOW, its own
+  // symbols kept to itself, once its size holds what its ELF headers describe
+  // (project/ElfExtents.h). When that fails, shows a message box whose text is that file's
+  // path and whose caption is "hInst is %d." (listing) or "hInst is %d" (a call), %d the
+  // code of ModuleLoadError; no owner, task-modal.
   LoadedModule(const std::string& path, ModuleUse use);
   ~LoadedModule();  // unloads the file
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
   bool Loaded() const { return m_handle != nullptr; }
+  // The module file in the program directory, as loaded (or looked for).
   const std::string& Path() const { return m_path; }
 
   // The entry point of that name, or nullptr when the module has none (or is not loaded).
@@ -54,7 +58,16 @@ class LoadedModule {
   void* m_handle = nullptr;
 };
 
-// The loader's error code for a module file that did not load: 2 when no file is at path,
+// The file of the program directory that a module path (a search's DLL key, a listed
+// module) stands for: the path's last component, after the last '/' or '\', matched
+// ignoring letter case. When none matches, the program directory joined with that name;
+// "" when the path ends in a separator. A module is never loaded from anywhere else, so
+// a key that names the current directory, a parent or a shared folder cannot bring in
+// a library nobody installed.
+std::string ModuleFileFor(const std::string& path);
+
+// The loader's error code for a module file that did not load: 2 when no file is at path
+// (nothing, or a directory),
 // 11 when the file is not a loadable library (empty, text, another architecture, ...).
 int ModuleLoadError(const std::string& path);
 

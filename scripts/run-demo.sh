@@ -24,7 +24,9 @@ fi
 # The demo search service: on port 8642 when it is free, else on any free port.
 service=$build/bin/trawl-demo-service
 corpus=$top/tools/demo-service/corpus.txt
-scratch=$(mktemp -d)
+# The service's port file: a private folder inside the demo's own directory, never a name
+# in the shared temporary directory.
+scratch=$(mktemp -d "$demo/service.XXXXXX")
 service_pid=
 stop_service() {
   if [ -n "$service_pid" ]; then
@@ -63,12 +65,12 @@ fi
 port=$(cat "$scratch/port")
 echo "Demo search service on 127.0.0.1:$port (log: $demo/demo-service.log)."
 
-# Point the demo searches at the port in use (it can change from one start to the next),
-# and their module at the demo's copy of it.
+# Point the demo searches at the port in use (it can change from one start to the next).
+# Their module needs no pointing: trawl loads the module their DLL= key names from its
+# program directory, the demo's own.
 for subject in "$demo"/Demo.DIR/*.TPK "$demo"/Demo.DIR/*.tpk; do
   [ -f "$subject" ] || continue
-  sed -i -E -e "s/^Server=127\.0\.0\.1:[0-9]+(\r?)\$/Server=127.0.0.1:$port\1/" \
-    -e "s|^DLL=.*/fulltext\.QMX(\r?)\$|DLL=$program/fulltext.QMX\1|" "$subject"
+  sed -i -E -e "s/^Server=127\.0\.0\.1:[0-9]+(\r?)\$/Server=127.0.0.1:$port\1/" "$subject"
 done
 
 # The searches the full-text module makes from now on ask the demo service too: key Server

@@ -154,11 +154,13 @@ Status DbfTable::UnclaimedIndex(const std::string& cdxPath) const {
 void DbfTable::RemoveLeftovers() {
   // Only with the table alone: then no pack or rebuild is running.
   if (m_dbf.ReadOnly() || !m_dbf.TryLock(kOpenLockByte, 1, true).ok()) return;
+  // dir ends with its '/', so dir + name is the entry's path; empty for a table named
+  // without a directory, whose entries are listed in and removed from the current one.
   size_t slash = m_dbfPath.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : m_dbfPath.substr(0, slash + 1);
+  std::string dir = slash == std::string::npos ? "" : m_dbfPath.substr(0, slash + 1);
   std::string dbfName = m_dbfPath.substr(slash == std::string::npos ? 0 : slash + 1);
   std::string cdxName = dbfName.substr(0, dbfName.size() - 3) + "CDX";
-  if (DIR* d = ::opendir(dir.c_str())) {
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
     std::vector<std::string> gone;
     while (struct dirent* e = ::readdir(d)) {
       // NAME.DBF.pack<pid> of a pack, NAME.CDX.new<pid> of an index rebuild.

@@ -1,8 +1,9 @@
 // Fuzz target: arbitrary bytes as the address of a monitored result, split as the monitor
 // does before it connects. Checked against a plain reading of the same rules: the part
 // before "//" is the scheme (refused beyond 10 bytes), the host ends at the first '/', a
-// colon in it starts the port, and the request path is the rest after that '/', with
-// index.html when it names no file. Any difference aborts.
+// colon in it starts the port (else 443 for an https scheme, any letter case, and 80 for
+// every other), and the request path is the rest after that '/', with index.html when it
+// names no file. Any difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,11 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!usable) return 0;
 
   const std::string rest = slashes == std::string::npos ? text : text.substr(slashes + 2);
-  Require(parts.scheme == (slashes == std::string::npos ? "" : text.substr(0, slashes)));
+  const std::string scheme = slashes == std::string::npos ? "" : text.substr(0, slashes);
+  Require(parts.scheme == scheme);
+  std::string lower = scheme;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const size_t slash = rest.find('/');
   std::string path = rest;
   std::string host;
-  uint16_t port = 80;
+  uint16_t port = lower == "https:" || lower == "https" ? 443 : 80;
   if (slash != std::string::npos) {
     host = rest.substr(0, slash);
     path = rest.substr(slash + 1);

@@ -132,9 +132,9 @@ TEST_F(SubjectTest, DeleteSubjectAsksAndOnYesRemovesEverything) {
   EXPECT_EQ(doc.m_subjects.size(), 2u);
   EXPECT_TRUE(platform::RegularFileExists(dataDir + "/CARS1.TPK"));
 
-  // A write to the subject file leaves its hidden lock file beside it.
+  // A write to the subject file leaves no hidden lock file beside it.
   ASSERT_NE(AddNamedSearch(doc, *cars, "Manual", "here"), nullptr);
-  ASSERT_TRUE(testsupport::Exists(dataDir + "/.CARS1.TPK.lock"));
+  EXPECT_FALSE(testsupport::Exists(dataDir + "/.CARS1.TPK.lock"));
   ui.answers.push_back(platform::kAnswerYes);
   EXPECT_EQ(DeleteSubject(doc, cars, true), 1);
   EXPECT_FALSE(platform::RegularFileExists(dataDir + "/CARS1.TPK"));

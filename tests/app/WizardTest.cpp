@@ -255,7 +255,8 @@ TEST_F(WizardTest, AddOneSearchAndInsertUseSelectASearch) {
   EXPECT_EQ(DialogNames(), std::vector<std::string>{"WYZ_SUBJECT"});
 }
 
-// Edit on a search opens the module its DLL key names, the stored .Q32 name as .DLL.
+// Edit on a search opens the module its DLL key names (by its name, in the program
+// directory), the stored .Q32 name as .DLL.
 TEST_F(WizardTest, EditingASearchOpensItsModule) {
   const std::string good = testsupport::TestModulePath("good");
   testsupport::WriteSubjectFile(
@@ -267,8 +268,9 @@ TEST_F(WizardTest, EditingASearchOpensItsModule) {
   ui.answers = {platform::kAnswerNo};
   EditSearch(doc, *cars->m_searches[0]);
   EditSearch(doc, *cars->m_searches[1]);
-  EXPECT_EQ(ui.MessageLines(), (std::vector<std::string>{"[Test module] Accept the search?",
-                                                         "[hInst is 2] " + dir + "/WEB.DLL"}));
+  EXPECT_EQ(ui.MessageLines(),
+            (std::vector<std::string>{"[Test module] Accept the search?",
+                                      "[hInst is 2] " + testsupport::ProgramDir() + "/WEB.DLL"}));
   EXPECT_EQ(Key(*cars, 1, "Owner"), "");  // cancelled: nothing written
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -231,17 +232,17 @@ int InChild(Fn fn) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-// Names of the entries of dir other than its lock files.
-std::vector<std::string> DataEntries(const std::string& dir) {
+// Names of the entries of dir, hidden ones (lock files, new copies) too, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
-      bool lock = name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
-      if (name != "." && name != ".." && !lock) names.push_back(name);
+      if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(d);
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -263,7 +264,7 @@ TEST(Profile, EachFailingStepLeavesTheOldFileWhole) {
       EXPECT_FALSE(written);
       // Removing from a missing file writes nothing, so only the lock and the read can fail.
       EXPECT_EQ(removed, !existing && step != ProfileStep::kLock && step != ProfileStep::kRead);
-      EXPECT_EQ(DataEntries(dir), existing ? std::vector<std::string>{"f.INI"} : std::vector<std::string>{});
+      EXPECT_EQ(Entries(dir), existing ? std::vector<std::string>{"f.INI"} : std::vector<std::string>{});
       if (existing) {
         EXPECT_EQ(ReadFile(path), old);
       }
@@ -287,14 +288,8 @@ TEST(Profile, FailedWriteLeavesTheOldFileWhole) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(path), old);
-  // No new copy is left behind: only the file and its lock file remain.
-  int entries = 0;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
-    ::closedir(d);
-  }
-  EXPECT_EQ(entries, 2);
+  // No new copy and no lock file is left behind: only the file remains.
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"keep.INI"});
 
   if (::geteuid() != 0) {  // permissions do not stop the superuser
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
@@ -304,8 +299,11 @@ TEST(Profile, FailedWriteLeavesTheOldFileWhole) {
   }
 }
 
+// Copies that write one file at the same time lose no key, and the lock file each one
+// takes is gone once the last has let go.
 TEST(Profile, ConcurrentWritersLoseNoKey) {
-  std::string path = testsupport::MakeTempDir("concurrent") + "/shared.INI";
+  const std::string dir = testsupport::MakeTempDir("concurrent");
+  std::string path = dir + "/shared.INI";
   WriteFile(path, "; shared by every copy\r\n");
   constexpr int kWriters = 6;
   constexpr int kKeys = 25;
@@ -334,6 +332,7 @@ TEST(Profile, ConcurrentWritersLoseNoKey) {
     }
   }
   EXPECT_EQ(ReadFile(path).rfind("; shared by every copy\r\n", 0), 0u);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"shared.INI"});
 }
 
 }  // namespace

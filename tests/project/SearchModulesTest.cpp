@@ -3,6 +3,8 @@
 // message of a module that fails, against modules the tests build and files that are none.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -31,11 +33,17 @@ class SearchModulesTest : public ::testing::Test {
     dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     subjectFile = dir + "/CARS1.TPK";
     testsupport::WriteFile(subjectFile, "[Header]\r\nTitle=Cars\r\n");
-    InstallModules({});
+    std::vector<std::pair<std::string, std::string>> modules;
+    for (const char* kind : {"good", "partial", "emptyname", "unterminated", "noname"})
+      modules.emplace_back(TestModulePath(kind), std::string(kind) + ".QMX");
+    InstallModules(modules);
   }
   std::string Key(int number, const char* key) {
     return platform::GetProfileString(subjectFile, std::to_string(number), key, "", 2047);
   }
+  // The test module of that kind installed in the program directory as KIND.QMX (every
+  // kind is installed by SetUp).
+  static std::string Installed(const std::string& kind) { return ProgramDir() + "/" + kind + ".QMX"; }
   testsupport::ScriptedInteraction ui;
   std::string dir, subjectFile;
 };
@@ -51,6 +59,7 @@ TEST_F(SearchModulesTest, ListingKeepsTheModulesThatNameThemselvesInListingOrder
   testsupport::WriteFile(home + "/EMPTY.QMX", "");
   testsupport::WriteFile(home + "/TEXT.QMX", "[Header]\r\nTitle=not a library\r\n");
   testsupport::WriteFile(home + "/ARM.QMX", testsupport::ForeignElfHeader());
+  testsupport::WriteFile(home + "/CUT.QMX", testsupport::ReadFile(TestModulePath("good")).substr(0, 4096));
   testsupport::WriteFile(home + "/README.TXT", "not a module name");
   (void)system(("mkdir -p '" + home + "/FOLDER.QMX'").c_str());
 
@@ -61,12 +70,82 @@ TEST_F(SearchModulesTest, ListingKeepsTheModulesThatNameThemselvesInListingOrder
   EXPECT_EQ(values.paths, (std::vector<std::string>{paths[0], paths[5], paths[2], paths[3]}));
   EXPECT_EQ(Lines(ui), (std::vector<std::string>{
                            "[hInst is 11.] " + home + "/ARM.QMX",
+                           "[hInst is 11.] " + home + "/CUT.QMX",
                            "[hInst is 11.] " + home + "/EMPTY.QMX",
                            "[hInst is 11.] " + home + "/TEXT.QMX",
                            "[Error] GETSEARCHNAME does not respond",
                            "[Error] The GETSEARCHNAME failed.",
                        }));
   for (const auto& m : ui.messages) EXPECT_EQ(m.owner, platform::Owner::kNone);
+}
+
+// A module is loaded from the program directory only, by the base name of the path it is
+// asked for (letter case ignored), and only when its size holds what its ELF headers
+// describe: a key naming the current directory, a parent or another folder never loads
+// a file from there, and a file cut short is left out with "hInst is 11" instead of
+// killing the program in the loader.
+TEST_F(SearchModulesTest, ModulesLoadOnlyFromTheProgramDirectoryAndOnlyWhenWhole) {
+  const std::string home = ProgramDir();
+  const std::string good = testsupport::ReadFile(TestModulePath("good"));
+  ASSERT_GT(good.size(), 8192u);
+  testsupport::WriteFile(home + "/HEAD.QMX", good.substr(0, 64));    // its program headers missing
+  testsupport::WriteFile(home + "/PHDRS.QMX", good.substr(0, 100));  // cut inside them
+  testsupport::WriteFile(home + "/CODE.QMX", good.substr(0, 4096));  // its code segment missing
+  testsupport::WriteFile(home + "/SECTIONS.QMX", good.substr(0, good.size() - 1));  // last section header cut
+  testsupport::WriteFile(home + "/EMPTY.QMX", "");
+  testsupport::WriteFile(home + "/TEXT.QMX", "[Header]\r\nTitle=not a library\r\n");
+  // Modules nobody installed: in the current directory, its parent and another folder.
+  const std::string work = dir + "/work";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  testsupport::WriteFile(work + "/here.QMX", good);
+  testsupport::WriteFile(dir + "/parent.QMX", good);
+  testsupport::WriteFile(work + "/partial.QMX", good);  // a good module where "partial" is asked for
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(work.c_str()), 0);
+
+  struct Case {
+    std::string key;
+    std::string loaded;  // the program directory's file loaded; "" none
+    const char* name;    // GETSEARCHNAME of what loaded
+    std::string message;
+  };
+  const Case cases[] = {
+      {"./here.QMX", "", "", "[hInst is 2] " + home + "/here.QMX"},
+      {"here.QMX", "", "", "[hInst is 2] " + home + "/here.QMX"},
+      {"../parent.QMX", "", "", "[hInst is 2] " + home + "/parent.QMX"},
+      {dir + "/parent.QMX", "", "", "[hInst is 2] " + home + "/parent.QMX"},
+      {"..", "", "", "[hInst is 2] " + home + "/.."},
+      {"./partial.QMX", home + "/partial.QMX", "Partial", ""},
+      {TestModulePath("good"), home + "/good.QMX", "Test Module", ""},
+      {home + "/GOOD.qmx", home + "/good.QMX", "Test Module", ""},
+      {"C:\\TRAWL\\Good.Qmx", home + "/good.QMX", "Test Module", ""},
+      {home + "/HEAD.QMX", "", "", "[hInst is 11] " + home + "/HEAD.QMX"},
+      {home + "/PHDRS.QMX", "", "", "[hInst is 11] " + home + "/PHDRS.QMX"},
+      {home + "/CODE.QMX", "", "", "[hInst is 11] " + home + "/CODE.QMX"},
+      {home + "/SECTIONS.QMX", "", "", "[hInst is 11] " + home + "/SECTIONS.QMX"},
+      {"empty.qmx", "", "", "[hInst is 11] " + home + "/EMPTY.QMX"},
+      {home + "/TEXT.QMX", "", "", "[hInst is 11] " + home + "/TEXT.QMX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ui.messages.clear();
+    LoadedModule module(c.key, ModuleUse::kCall);
+    EXPECT_EQ(module.Loaded(), !c.loaded.empty());
+    if (!c.loaded.empty()) {
+      EXPECT_EQ(module.Path(), c.loaded);
+      EXPECT_EQ(CallGetSearchName(module).value_or("none"), c.name);
+    }
+    EXPECT_EQ(Lines(ui),
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+  }
+  ASSERT_EQ(::chdir(saved), 0);
+
+  // The search records the file it used, wherever its key pointed.
+  ui.messages.clear();
+  ui.answers = {platform::kAnswerYes};
+  EXPECT_EQ(RunModuleDialog(nullptr, "../GOOD.QMX", subjectFile, 3), 1);
+  EXPECT_EQ(Key(3, "DLL"), home + "/good.QMX");
 }
 
 TEST_F(SearchModulesTest, AProgramDirectoryThatCannotBeListedIsSaid) {
@@ -88,10 +167,10 @@ TEST_F(SearchModulesTest, DescriptionsAndTheirStandIns) {
   };
   const std::string gone = ProgramDir() + "/gone.QMX";
   const Case cases[] = {
-      {TestModulePath("good"), "Searches nothing: a module for the tests.", {}},
-      {TestModulePath("partial"), "No Description Available", {}},
-      {TestModulePath("emptyname"), "Description not loaded", {}},
-      {TestModulePath("unterminated"), "Empty Description", {}},
+      {Installed("good"), "Searches nothing: a module for the tests.", {}},
+      {Installed("partial"), "No Description Available", {}},
+      {Installed("emptyname"), "Description not loaded", {}},
+      {Installed("unterminated"), "Empty Description", {}},
       {gone, "as before", {"[hInst is 2] " + gone}},
   };
   for (const Case& c : cases) {
@@ -108,7 +187,7 @@ TEST_F(SearchModulesTest, DescriptionsAndTheirStandIns) {
   }
   // Nothing selected: nothing happens.
   SelectSearchValues none;
-  none.paths = {TestModulePath("good")};
+  none.paths = {Installed("good")};
   ShowModuleDescription(none);
   EXPECT_EQ(none.description, "");
 }
@@ -124,17 +203,11 @@ TEST_F(SearchModulesTest, AModulesDialogRecordsTheModuleOnlyWhenItWroteTheSearch
     std::vector<std::string> messages;
     bool written;
   };
-  const std::string missing = dir + "/missing.QMX";
+  const std::string missing = ProgramDir() + "/missing.QMX";
   const Case cases[] = {
-      {"accepted",
-       TestModulePath("good"),
-       3,
-       platform::kAnswerYes,
-       1,
-       {"[Test module] Accept the search?"},
-       true},
+      {"accepted", Installed("good"), 3, platform::kAnswerYes, 1, {"[Test module] Accept the search?"}, true},
       {"cancelled",
-       TestModulePath("good"),
+       Installed("good"),
        4,
        platform::kAnswerNo,
        2,
@@ -142,21 +215,15 @@ TEST_F(SearchModulesTest, AModulesDialogRecordsTheModuleOnlyWhenItWroteTheSearch
        false},
       {"no such file", missing, 5, platform::kAnswerYes, 0, {"[hInst is 2] " + missing}, false},
       {"no dialog",
-       TestModulePath("partial"),
+       Installed("partial"),
        6,
        platform::kAnswerYes,
        0,
        {"[Error] The DOSEARCHDIALOG failed."},
        false},
-      {"section 0",
-       TestModulePath("good"),
-       0,
-       platform::kAnswerYes,
-       0,
-       {"[Error] Can't add section 0"},
-       false},
+      {"section 0", Installed("good"), 0, platform::kAnswerYes, 0, {"[Error] Can't add section 0"}, false},
       {"accepted, nothing written",
-       TestModulePath("emptyname"),
+       Installed("emptyname"),
        7,
        platform::kAnswerYes,
        0,
@@ -178,7 +245,7 @@ TEST_F(SearchModulesTest, AModulesDialogRecordsTheModuleOnlyWhenItWroteTheSearch
   EXPECT_EQ(Key(3, "Owner"), shown);
   ui.messages.clear();
   ui.answers = {platform::kAnswerYes};
-  (void)RunModuleDialog(&owner, TestModulePath("good"), subjectFile, 0);
+  (void)RunModuleDialog(&owner, Installed("good"), subjectFile, 0);
   EXPECT_EQ(ui.messages.back().ownerWindow, &owner);
 }
 
@@ -189,7 +256,7 @@ TEST_F(SearchModulesTest, AModuleKeyThatCannotBeWrittenLeavesTheSearch) {
     return step == platform::ProfileStep::kRename && ++renames == 2;
   });
   ui.answers = {platform::kAnswerYes};
-  EXPECT_EQ(RunModuleDialog(nullptr, TestModulePath("good"), subjectFile, 2), 1);
+  EXPECT_EQ(RunModuleDialog(nullptr, Installed("good"), subjectFile, 2), 1);
   platform::SetProfileFaultForTesting(nullptr);
   EXPECT_EQ(Lines(ui),
             (std::vector<std::string>{"[Test module] Accept the search?",
@@ -208,26 +275,26 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
     const char* title;     // of the search made; "" none
     const char* creating;  // the status line's "Creating search for" text; "" none
   };
-  const std::string missing = dir + "/missing.QMX";
+  const std::string missing = ProgramDir() + "/missing.QMX";
   const Case cases[] = {
-      {"good", TestModulePath("good"), "red cars", 1, {}, "Test-red cars", "Creating search for Test Module"},
+      {"good", Installed("good"), "red cars", 1, {}, "Test-red cars", "Creating search for Test Module"},
       {"no name",
-       TestModulePath("noname"),
+       Installed("noname"),
        "red cars",
        1,
        {"[Error] The GETSEARCHNAME failed."},
        "NoName-red cars",
        ""},
-      {"makes none", TestModulePath("emptyname"), "red cars", 0, {}, "", ""},
+      {"makes none", Installed("emptyname"), "red cars", 0, {}, "", ""},
       {"no ISGENERALSEARCH",
-       TestModulePath("partial"),
+       Installed("partial"),
        "red cars",
        0,
        {"[Error] The ISGENERALSEARCH failed."},
        "",
        ""},
       {"no DOGENERALSEARCH",
-       TestModulePath("unterminated"),
+       Installed("unterminated"),
        "red cars",
        0,
        {"[Error] The DOGENERALSEARCH failed."},
@@ -235,11 +302,11 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
        ""},
       {"no file", missing, "red cars", 0, {"[hInst is 2] " + missing}, "", ""},
       {"writes nothing",
-       TestModulePath("noname"),
+       Installed("noname"),
        "write nothing",
        0,
        {"[Error] The GETSEARCHNAME failed.",
-        "[Error] The search for " + TestModulePath("noname") + " could not be written to\n" + subjectFile},
+        "[Error] The search for " + Installed("noname") + " could not be written to\n" + subjectFile},
        "",
        ""},
   };
@@ -272,7 +339,7 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
   std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
   char keywords[kKeywordsBuffer] = "x";
   int16_t number = 0;
-  (void)RunGeneralSearch(TestModulePath("unterminated"), *subject, "Cars", keywords, true, &number);
+  (void)RunGeneralSearch(Installed("unterminated"), *subject, "Cars", keywords, true, &number);
   EXPECT_EQ(ui.statusMessages.front(), "Creating search for " + std::string(39, 'N'));
 }
 
@@ -321,6 +388,7 @@ TEST_F(SearchModulesTest, SelectASearchMakesSearchesInConsecutiveSections) {
 }
 
 TEST_F(SearchModulesTest, SelectASearchWithoutModulesDoesNothing) {
+  InstallModules({});
   std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
   ui.onDialog = [&](platform::DialogRequest& request) -> std::optional<int> {
     EXPECT_EQ(request.values["1000"], "");

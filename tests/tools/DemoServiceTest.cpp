@@ -320,6 +320,14 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
     int status;
   };
   const std::string hugeHeader = "GET / HTTP/1.0\r\nX-Filler: " + std::string(70 * 1024, 'x') + "\r\n\r\n";
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int k = 0; k < times; ++k) text += piece;
+    return text;
+  };
+  // A search text at its bounds (1024 bytes, 64 words) and just beyond them.
+  const std::string bytesAtBound = "banana" + std::string(1018, '+');
+  const std::string wordsAtBound = repeat("kiwi+", 63) + "banana";
   const std::string endless = "GET / HTTP/1.0\r\nX-Filler: " + std::string(200 * 1024, 'y');
   const BadCase cases[] = {
       {"not http", "GARBAGE\r\n\r\n", 400},
@@ -342,6 +350,9 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
       {"maxHits not a number", QueryRequest("searchText=apple&maxHits=lots"), 400},
       {"maxHits zero", QueryRequest("searchText=apple&maxHits=0"), 400},
       {"next zero", QueryRequest("searchText=apple&next=0"), 400},
+      {"search text over 1024 bytes", QueryRequest("searchText=" + bytesAtBound + "+"), 400},
+      {"search text over 64 words", QueryRequest("searchText=kiwi+" + wordsAtBound), 400},
+      {"a 60 KB search text", QueryRequest("searchText=" + repeat("the+", 15000)), 400},
       {"unknown method", "BREW /cgi-bin/WebQuery HTTP/1.0\r\n\r\n", 501},
       {"POST to a document", "POST /doc/00001.html HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 405},
   };
@@ -380,6 +391,14 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
   ASSERT_GE(leaving, 0);
   close(leaving);
 
+  EXPECT_NE(Query("searchText=kiwi+" + wordsAtBound).body.find("searchText must hold at most 64 words."),
+            std::string::npos);
+  for (const std::string& text : {bytesAtBound, wordsAtBound}) {
+    Response atBound = Query("searchText=" + text);
+    EXPECT_EQ(atBound.status, 200);
+    EXPECT_EQ(HitAddresses(atBound.body), std::vector<std::string>{Doc(Port(), 3)});
+  }
+
   // The server still answers normally; maxHits above the cap is taken as the cap.
   Response r = Query("searchText=apple&maxHits=99999&andOr=and");
   EXPECT_EQ(r.status, 200);
@@ -415,9 +434,9 @@ TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
   EXPECT_EQ(right, std::vector<int>(8, 10));
 }
 
-TEST_F(FruitService, TurnsAwayConnectionsBeyondItsLimit) {
-  // 64 connections held open half-sent fill the service. It takes connections in order,
-  // so the next one is counted after them and is told 503 at once.
+TEST_F(FruitService, SlowClientsLockNobodyOut) {
+  // 64 connections held open half-sent take 64 of the service's places; the next one is
+  // answered at once, and so is each held one that finishes its request.
   std::vector<int> held;
   for (int k = 0; k < 64; ++k) {
     int fd = Connect(Port());
@@ -425,22 +444,39 @@ TEST_F(FruitService, TurnsAwayConnectionsBeyondItsLimit) {
     SendAll(fd, "GET / HTTP/1.0\r\n");
     held.push_back(fd);
   }
-  int extra = Connect(Port());
-  ASSERT_GE(extra, 0);
-  Response refused = Parse(ReadAll(extra));
-  close(extra);
-  EXPECT_EQ(refused.status, 503) << refused.head;
-  // A held one finishing its request is still answered.
+  Response r = Query("searchText=banana");
+  EXPECT_EQ(r.status, 200) << r.head;
+  EXPECT_EQ(HitAddresses(r.body), std::vector<std::string>{Doc(Port(), 3)});
   SendAll(held.back(), "\r\n");
   EXPECT_EQ(Parse(ReadAll(held.back())).status, 200);
   for (int fd : held) close(fd);
-  // Once they are gone the service answers new connections again.
-  Response r;
-  for (int attempt = 0; attempt < 100 && r.status != 200; ++attempt) {
-    r = Query("searchText=banana");
-    if (r.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// With every place taken by slow clients, a new connection is served in the place of the
+// oldest of them, which is told 503 and closed; the others are still answered.
+TEST(DemoServiceLimits, TheOldestSlowConnectionMakesRoom) {
+  DemoService service(WriteCorpus("room", kFruitCorpus), {"--max-connections", "8"});
+  ASSERT_TRUE(service.Running()) << service.Error();
+  std::vector<int> held;
+  for (int k = 0; k < 8; ++k) {
+    int fd = Connect(service.Port());
+    ASSERT_GE(fd, 0);
+    SendAll(fd, "GET /doc/00003.html HTTP/1.0\r\n");
+    held.push_back(fd);
   }
-  EXPECT_EQ(HitAddresses(r.body), std::vector<std::string>{Doc(Port(), 3)});
+  Response answer = Parse(Exchange(service.Port(), QueryRequest("searchText=banana")));
+  EXPECT_EQ(answer.status, 200) << answer.head;
+  EXPECT_EQ(HitAddresses(answer.body), std::vector<std::string>{Doc(service.Port(), 3)});
+
+  Response dropped = Parse(ReadAll(held[0]));
+  EXPECT_EQ(dropped.status, 503) << dropped.head;
+  EXPECT_NE(dropped.body.find("Too many connections at once"), std::string::npos) << dropped.body;
+  for (size_t k = 1; k < held.size(); ++k) {
+    SCOPED_TRACE(k);
+    SendAll(held[k], "\r\n");
+    EXPECT_EQ(Parse(ReadAll(held[k])).status, 200);
+  }
+  for (int fd : held) close(fd);
 }
 
 // Clients that keep every connection busy by sending their requests a byte at a time,
@@ -531,6 +567,7 @@ TEST(DemoServiceProgram, OptionsAndStartFailures) {
       {{"--port", "70000"}, 2, "--port needs a number from 0 to 65535"},
       {{"--idle-timeout", "0"}, 2, "--idle-timeout"},
       {{"--request-timeout", "x"}, 2, "--request-timeout needs a number of seconds"},
+      {{"--max-connections", "0"}, 2, "--max-connections needs a number from 1 to 4096"},
       {{"--port", "0", "--corpus", "/nonexistent/corpus.txt"},
        1,
        "cannot open corpus /nonexistent/corpus.txt"},
@@ -615,7 +652,9 @@ TEST(DemoServiceProgram, PortFileIsNotWrittenThroughALink) {
 }
 
 // The bundled corpus answers every search of the bundled demo project with hits, and
-// its biggest queries are capped at 500 hits.
+// its biggest queries are capped at 500 hits. The demo's searches name their module by its
+// file name alone (trawl loads it from its program directory), never a folder such as the
+// shared temporary directory.
 TEST(BundledCorpus, AnswersEveryDemoSearch) {
   DemoService service;
   ASSERT_TRUE(service.Running()) << service.Error();
@@ -625,6 +664,13 @@ TEST(BundledCorpus, AnswersEveryDemoSearch) {
   for (const auto& entry : std::filesystem::directory_iterator(demoDir, ec)) {
     if (entry.path().extension() != ".TPK") continue;
     const std::string text = testsupport::ReadFile(entry.path().string());
+    static const std::regex kDll("\nDLL=([^\r\n]*)");
+    int modules = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kDll); it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ((*it)[1], "fulltext.QMX") << entry.path().filename().string();
+      ++modules;
+    }
+    EXPECT_EQ(modules, 3) << entry.path().filename().string();
     static const std::regex kPost("\nPOST=([^\r\n]*)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), kPost); it != std::sregex_iterator();
          ++it) {

@@ -384,7 +384,8 @@ TEST_F(TableTest, ReindexRepairsADamagedIndex) {
 
 // The files a pack or an index rebuild writes beside the table (NAME.DBF.pack<pid>,
 // NAME.CDX.new<pid>) and that its process, stopped, never renamed are removed by the next
-// open that has the table alone; those of a process that still runs are kept.
+// open that has the table alone; those of a process that still runs are kept. The same
+// when the table is named by a path and when by its bare name in the current directory.
 TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
   {
     std::unique_ptr<Table> t;
@@ -402,17 +403,26 @@ TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
       {".DBF.pack" + gone, true},    {".CDX.new" + gone, true},     {".DBF.pack" + running, false},
       {".CDX.new" + running, false}, {".DBF.packed" + gone, false}, {".CDX.newer", false},
   };
-  {
-    // Not alone: nothing is touched.
-    std::unique_ptr<Table> first, second;
-    ASSERT_OK(Table::Open(m_base, &first));
-    for (const Leftover& f : files) testsupport::WriteFile(m_base + f.name, "left behind");
-    ASSERT_OK(Table::Open(m_base, &second));
-    for (const Leftover& f : files) EXPECT_TRUE(testsupport::Exists(m_base + f.name)) << f.name;
+  const size_t slash = m_base.rfind('/');
+  const std::string dir = m_base.substr(0, slash), bare = m_base.substr(slash + 1);
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  for (const std::string& name : {m_base, bare}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(chdir(name == bare ? dir.c_str() : saved), 0);
+    {
+      // Not alone: nothing is touched.
+      std::unique_ptr<Table> first, second;
+      ASSERT_OK(Table::Open(name, &first));
+      for (const Leftover& f : files) testsupport::WriteFile(m_base + f.name, "left behind");
+      ASSERT_OK(Table::Open(name, &second));
+      for (const Leftover& f : files) EXPECT_TRUE(testsupport::Exists(m_base + f.name)) << f.name;
+    }
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::Open(name, &t));
+    for (const Leftover& f : files) EXPECT_EQ(testsupport::Exists(m_base + f.name), !f.removed) << f.name;
   }
-  std::unique_ptr<Table> t;
-  ASSERT_OK(Table::Open(m_base, &t));
-  for (const Leftover& f : files) EXPECT_EQ(testsupport::Exists(m_base + f.name), !f.removed) << f.name;
+  ASSERT_EQ(chdir(saved), 0);
 }
 
 // An append whose count could not be written leaves its record beyond the count; a reindex

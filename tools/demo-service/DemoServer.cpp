@@ -214,13 +214,12 @@ void DemoServer::Run(int stopFd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    bool busy;
+    bool admitted;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      busy = m_open.size() >= m_options.maxConnections;
-      if (!busy) m_open.insert(fd);
+      admitted = Admit(fd, accepted);
     }
-    if (!busy) {
+    if (admitted) {
       try {
         std::thread([this, fd, accepted] { ServeConnection(fd, accepted); }).detach();
         continue;
@@ -235,8 +234,37 @@ void DemoServer::Run(int stopFd) {
     close(fd);
   }
   std::unique_lock<std::mutex> lock(m_mutex);
-  for (int fd : m_open) shutdown(fd, SHUT_RDWR);
+  for (const auto& [fd, connection] : m_open) shutdown(fd, SHUT_RDWR);
   m_idle.wait(lock, [this] { return m_open.empty(); });
+}
+
+bool DemoServer::Admit(int fd, Clock::time_point accepted) {
+  size_t serving = 0;
+  auto slowest = m_open.end();
+  for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+    if (it->second.dropped) continue;
+    ++serving;
+    if (it->second.phase != Phase::kAnswering &&
+        (slowest == m_open.end() || it->second.accepted < slowest->second.accepted))
+      slowest = it;
+  }
+  if (serving >= m_options.maxConnections) {
+    // Dropped ones end at once, but are counted until they have: threads stay bounded.
+    if (slowest == m_open.end() || m_open.size() >= 2 * m_options.maxConnections) return false;
+    slowest->second.dropped = true;
+    // A reader sees its request end and answers 503; a sender's send fails.
+    shutdown(slowest->first, slowest->second.phase == Phase::kReading ? SHUT_RD : SHUT_RDWR);
+  }
+  m_open[fd] = Connection{accepted, Phase::kReading, false};
+  return true;
+}
+
+bool DemoServer::Enter(int fd, Phase phase) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Connection& connection = m_open.at(fd);
+  if (connection.dropped) return false;
+  connection.phase = phase;
+  return true;
 }
 
 void DemoServer::ServeConnection(int fd, Clock::time_point accepted) {
@@ -245,7 +273,11 @@ void DemoServer::ServeConnection(int fd, Clock::time_point accepted) {
   const int error =
       ReadRequest(fd, m_options.idleTimeoutMs,
                   accepted + std::chrono::milliseconds(m_options.requestTimeoutMs), &request, &message);
-  if (error >= 0) {
+  if (!Enter(fd, Phase::kAnswering)) {
+    const HttpResponse response = RequestHandler::Error(
+        503, "Too many connections at once: this one, the slowest, was closed to make room; try again.");
+    SendAll(fd, response.Serialize(Now()), 1000);
+  } else if (error >= 0) {
     HttpResponse response;
     if (error == 0) {
       const RequestHandler handler(m_corpus, m_index, "127.0.0.1:" + std::to_string(m_port));
@@ -253,7 +285,7 @@ void DemoServer::ServeConnection(int fd, Clock::time_point accepted) {
     } else {
       response = RequestHandler::Error(error, message);
     }
-    SendAll(fd, response.Serialize(Now()), m_options.idleTimeoutMs);
+    if (Enter(fd, Phase::kSending)) SendAll(fd, response.Serialize(Now()), m_options.idleTimeoutMs);
   }
   FinishGracefully(fd);
   // Forgotten before it is closed, so a new connection given the same number is never

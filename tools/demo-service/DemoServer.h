@@ -2,14 +2,18 @@
 // connection on a thread of its own with one response and closes it. A request that is
 // malformed, too large (head or body above 64 KB), idle too long or not complete in time
 // gets an error response; nothing a client sends can stop the server, and a client that
-// trickles its request holds its connection for a bounded time only.
+// trickles its request holds its connection for a bounded time only. When every place is
+// taken, a new connection is served in the place of the oldest one that is still sending
+// its request or being sent its answer (that one is told 503 and closed), so slow clients
+// cannot lock others out; only when every place is busy working out an answer is the new
+// one told 503.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "tools/demo-service/Corpus.h"
@@ -21,7 +25,7 @@ namespace demo {
 struct ServerOptions {
   int idleTimeoutMs = 30000;     // a connection that sends nothing this long is closed
   int requestTimeoutMs = 30000;  // the whole request must arrive this soon after the connect
-  size_t maxConnections = 64;    // beyond this many at once, new ones get 503
+  size_t maxConnections = 256;   // served at once; beyond, the oldest slow one makes room
 };
 
 class DemoServer {
@@ -43,8 +47,22 @@ class DemoServer {
   void Run(int stopFd);
 
  private:
+  // Where a connection's thread is; a connection is dropped only while it waits on its
+  // client.
+  enum class Phase { kReading, kAnswering, kSending };
+  struct Connection {
+    std::chrono::steady_clock::time_point accepted;
+    Phase phase = Phase::kReading;
+    bool dropped = false;  // made room for a newer one: its client is told 503
+  };
+
   // accepted: when the connection was taken, which the request's deadline counts from.
   void ServeConnection(int fd, std::chrono::steady_clock::time_point accepted);
+  // Records fd as served, dropping the oldest slow connection when every place is taken.
+  // False when there is no room (m_mutex held).
+  bool Admit(int fd, std::chrono::steady_clock::time_point accepted);
+  // Moves fd's connection on to phase; false when it was dropped meanwhile.
+  bool Enter(int fd, Phase phase);
   void Release(int fd);
 
   const Corpus& m_corpus;
@@ -53,8 +71,8 @@ class DemoServer {
   int m_listen = -1;
   uint16_t m_port = 0;
   std::mutex m_mutex;
-  std::condition_variable m_idle;  // signalled when a connection thread ends
-  std::set<int> m_open;            // sockets of the connections being served
+  std::condition_variable m_idle;    // signalled when a connection thread ends
+  std::map<int, Connection> m_open;  // by socket: the connections whose threads run
 };
 
 }  // namespace demo

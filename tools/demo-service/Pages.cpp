@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace demo {
 
@@ -22,23 +24,28 @@ bool IsWordByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
 }
 
-// The position of the first whole-word occurrence of one of words (lower case) in text,
-// or npos.
-size_t FindWord(const std::string& text, const std::vector<std::string>& words) {
+// How many of the query words text holds (each counted as often as the query names it),
+// and in first where the first of them begins (npos when it holds none). One pass over
+// text's words, so a long query costs no more per document than a short one.
+size_t WordsHeld(const std::string& text, const std::unordered_map<std::string, size_t>& wanted,
+                 size_t* first) {
+  std::unordered_set<std::string> seen;
+  size_t held = 0;
+  *first = std::string::npos;
+  std::string word;
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
     const size_t start = i;
-    while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == start) break;
-    for (const std::string& w : words) {
-      if (w.size() != i - start) continue;
-      bool same = true;
-      for (size_t k = 0; k < w.size() && same; ++k) same = Lower(text[start + k]) == w[k];
-      if (same) return start;
-    }
+    word.clear();
+    while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) word += Lower(text[i++]);
+    if (word.empty()) break;
+    const auto it = wanted.find(word);
+    if (it == wanted.end()) continue;
+    if (*first == std::string::npos) *first = start;
+    if (seen.insert(word).second) held += it->second;
   }
-  return std::string::npos;
+  return held;
 }
 
 // Moves pos back to the start of a UTF-8 sequence, so a cut never splits one.
@@ -127,18 +134,14 @@ std::string FormatHttpDate(int64_t seconds) {
 
 std::string Excerpt(const Document& document, const std::vector<std::string>& words, size_t limit) {
   // The paragraph that holds the most of the words, the first of them on a tie.
+  std::unordered_map<std::string, size_t> wanted;
+  for (const std::string& w : words) ++wanted[w];
   const std::string* paragraph = nullptr;
   size_t at = std::string::npos;
   size_t most = 0;
   for (const std::string& p : document.paragraphs) {
-    size_t held = 0, first = std::string::npos;
-    for (const std::string& w : words) {
-      const size_t found = FindWord(p, {w});
-      if (found != std::string::npos) {
-        ++held;
-        first = std::min(first, found);
-      }
-    }
+    size_t first = std::string::npos;
+    const size_t held = WordsHeld(p, wanted, &first);
     if (held > most) {
       most = held;
       paragraph = &p;

@@ -158,6 +158,11 @@ HttpResponse RequestHandler::Query(const std::string& host,
   ResultQuery query;
   const std::string* text = FormValue(fields, "searchText");
   query.searchText = text ? *text : std::string();
+  if (query.searchText.size() > kMaxSearchTextBytes)
+    return Error(400, "searchText must be at most " + std::to_string(kMaxSearchTextBytes) + " bytes long.");
+  const std::vector<std::string> words = SplitWords(query.searchText);
+  if (words.size() > kMaxSearchWords)
+    return Error(400, "searchText must hold at most " + std::to_string(kMaxSearchWords) + " words.");
   if (!ReadNumber(FormValue(fields, "maxHits"), kDefaultMaxHits, &query.maxHits) || query.maxHits == 0)
     return Error(400, "maxHits must be a whole number from 1 to " + std::to_string(kMaxHitsCap) + ".");
   query.maxHits = std::min(query.maxHits, kMaxHitsCap);
@@ -166,7 +171,6 @@ HttpResponse RequestHandler::Query(const std::string& host,
   const std::string* andOr = FormValue(fields, "andOr");
   query.allWords = andOr != nullptr && andOr->size() == 3 && (((*andOr)[0] | 0x20) == 'a') &&
                    (((*andOr)[1] | 0x20) == 'n') && (((*andOr)[2] | 0x20) == 'd');
-  const std::vector<std::string> words = SplitWords(query.searchText);
   const std::vector<Hit> hits = m_index.Search(words, query.allWords);
   return Html(ResultPage(host, query, hits, words, m_corpus.Documents().size()), false);
 }

@@ -31,6 +31,10 @@ class RequestHandler {
  public:
   static constexpr size_t kDefaultMaxHits = 25;
   static constexpr size_t kMaxHitsCap = 500;
+  // Bounds on one query's search text, as decoded: longer or wordier texts get 400, so no
+  // request can make the service spend long on it. Twice what a search module sends.
+  static constexpr size_t kMaxSearchTextBytes = 1024;
+  static constexpr size_t kMaxSearchWords = 64;
 
   // defaultHost ("127.0.0.1:PORT") names the service in links when a request brings no
   // usable Host header. corpus and index must outlive the handler.

@@ -30,8 +30,9 @@ constexpr const char kHelp[] =
     "\n"
     "A local search service for trying trawl without the internet. It listens on\n"
     "127.0.0.1 only and answers:\n"
-    "  POST or GET /cgi-bin/WebQuery   form fields searchText (words, '+' for blanks),\n"
-    "                                  maxHits (default 25, at most 500), andOr=and\n"
+    "  POST or GET /cgi-bin/WebQuery   form fields searchText (words, '+' for blanks;\n"
+    "                                  at most 1024 bytes and 64 words), maxHits\n"
+    "                                  (default 25, at most 500), andOr=and\n"
     "                                  (every word required; otherwise any word)\n"
     "  GET /, /WebCrawler/WebQuery.html  a search form\n"
     "  GET or HEAD /doc/NNNNN.html     a document, with its Last-Modified date\n"
@@ -45,6 +46,10 @@ constexpr const char kHelp[] =
     "  --request-timeout S\n"
     "                     answer 408 to a connection whose whole request has not\n"
     "                     arrived S seconds after it was made (default 30)\n"
+    "  --max-connections N\n"
+    "                     serve at most N connections at once (default 256); beyond,\n"
+    "                     the oldest one still sending its request or being sent its\n"
+    "                     answer is told 503 and closed to make room\n"
     "  --help             show this text\n";
 
 int g_stopPipe[2] = {-1, -1};
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
   unsigned long port = kDefaultPort;
   unsigned long idleSeconds = 30;
   unsigned long requestSeconds = 30;
+  unsigned long maxConnections = demo::ServerOptions().maxConnections;
   std::string corpusPath = TRAWL_DEMO_CORPUS;
   std::string portFile;
   for (int i = 1; i < argc; ++i) {
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg != "--port" && arg != "--corpus" && arg != "--port-file" && arg != "--idle-timeout" &&
-        arg != "--request-timeout")
+        arg != "--request-timeout" && arg != "--max-connections")
       return Usage("unknown option '" + std::string(argv[i]) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) return Usage(std::string(arg) + " needs a value");
@@ -131,6 +137,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--request-timeout") {
       if (!ReadWholeNumber(value, 86400, &requestSeconds) || requestSeconds == 0)
         return Usage("--request-timeout needs a number of seconds from 1 to 86400");
+    } else if (arg == "--max-connections") {
+      if (!ReadWholeNumber(value, 4096, &maxConnections) || maxConnections == 0)
+        return Usage("--max-connections needs a number from 1 to 4096");
     } else if (value.empty()) {
       return Usage(std::string(arg) + " needs a file name");
     } else if (arg == "--corpus") {
@@ -162,6 +171,7 @@ int main(int argc, char** argv) {
   demo::ServerOptions options;
   options.idleTimeoutMs = static_cast<int>(idleSeconds * 1000);
   options.requestTimeoutMs = static_cast<int>(requestSeconds * 1000);
+  options.maxConnections = maxConnections;
   demo::DemoServer server(corpus, index, options);
   demo::Status listening = server.Listen(static_cast<uint16_t>(port));
   if (!listening.ok()) {
