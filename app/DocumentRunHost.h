@@ -14,6 +14,7 @@ class DocumentRunHost : public RunHost {
   std::string DataDir() const override;
   std::string ProjectTitle() const override;
   results::ResultsTable* Results() override;
+  RunContext& Run() override;
   // The number text of every selected Results line.
   std::unordered_set<std::string> SelectedResultNumbers() const override;
   bool Unattended() const override;

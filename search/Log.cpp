@@ -30,7 +30,10 @@ std::string FormatLogLine(const std::string& message, int kind, long long when) 
 
 int WriteLog(LogTarget& log, const std::string& message, int kind) {
   int64_t now = platform::Now();
-  if (kind == kLogError) g_errorOccurred = true;
+  if (kind == kLogError) {
+    g_errorOccurred = true;
+    ++log.errorsRaised;
+  }
   const bool on = kind == kLogError ? log.errorLogging : log.detailLogging;
   if (!on) return 0;
   if (log.path.empty()) return -1;
