@@ -37,7 +37,7 @@ bool DocumentRunHost::Closing() const { return TheApp().m_bClosing; }
 bool DocumentRunHost::RunAllSubjects() {
   if (m_doc.m_nRunState != kRunIdle) return false;
   ::RunAllSubjects(m_doc);
-  return true;
+  return m_doc.m_run.summary.ended;
 }
 
 void DocumentRunHost::RequestClose() {

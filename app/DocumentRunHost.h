@@ -21,6 +21,7 @@ class DocumentRunHost : public RunHost {
   bool ExitWhenDone() const override;
   bool IsLoadingResults() const override;
   bool Closing() const override;
+  // All Subjects; true when the run came to its end (its summary says so).
   bool RunAllSubjects() override;
   // Posts Exit to the main window (nothing in batch mode, which ends by itself).
   void RequestClose() override;

@@ -47,7 +47,8 @@ void Notify(RunHost& host, bool afterSearch) {
     if (platform::ShowMessage(text, "Notification", platform::Buttons::kYesNo) != platform::kAnswerYes)
       return;
     const std::string line = platform::ProfileSnapshot(projectPath).Get(platform::settings::kNotifyRun);
-    (void)LaunchRunLine(ExpandRunLine(line, "W", RunLineProjectOf(host)), false);
+    LaunchLoggedRunLine(ExpandRunLine(line, "W", RunLineProjectOf(host)), "program that shows the file",
+                        host.Run().log);
   } else {
     platform::ShowMessage(afterSearch ? done : "No Report Output File Selected", "Notification");
   }
@@ -64,7 +65,7 @@ void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
     const bool written = WriteSectionReport(host, selectedOnly);
     if (afterSearch && (!written || results::EngineErrorsReported() != engineErrorsBefore))
       host.Run().summary.outputFailed = true;
-    RunPostRun(section, RunLineProjectOf(host));
+    RunPostRun(section, RunLineProjectOf(host), host.Run().log);
     if (!host.Unattended()) Notify(host, afterSearch);
   }
   host.OfferErrorLog();

@@ -246,6 +246,12 @@ TEST_F(SearchRunTest, TheSummaryCountsWhatTheRunDid) {
   EXPECT_TRUE(summary.Failed());
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage],
             "Search Completed - 1 of 2 searches failed, 1 of 2 monitored checks failed");
+  // Each ERROR line was shown as it came, though Error Logging is off.
+  const std::string notConnected = "ERROR  111 Error connecting socket.  Host 127.0.0.1";
+  EXPECT_EQ(ui.errorLines,
+            (std::vector<std::string>{notConnected, notConnected,
+                                      "ERROR  Watching: Could not connect to host: 127.0.0.1  Port: " +
+                                          refused.substr(refused.find(':') + 1)}));
 }
 
 // A disk that fails under the results table (a full one) fails the search whose links it
@@ -264,6 +270,7 @@ TEST_F(SearchRunTest, AFailingDiskFailsTheSearchAndTheRun) {
   EXPECT_TRUE(summary.Failed());
   // The report could not take the results either (its index is written by the engine).
   EXPECT_TRUE(summary.outputFailed);
+  EXPECT_TRUE(ui.errorLines.empty());
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed - 1 of 1 searches failed");
 }
 

@@ -189,10 +189,25 @@ TEST_F(CompletionTest, UnattendedStartRunsThePreRunProgramThenAllSubjects) {
   EXPECT_EQ(testsupport::RecordedArguments(dial).value_or(Args{"(not started)"}),
             (Args{"My Dialup", "RESULTS"}));
   EXPECT_EQ(host.events, Args{"run all subjects"});
-  // A pre-run program that cannot start is passed over silently.
+  // A pre-run program that cannot start shows no box: it is one ERROR line.
   Set("U", "PreRun", "LINKUP.EXE \"My Dialup\"");
   EXPECT_TRUE(StartUnattendedRun(host));
   EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(
+      ui.errorLines,
+      Args{"ERROR  The pre-run program could not be started: File not found - LINKUP.EXE \"My Dialup\""});
+}
+
+// Without its results table nothing found could be kept: the run is not started.
+TEST_F(CompletionTest, UnattendedStartWithoutAResultsTableSaysSoAndRunsNothing) {
+  const std::string dial = testsupport::MakeRecorder(dir, "dial");
+  Set("U", "PreRunOn", "1");
+  Set("U", "PreRun", dial);
+  host.table = nullptr;
+  EXPECT_FALSE(StartUnattendedRun(host));
+  EXPECT_EQ(ui.MessageLines(), Args{"[Note] The results table could not be opened, so no search was run."});
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_FALSE(testsupport::RecordedArguments(dial, 1).has_value());
 }
 
 }  // namespace
