@@ -14,7 +14,6 @@
 #include "platform/SettingsFile.h"
 #include "resources/StringTable.h"
 #include "results/ResultsTable.h"
-#include "search/Log.h"
 #include "unattended/UnattendedRun.h"
 
 bool g_bWalkThrough = false;
@@ -86,10 +85,15 @@ void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
   }
   FirstRunCheck(doc, m_bUnattended);
   if (m_bUnattended) {
-    const bool open = doc.m_bProjectOpen != 0;
+    const bool open = doc.m_bProjectOpen != 0 && doc.m_pResults && doc.m_pResults->Data();
     DocumentRunHost host(doc);
     const bool ran = StartUnattendedRun(host);
-    m_unattendedRun = !open ? Unattended::kNoProject : ran ? Unattended::kRun : Unattended::kNotRun;
+    if (!open)
+      m_unattendedRun = Unattended::kNoProject;
+    else if (!ran)
+      m_unattendedRun = Unattended::kNotRun;
+    else
+      m_unattendedRun = doc.m_run.summary.Failed() ? Unattended::kFailed : Unattended::kRun;
   }
 }
 
@@ -100,9 +104,10 @@ int CIsApp::ExitStatus() const {
     case Unattended::kNoProject:
       return 2;
     case Unattended::kNotRun:
+    case Unattended::kFailed:
       return 1;
     case Unattended::kRun:
-      return ErrorOccurred() ? 1 : 0;
+      return 0;
   }
   return 0;
 }

@@ -27,13 +27,14 @@ class CIsApp {
   void StartUp(CIsDoc& doc, const std::vector<std::string>& args);
 
   // What the process tells whoever started it: 0 without /U, or when the unattended run
-  // completed; 1 when it completed but a search or a check failed (an ERROR line, logged
-  // or not) or it never began its search (the window closed first); 2 when /U had no
-  // project open.
+  // completed; 1 when a search, a monitored check, the results table or the output file
+  // failed in it (its summary says so), or it never came to its end (the window closed
+  // first, no page could be fetched); 2 when /U had no project open or its results table
+  // could not be opened. A program of a run line that could not be started changes nothing.
   int ExitStatus() const;
 
  private:
-  enum class Unattended { kNotAsked, kNoProject, kNotRun, kRun };
+  enum class Unattended { kNotAsked, kNoProject, kNotRun, kFailed, kRun };
   Unattended m_unattendedRun = Unattended::kNotAsked;
 };
 

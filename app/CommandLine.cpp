@@ -91,10 +91,12 @@ std::string CommandLineUsage() {
          "            as Edit > Unattended Preferences says\n"
          "  /E        close the program when the unattended run is done\n"
          "  --batch   nobody at the screen: message boxes go to standard error as\n"
-         "            [CAPTION] TEXT, dialogs close by themselves, no window is shown\n"
+         "            [CAPTION] TEXT and a run's ERROR lines as ERROR  TEXT, dialogs\n"
+         "            close by themselves, no window is shown\n"
          "  --help    show this text\n"
          "  --version show the version\n"
-         "Exit status with /U: 0 the run completed; 1 it completed but a search or a\n"
-         "check failed (an ERROR line, logged or not), or it never began; 2 the project\n"
-         "could not be opened or none was named.\n";
+         "Exit status with /U: 0 the run completed; 1 a search, a monitored check, the\n"
+         "results table or an output file failed (an ERROR line, logged or not), or the\n"
+         "run never came to its end; 2 the project or its results table could not be\n"
+         "opened, or none was named.\n";
 }

@@ -17,6 +17,8 @@ std::string DocumentRunHost::ProjectTitle() const { return m_doc.GetDisplayTitle
 
 results::ResultsTable* DocumentRunHost::Results() { return m_doc.m_pResults.get(); }
 
+RunContext& DocumentRunHost::Run() { return m_doc.m_run; }
+
 std::unordered_set<std::string> DocumentRunHost::SelectedResultNumbers() const {
   std::unordered_set<std::string> numbers;
   const Pane& pane = m_doc.ResultsPane();
@@ -35,7 +37,7 @@ bool DocumentRunHost::Closing() const { return TheApp().m_bClosing; }
 bool DocumentRunHost::RunAllSubjects() {
   if (m_doc.m_nRunState != kRunIdle) return false;
   ::RunAllSubjects(m_doc);
-  return true;
+  return m_doc.m_run.summary.ended;
 }
 
 void DocumentRunHost::RequestClose() {

@@ -14,12 +14,14 @@ class DocumentRunHost : public RunHost {
   std::string DataDir() const override;
   std::string ProjectTitle() const override;
   results::ResultsTable* Results() override;
+  RunContext& Run() override;
   // The number text of every selected Results line.
   std::unordered_set<std::string> SelectedResultNumbers() const override;
   bool Unattended() const override;
   bool ExitWhenDone() const override;
   bool IsLoadingResults() const override;
   bool Closing() const override;
+  // All Subjects; true when the run came to its end (its summary says so).
   bool RunAllSubjects() override;
   // Posts Exit to the main window (nothing in batch mode, which ends by itself).
   void RequestClose() override;

@@ -13,5 +13,5 @@ std::optional<std::string> LogFilePath(const CIsDoc& doc);
 
 // When an ERROR line was written to the project's log since the last offer, and the log
 // exists: asks "Error(s) written to\n%s\nView?" and on Yes opens the log with the desktop's
-// opener. Returns whether it asked.
+// opener. Never in batch mode, where nobody could answer. Returns whether it asked.
 bool OfferErrorLog(CIsDoc& doc);

@@ -16,6 +16,7 @@
 #include "platform/StatusBar.h"
 #include "project/CSearch.h"
 #include "project/CSubject.h"
+#include "results/ResultsTable.h"
 #include "results/StatusReset.h"
 #include "search/HttpClient.h"
 #include "search/MonitorScan.h"
@@ -48,16 +49,31 @@ void ResetToOld(CIsDoc& doc, const std::string* subject, char from) {
 
 void ScanMonitored(CIsDoc& doc, const CSubject& subject) { (void)MonitorScan(doc.m_run, subject.m_szTitle); }
 
+// The results-table failures reported before the run began (runs never nest).
+long g_engineErrorsAtBegin = 0;
+
+// A run command's summary starts afresh, also when the run cannot start (it never ends).
+void NewSummary(CIsDoc& doc) {
+  doc.m_run.summary = RunSummary();
+  g_engineErrorsAtBegin = results::EngineErrorsReported();
+}
+
 // What every run command ends with: the socket layer stopped, the run state back to idle,
-// the completion step, the panes reloaded.
+// the panes reloaded, then the completion step (so its question stands over the results
+// found), and the summary's failures in the status bar.
 void EndRun(CIsDoc& doc) {
+  RunSummary& summary = doc.m_run.summary;
+  summary.stopped = Stopping(doc);
   doc.WriteChanges();
   StopSockets();
   FinishRun(doc);
+  summary.engineErrors = results::EngineErrorsReported() - g_engineErrorsAtBegin;
+  summary.ended = true;
+  if (!doc.m_bExitWhenDone) doc.RefreshResults();
   DocumentRunHost host(doc);
   CompleteRun(host, false, true);
-  if (!doc.m_bExitWhenDone) doc.RefreshResults();
-  SetStatusText("Search Completed");
+  const std::string failures = FailuresText(summary);
+  SetStatusText(failures.empty() ? "Search Completed" : "Search Completed - " + failures);
 }
 
 // In Selected Searches: a search whose title's first matching Searches line is selected.
@@ -111,6 +127,7 @@ void StopSearch(CIsDoc& doc) {
 }
 
 void RunSelectedSubject(CIsDoc& doc) {
+  NewSummary(doc);
   CSubject* subject = SelectedSubject(doc);
   if (!subject || !CanFetch()) return;
   BeginRun(doc);
@@ -124,6 +141,7 @@ void RunSelectedSubject(CIsDoc& doc) {
 }
 
 void RunSelectedSearches(CIsDoc& doc) {
+  NewSummary(doc);
   CSubject* subject = SelectedSubject(doc);
   if (!subject || !CanFetch()) return;
   if (!Stopping(doc)) {
@@ -143,6 +161,7 @@ void RunSelectedSearches(CIsDoc& doc) {
 }
 
 void RunAllSubjects(CIsDoc& doc) {
+  NewSummary(doc);
   if (!CanFetch()) return;
   if (!Stopping(doc)) {
     BeginRun(doc);
@@ -163,6 +182,7 @@ void RunAllSubjects(CIsDoc& doc) {
 }
 
 void RunAllMonitored(CIsDoc& doc) {
+  NewSummary(doc);
   if (!CanFetch()) return;
   if (!Stopping(doc)) {
     BeginRun(doc);

@@ -1,8 +1,10 @@
 // The Search menu: the four run commands and Stop Search, and the Launch of a search's kept
 // page. A run walks the chosen subjects' searches (search/SearchRun.h) over the document's
 // run context, then checks the monitored results of the subjects it covered, and ends with
-// the completion step. It runs on the window's thread and lets window messages run as it
-// goes, so the window stays usable and Stop works.
+// the completion step. What it did is counted in the run context's summary
+// (search/RunSummary.h), which the completion step reads and whose failures the status bar
+// shows last ("Search Completed - 3 of 12 searches failed"). It runs on the window's thread
+// and lets window messages run as it goes, so the window stays usable and Stop works.
 #pragma once
 
 class CIsDoc;

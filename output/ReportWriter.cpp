@@ -47,6 +47,8 @@ class ReportFile {
     if (::close(m_fd) != 0) Fail(errno);
     m_fd = -1;
   }
+  // A write (or the close) failed.
+  bool Failed() const { return m_failed; }
 
  private:
   void Flush() {
@@ -285,10 +287,10 @@ std::string EscapeReportAddress(std::string_view address) {
   return out;
 }
 
-void WriteReport(const ReportRequest& request) {
+bool WriteReport(const ReportRequest& request) {
   const bool html = IsHtmlOutput(request.outputKind);
   const bool addressList = !html && (request.outputKind & kOutputUrlList) != 0;
-  if (request.outputPath.empty() || (!html && !addressList)) return;
+  if (request.outputPath.empty() || (!html && !addressList)) return true;
 
   results::FilterSettings filter;
   results::LoadFilterSettings(request.projectPath, request.section, filter);
@@ -296,7 +298,7 @@ void WriteReport(const ReportRequest& request) {
   LoadReportGrouping(request.projectPath, request.section, grouping);
 
   ReportFile file(request.outputPath);
-  if (!file.Open()) return;
+  if (!file.Open()) return false;
   if (html) {
     file.Put("<HTML>\n<HEAD>\n<TITLE>");
     file.Put(request.title);
@@ -313,4 +315,5 @@ void WriteReport(const ReportRequest& request) {
     file.Put("</BODY>\n</HTML>\n");
   }
   file.Close();
+  return !file.Failed();
 }

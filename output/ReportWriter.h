@@ -39,10 +39,11 @@ struct ReportRequest {
 // nothing shown) when the kind is 0 or the path is empty. A file that cannot be created
 // shows its path and the cause with the caption "Couldn't open for WRITE" and writes
 // nothing; a write that fails later shows "Couldn't write" with the path and the cause.
+// False after either failure; true otherwise (also when there was nothing to write).
 // Reads the table, never changes it; its record pointer and selected tag are where they
 // were afterwards. An index the engine cannot build is reported by the engine; the page
 // then has its header and footer and no result lines.
-void WriteReport(const ReportRequest& request);
+bool WriteReport(const ReportRequest& request);
 
 // A title as a result line shows it: '<', '>' and '"' as &lt; &gt; &quot;, all else
 // byte for byte (entities already in it are kept as they are).

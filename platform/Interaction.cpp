@@ -65,9 +65,9 @@ bool DispatchPendingMessagesIfDue() {
   return true;
 }
 
-std::string BatchMessageLine(const MessageRequest& request) {
-  std::string line = "[" + request.caption + "] ";
-  const std::string& text = request.text;
+std::string BatchLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size() + 1);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF is one break
     if (text[i] == '\n') {
@@ -80,10 +80,21 @@ std::string BatchMessageLine(const MessageRequest& request) {
   return line;
 }
 
-Answer BatchInteraction::ShowMessage(const MessageRequest& request) {
-  std::string line = BatchMessageLine(request);
+std::string BatchMessageLine(const MessageRequest& request) {
+  return BatchLine("[" + request.caption + "] " + request.text);
+}
+
+namespace {
+
+void WriteToStandardError(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+}  // namespace
+
+Answer BatchInteraction::ShowMessage(const MessageRequest& request) {
+  WriteToStandardError(BatchMessageLine(request));
   if (request.unattendedAnswer != 0) return static_cast<Answer>(request.unattendedAnswer);
   return AsksYesNo(request.buttons) ? kAnswerNo : kAnswerOk;
 }
@@ -101,5 +112,7 @@ void BatchInteraction::SetWaitCursor(bool) {}
 void BatchInteraction::DispatchMessages() {}
 
 bool BatchInteraction::IsBatch() const { return true; }
+
+void BatchInteraction::ShowErrorLine(const std::string& line) { WriteToStandardError(BatchLine(line)); }
 
 }  // namespace platform

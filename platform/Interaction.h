@@ -129,6 +129,10 @@ class Interaction {
   }
   // How far a long run has come: done of total steps; total 0 ends the display.
   virtual void SetProgress(long /*done*/, long /*total*/) {}
+  // An ERROR line of a run, in the log's own form from "ERROR" on (no date and time),
+  // whether or not Error Logging writes it to the log. Nobody at the screen reads it on
+  // standard error; a window has the log and the offer to view it instead.
+  virtual void ShowErrorLine(const std::string& /*line*/) {}
   // The directory file dialogs start in when a request names none (the open project's
   // data directory); "" for the process's current directory.
   void SetFileDialogDirectory(const std::string& directory) { m_fileDialogDirectory = directory; }
@@ -162,7 +166,8 @@ bool DispatchIsDue();
 // The batch interaction: writes every message box to standard error as one line
 // "[CAPTION] TEXT" (a newline inside the text written as the two characters \n) and
 // answers the request's unattended answer when it names one, else kAnswerOk, or kAnswerNo
-// when the box asks Yes or No; every dialog ends as if
+// when the box asks Yes or No; writes every ERROR line there too, one line each, as it
+// comes ("ERROR  TEXT", never in brackets); every dialog ends as if
 // closed (kAnswerCancel, values unchanged); file dialogs are cancelled; the status bar,
 // the cursor and dispatch do nothing.
 class BatchInteraction : public Interaction {
@@ -175,9 +180,13 @@ class BatchInteraction : public Interaction {
   void SetWaitCursor(bool on) override;
   void DispatchMessages() override;
   bool IsBatch() const override;
+  void ShowErrorLine(const std::string& line) override;
 };
 
 // The one-line form of a message box that batch mode writes: "[CAPTION] TEXT\n".
 std::string BatchMessageLine(const MessageRequest& request);
+// The one-line form of text that batch mode writes: a line break inside it (LF or CR LF)
+// as the two characters \n, then a newline.
+std::string BatchLine(const std::string& text);
 
 }  // namespace platform

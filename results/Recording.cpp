@@ -31,6 +31,21 @@ void AssignAll(const ResultRecord& record, ResultsTable& table) {
   (void)table.FieldOf(kCrc).AssignInt(static_cast<long>(static_cast<uint32_t>(record.Crc())));
 }
 
+// Appends record, or refreshes TAGGED of the known record; true when it was appended.
+bool AppendOrRefresh(const ResultRecord& record, ResultsTable& table) {
+  xbase::Table* data = table.Data();
+  if (!data) return false;
+  if (FindResult(record, table) != 0) {
+    // FindResult left the table on the known record.
+    (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
+    return false;
+  }
+  // The append starts from a blank record.
+  if (!data->AppendStart().ok()) return false;
+  AssignAll(record, table);
+  return data->Append().ok();
+}
+
 }  // namespace
 
 uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
@@ -58,17 +73,7 @@ uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
 }
 
 int RecordResult(const ResultRecord& record, ResultsTable& table) {
-  xbase::Table* data = table.Data();
-  if (!data) return 0;
-  if (FindResult(record, table) != 0) {
-    // FindResult left the table on the known record.
-    (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
-    return 0;
-  }
-  // The append starts from a blank record.
-  if (!data->AppendStart().ok()) return 0;
-  AssignAll(record, table);
-  (void)data->Append();
+  (void)AppendOrRefresh(record, table);
   return 0;
 }
 
@@ -78,14 +83,14 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text);
 }
 
-void RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
+bool RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
                      bool rejected) {
   ResultRecord record;
   record.m_pSearch = &search;
   record.SetLinkTitle(TrimBlanks(title));
   record.SetUrl(TrimBlanks(url));
   if (rejected) record.SetStatus('R');
-  RecordResult(record, table);
+  return AppendOrRefresh(record, table) && !rejected;
 }
 
 int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {

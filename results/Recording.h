@@ -20,8 +20,8 @@ namespace results {
 std::string TrimBlanks(std::string_view text);
 
 // Records a link found by search in table: title and address trimmed (TrimBlanks), status
-// 'R' when rejected.
-void RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
+// 'R' when rejected. True when it was appended as a New result.
+bool RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
                      bool rejected);
 
 // Appends record, or refreshes TAGGED of the known record. Returns 0.

@@ -19,6 +19,7 @@ namespace {
 // While set, engine failures are not shown: the table object shows one message of its
 // own for a failure it recovers from.
 bool g_quietEngine = false;
+long g_engineErrors = 0;
 
 class QuietEngine {
  public:
@@ -44,9 +45,12 @@ void ShowIndexRebuilt(const xbase::Table& table) {
 void InitEngine() {
   xbase::SetErrorReporter([](const xbase::Status& status) {
     if (g_quietEngine) return;
+    ++g_engineErrors;
     ShowNoOwner(status.message(), "xBase Error " + std::to_string(status.code()));
   });
 }
+
+long EngineErrorsReported() { return g_engineErrors; }
 
 std::string ResultsTablePath(const std::string& dataDir, const std::string& projectPath) {
   std::string name = platform::FileNamePart(projectPath);

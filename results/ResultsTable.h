@@ -18,6 +18,9 @@ namespace results {
 // Installs the engine's own error box (every engine failure is shown once, caption
 // "xBase Error"). Called once at program start, before any project opens.
 void InitEngine();
+// The engine failures shown since the program started (not those the table object
+// recovers from quietly): a step during which the count grows had its results table fail.
+long EngineErrorsReported();
 
 // DATADIR/SHORT: SHORT is the project file's name after its last '/' and before its last
 // '.', with every blank removed, cut to 8 characters.

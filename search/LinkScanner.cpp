@@ -512,7 +512,8 @@ constexpr size_t kReadBlock = 1 << 20;
 
 void RecordInTable(RunContext& run, CSearch& search, const std::string& title, const std::string& url,
                    bool rejected) {
-  if (run.results) results::RecordFoundLink(*run.results, search, title, url, rejected);
+  if (run.results && results::RecordFoundLink(*run.results, search, title, url, rejected))
+    ++run.summary.newResults;
 }
 
 // The most links one page may give ([Network] MaxPageLinks), read once per page.

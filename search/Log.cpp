@@ -9,12 +9,6 @@
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 
-namespace {
-
-bool g_errorOccurred = false;
-
-}  // namespace
-
 std::optional<std::string> LogFilePath(const std::string& dataDir, const std::string& projectPath) {
   if (projectPath.empty()) return std::nullopt;
   std::string name = platform::FileNamePart(projectPath);
@@ -30,7 +24,10 @@ std::string FormatLogLine(const std::string& message, int kind, long long when) 
 
 int WriteLog(LogTarget& log, const std::string& message, int kind) {
   int64_t now = platform::Now();
-  if (kind == kLogError) g_errorOccurred = true;
+  if (kind == kLogError) {
+    ++log.errorsRaised;
+    platform::CurrentInteraction().ShowErrorLine("ERROR  " + message);
+  }
   const bool on = kind == kLogError ? log.errorLogging : log.detailLogging;
   if (!on) return 0;
   if (log.path.empty()) return -1;
@@ -54,5 +51,3 @@ int WriteLog(LogTarget& log, const std::string& message, int kind) {
   ::close(fd);
   return 0;
 }
-
-bool ErrorOccurred() { return g_errorOccurred; }

@@ -17,10 +17,14 @@ struct LogTarget {
   bool errorLogging = false;   // File > Error Logging
   bool detailLogging = false;  // File > Detail Logging
   int errorsWritten = 0;       // ERROR lines written since the last offer to view the log
+  long errorsRaised = 0;       // ERROR lines asked for, written or not (a step that raised
+                               // one failed)
 };
 
 // Appends one line of the kind when its switch is on (an ERROR line counts in
-// errorsWritten). Returns 0 (also when the switch is off and nothing is written), or -1
+// errorsWritten). Every ERROR line asked for counts in errorsRaised and is shown to the
+// interaction as "ERROR  message" (batch mode writes it to standard error), whether or not
+// the switch is on. Returns 0 (also when the switch is off and nothing is written), or -1
 // when there is no log path. A log that cannot be opened or created, or that is not a
 // regular file, shows "Error Opening Log" with the log's path as the caption.
 int WriteLog(LogTarget& log, const std::string& message, int kind);
@@ -31,7 +35,3 @@ std::optional<std::string> LogFilePath(const std::string& dataDir, const std::st
 
 // The line WriteLog writes for a message at the time `when` (seconds since 1970).
 std::string FormatLogLine(const std::string& message, int kind, long long when);
-
-// Set by the first ERROR line asked for, whether or not Error Logging writes it (a search
-// or a check failed since the program started); never cleared.
-bool ErrorOccurred();

@@ -6,6 +6,7 @@
 #include "results/ResultsTable.h"
 #include "results/StoredText.h"
 #include "search/ContentWatch.h"
+#include "search/FailureWatch.h"
 #include "search/Log.h"
 #include "search/Monitor.h"
 #include "search/RunContext.h"
@@ -52,6 +53,8 @@ long MonitorScan(RunContext& run, const std::string& subject) {
       // packed the table (then the scan ends: the number names another result now).
       if (!table.ReturnTo(place) || run.StopRequested()) break;
       if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
+        ++run.summary.checksRun;
+        FailureWatch watch(run, run.summary.checksFailed);
         ContentCheck content;
         const long crc = table.FieldOf(kCrc).Int();
         content.stored = crc > 0 && crc <= 0xFFFFFFFFL ? static_cast<uint32_t>(crc) : 0;
@@ -67,6 +70,7 @@ long MonitorScan(RunContext& run, const std::string& subject) {
           // Written at once, so a scan ended here by a Stop request keeps it too.
           if (!table.FieldOf(kStat).Assign("M").ok() || !data->Flush().ok()) break;
           ++modified;
+          ++run.summary.modifiedResults;
         }
       }
       if (run.StopRequested()) break;

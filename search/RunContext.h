@@ -1,13 +1,14 @@
 // What a search run works with, handed down by the command that runs it: the results table
-// that found links go to, the stop request, the Keep Source switch and the log target. The
-// document above owns one and keeps it up to date, so a switch changed while the run lets
-// window messages run is seen at the next step.
+// that found links go to, the stop request, the Keep Source switch, the log target and the
+// summary the run fills as it goes. The document above owns one and keeps it up to date, so
+// a switch changed while the run lets window messages run is seen at the next step.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "search/Log.h"
+#include "search/RunSummary.h"
 
 namespace results {
 class ResultsTable;
@@ -28,6 +29,8 @@ struct RunContext {
   // File > Keep Source: each search's whole response is kept beside its subject file.
   bool keepSource = false;
   LogTarget log;
+  // What the run did so far; the command that runs it starts it afresh.
+  RunSummary summary;
 
   // True once Stop Search was chosen for the run.
   bool StopRequested() const { return runState && *runState == kRunStopping; }

@@ -8,6 +8,7 @@
 #include "platform/StatusBar.h"
 #include "project/CSearch.h"
 #include "project/CSubject.h"
+#include "search/FailureWatch.h"
 #include "search/HttpClient.h"
 #include "search/LinkScanner.h"
 #include "search/Log.h"
@@ -55,6 +56,8 @@ std::string KeptPagePath(const CSearch& search) {
 void RunOneSearch(RunContext& run, CSearch& search) {
   if (run.StopRequested()) return;
   if (ReadSearchKey(search, "Server", kMaxServer).empty()) return;
+  ++run.summary.searchesRun;
+  FailureWatch watch(run, run.summary.searchesFailed);
   const std::string& subjectTitle = search.m_pSubject->m_szTitle;
   ShowSearchStatus(search, "Searching");
   platform::DispatchPendingMessages();

@@ -17,7 +17,9 @@ struct RunContext;
 void RunSubjectSearches(RunContext& run, CSubject& subject,
                         const std::function<bool(const CSearch&)>& wanted);
 // Fetches one search's page, records its links, writes its log lines. A search without a
-// Server is skipped; one missing Type, URL or POST data is logged and skipped.
+// Server is skipped; one missing Type, URL or POST data is logged and skipped. Counts in the
+// run's summary as run, and as failed when it raised an ERROR line or the results table
+// failed while it ran; each link recorded New counts too.
 void RunOneSearch(RunContext& run, CSearch& search);
 
 // The kept page of a search: the subject file's path with its extension replaced by the

@@ -7,11 +7,13 @@
 #include "platform/Clock.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
+#include "results/ResultsTable.h"
+#include "search/RunContext.h"
 #include "unattended/RunPrefs.h"
 
 RunLineProject RunLineProjectOf(const RunHost& host) { return {host.ProjectPath(), host.DataDir()}; }
 
-void WriteSectionReport(RunHost& host, bool selectedOnly) {
+bool WriteSectionReport(RunHost& host, bool selectedOnly) {
   const std::string section = RunSection(host.Unattended());
   const RunPrefs prefs = LoadRunPrefs(host.ProjectPath(), section);
   ReportRequest request;
@@ -26,7 +28,7 @@ void WriteSectionReport(RunHost& host, bool selectedOnly) {
     selected = host.SelectedResultNumbers();
     request.selected = &selected;
   }
-  WriteReport(request);
+  return WriteReport(request);
 }
 
 namespace {
@@ -36,16 +38,19 @@ void Notify(RunHost& host, bool afterSearch) {
   const RunPrefs prefs = LoadRunPrefs(projectPath, "W");
   if (!prefs.notify) return;
   const std::optional<std::string> written = OutputPathOf(prefs, host.DataDir(), platform::Now());
+  // A run ended by Stop Search says so.
+  const std::string done = !afterSearch                 ? "Report complete."
+                           : host.Run().summary.stopped ? "Search stopped."
+                                                        : "Search complete.";
   if (written) {
-    const std::string text = std::string(afterSearch ? "Search" : "Report") +
-                             " complete.  Results written to\n" + *written + "\nView the file?";
+    const std::string text = done + "  Results written to\n" + *written + "\nView the file?";
     if (platform::ShowMessage(text, "Notification", platform::Buttons::kYesNo) != platform::kAnswerYes)
       return;
     const std::string line = platform::ProfileSnapshot(projectPath).Get(platform::settings::kNotifyRun);
-    (void)LaunchRunLine(ExpandRunLine(line, "W", RunLineProjectOf(host)), false);
+    LaunchLoggedRunLine(ExpandRunLine(line, "W", RunLineProjectOf(host)), "program that shows the file",
+                        host.Run().log);
   } else {
-    platform::ShowMessage(afterSearch ? "Search complete." : "No Report Output File Selected",
-                          "Notification");
+    platform::ShowMessage(afterSearch ? done : "No Report Output File Selected", "Notification");
   }
 }
 
@@ -54,8 +59,13 @@ void Notify(RunHost& host, bool afterSearch) {
 void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
   if (host.ProjectOpen()) {
     const std::string section = RunSection(host.Unattended());
-    WriteSectionReport(host, selectedOnly);
-    RunPostRun(section, RunLineProjectOf(host));
+    // An output file that could not be written, or whose results the table failed to give,
+    // is a failure of the run it ends.
+    const long engineErrorsBefore = results::EngineErrorsReported();
+    const bool written = WriteSectionReport(host, selectedOnly);
+    if (afterSearch && (!written || results::EngineErrorsReported() != engineErrorsBefore))
+      host.Run().summary.outputFailed = true;
+    RunPostRun(section, RunLineProjectOf(host), host.Run().log);
     if (!host.Unattended()) Notify(host, afterSearch);
   }
   host.OfferErrorLog();

@@ -8,12 +8,15 @@
 
 // selectedOnly: only the results selected in the Results pane are written (Write >
 // Selected Results). afterSearch: a search run ends (else a Write command), which the
-// notification says. Dispatches window messages while it waits for the Results pane to
-// finish loading before the close under /E.
+// notification says ("Search stopped." after Stop Search); an output file it cannot write
+// marks the run's summary. Programs that cannot be started write ERROR lines to the run's
+// log. Dispatches window messages while it waits for the Results pane to finish loading
+// before the close under /E.
 void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
 
-// Writes the report of the section in use (the completion step's write).
-void WriteSectionReport(RunHost& host, bool selectedOnly);
+// Writes the report of the section in use (the completion step's write); false when its
+// file could not be written (nothing to write is no failure).
+bool WriteSectionReport(RunHost& host, bool selectedOnly);
 
 // The project's run lines as the host gives them.
 RunLineProject RunLineProjectOf(const RunHost& host);

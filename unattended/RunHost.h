@@ -1,6 +1,6 @@
 // What the completion step and the unattended run need of the program above them: the
-// open project and its Results pane, the mode flags, and the few things only the program
-// can do (run All Subjects, close its window, offer the log).
+// open project and its Results pane, the mode flags, the run context of its runs, and the
+// few things only the program can do (run All Subjects, close its window, offer the log).
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 namespace results {
 class ResultsTable;
 }
+struct RunContext;
 
 class RunHost {
  public:
@@ -21,6 +22,10 @@ class RunHost {
   virtual std::string ProjectTitle() const = 0;
   // The project's results table; null when there is none.
   virtual results::ResultsTable* Results() = 0;
+  // The context the project's search runs work with: the log the completion step's ERROR
+  // lines go to, and the summary of the last run, which the completion step reads and
+  // completes with its output.
+  virtual RunContext& Run() = 0;
   // The record numbers (decimal text) of the Results pane's selected lines.
   virtual std::unordered_set<std::string> SelectedResultNumbers() const = 0;
 
@@ -33,8 +38,8 @@ class RunHost {
   // True once the main window has closed (or is closing): nothing more is started.
   virtual bool Closing() const = 0;
 
-  // Search > All Subjects (Go), which ends with the completion step; false (nothing run)
-  // while a search runs already.
+  // Search > All Subjects (Go), which ends with the completion step; false when it did not
+  // come to its end (a search runs already, or no page can be fetched).
   virtual bool RunAllSubjects() = 0;
   // Asks the main window to close, as the user closing it would (the refusals apply).
   virtual void RequestClose() = 0;

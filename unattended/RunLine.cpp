@@ -242,12 +242,22 @@ bool LaunchRunLine(std::string_view line, bool reportErrors) {
   return ReportLaunchResult(code, std::string(line));
 }
 
-void RunPostRun(const std::string& section, const RunLineProject& project) {
+void LaunchLoggedRunLine(std::string_view line, const std::string& what, LogTarget& log) {
+  const SplitRunLineResult split = SplitRunLine(line);
+  // A line that names no program has nothing to start.
+  if (split.program.empty()) return;
+  const int code = Launch(split.program, split.arguments, {});
+  if (code < 32)
+    (void)WriteLog(log, "The " + what + " could not be started: " + LaunchErrorText(code, std::string(line)),
+                   kLogError);
+}
+
+void RunPostRun(const std::string& section, const RunLineProject& project, LogTarget& log) {
   platform::ProfileSnapshot file(project.projectPath);
   const std::string* on = file.Find(section, "PostRunOn");
   if (!on || std::strtol(on->c_str(), nullptr, 10) == 0) return;
   const std::string line = file.Get(section, "PostRun", "", kRunPrefsTextLimit);
-  (void)LaunchRunLine(ExpandRunLine(line, section, project), false);
+  LaunchLoggedRunLine(ExpandRunLine(line, section, project), "post-run program", log);
 }
 
 bool OpenInBrowser(const std::string& address, const RunLineProject& project) {

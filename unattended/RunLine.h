@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "search/Log.h"
+
 // The longest run line, before and after expansion, in bytes.
 constexpr size_t kRunLineLimit = 511;
 
@@ -55,9 +57,15 @@ SplitRunLineResult SplitRunLine(std::string_view line);
 // returns false then; otherwise (started, or failed silently) true.
 bool LaunchRunLine(std::string_view line, bool reportErrors);
 
+// Starts a run line whose failure shows no box (the pre-run and post-run programs, the
+// program that shows a written file): a program that cannot be started writes one ERROR
+// line to log, "The WHAT could not be started: " and the launcher's message; a line that
+// names no program starts nothing and says nothing.
+void LaunchLoggedRunLine(std::string_view line, const std::string& what, LogTarget& log);
+
 // The post-run step: when the section's PostRunOn is set, its PostRun line (empty when
-// missing) expanded with the section and started; failures are not reported.
-void RunPostRun(const std::string& section, const RunLineProject& project);
+// missing) expanded with the section and started (LaunchLoggedRunLine, "post-run program").
+void RunPostRun(const std::string& section, const RunLineProject& project, LogTarget& log);
 
 // Starts the browser (%b) on an address or a file: the browser command is expanded and
 // split as a run line and the address is added to it as one more argument, exactly as it

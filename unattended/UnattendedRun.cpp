@@ -6,6 +6,8 @@
 #include <chrono>
 
 #include "platform/Interaction.h"
+#include "results/ResultsTable.h"
+#include "search/RunContext.h"
 #include "unattended/Completion.h"
 #include "unattended/RunLine.h"
 #include "unattended/RunPrefs.h"
@@ -23,8 +25,19 @@ bool StartUnattendedRun(RunHost& host) {
     platform::ShowMessage("You must include a valid file with the /U option", "Note");
     return false;
   }
+  // Nothing found could be recorded, and the report would replace the last good one with
+  // an empty page: the run is not started.
+  results::ResultsTable* table = host.Results();
+  if (!table || !table->Data()) {
+    platform::ShowMessage("The results table" + (table ? " " + table->m_szPath + ".DBF" : std::string()) +
+                              " could not be opened, so no search was run.",
+                          "Note");
+    return false;
+  }
   const RunPrefs prefs = LoadRunPrefs(host.ProjectPath(), "U");
-  if (prefs.preRunOn) (void)LaunchRunLine(ExpandRunLine(prefs.preRun, "U", RunLineProjectOf(host)), false);
+  if (prefs.preRunOn)
+    LaunchLoggedRunLine(ExpandRunLine(prefs.preRun, "U", RunLineProjectOf(host)), "pre-run program",
+                        host.Run().log);
   if (prefs.delayOn) WaitDispatching(host, DelaySecondsOf(prefs.delay));
   if (host.Closing() || !host.ProjectOpen()) return false;
   return host.RunAllSubjects();

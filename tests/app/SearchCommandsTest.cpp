@@ -24,6 +24,7 @@
 #include "support/HttpServers.h"
 #include "support/ResultsFixture.h"
 #include "support/RunFixture.h"
+#include "xbase/FileFaults.h"
 
 namespace {
 
@@ -210,6 +211,67 @@ TEST_F(SearchRunTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
   EXPECT_EQ(Table().size(), 3u);
   // The run ended with the offer to view the log (nobody answers: No).
   EXPECT_EQ(ui.MessageLines().back(), "[Warning] Error(s) written to\n" + *LogFilePath(doc) + "\nView?");
+}
+
+// The run's summary counts as the run goes: the searches run (one without a Server is not)
+// and failed, the monitored checks made and failed, the results found New and set
+// Modified; the status bar ends with the failures.
+TEST_F(SearchRunTest, TheSummaryCountsWhatTheRunDid) {
+  LoopbackServer good(LoopbackServer::Respond(
+      LoopbackServer::HttpResponse(kPage, "Last-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n")));
+  const std::string refused = Local(testsupport::FreeLoopbackPort());
+  Write("JAVA1.TPK", "Java",
+        {{1, "No server", ""}, {2, "Refused", refused}, {3, "Good", Local(good.Port())}});
+  Open();
+  results::ResultRecord changed =
+      Record({"Java", "Manual", "Changed", "http://" + Local(good.Port()) + "/page.html", 'O', 'D'});
+  changed.SetModified(1000);
+  results::RecordResult(changed, *doc.m_pResults);
+  Add({"Java", "Manual", "Gone", "http://" + refused + "/page.html", 'O', 'D'});
+  SelectSubject("Java");
+
+  RunSelectedSubject(doc);
+
+  const RunSummary& summary = doc.m_run.summary;
+  EXPECT_EQ(summary.searchesRun, 2);
+  EXPECT_EQ(summary.searchesFailed, 1);
+  EXPECT_EQ(summary.checksRun, 2);
+  EXPECT_EQ(summary.checksFailed, 1);
+  EXPECT_EQ(summary.newResults, 2);  // Trout and Carp; the rejected link is no New result
+  EXPECT_EQ(summary.modifiedResults, 1);
+  EXPECT_EQ(summary.engineErrors, 0);
+  EXPECT_FALSE(summary.outputFailed);
+  EXPECT_FALSE(summary.stopped);
+  EXPECT_TRUE(summary.ended);
+  EXPECT_TRUE(summary.Failed());
+  EXPECT_EQ(ui.status[platform::StatusPane::kMessage],
+            "Search Completed - 1 of 2 searches failed, 1 of 2 monitored checks failed");
+  // Each ERROR line was shown as it came, though Error Logging is off.
+  const std::string notConnected = "ERROR  111 Error connecting socket.  Host 127.0.0.1";
+  EXPECT_EQ(ui.errorLines,
+            (std::vector<std::string>{notConnected, notConnected,
+                                      "ERROR  Watching: Could not connect to host: 127.0.0.1  Port: " +
+                                          refused.substr(refused.find(':') + 1)}));
+}
+
+// A disk that fails under the results table (a full one) fails the search whose links it
+// could not keep, and so the run, though the search wrote no ERROR line.
+TEST_F(SearchRunTest, AFailingDiskFailsTheSearchAndTheRun) {
+  LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
+  Write("JAVA1.TPK", "Java", {{1, "Web", Local(server.Port())}});
+  Open();
+  SelectSubject("Java");
+  xbase::InjectFileFault(xbase::FileCall::kWrite, 1, true);
+  RunSelectedSubject(doc);
+  xbase::ClearFileFaults();
+  const RunSummary& summary = doc.m_run.summary;
+  EXPECT_EQ(summary.searchesFailed, 1);
+  EXPECT_GT(summary.engineErrors, 0);
+  EXPECT_TRUE(summary.Failed());
+  // The report could not take the results either (its index is written by the engine).
+  EXPECT_TRUE(summary.outputFailed);
+  EXPECT_TRUE(ui.errorLines.empty());
+  EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed - 1 of 1 searches failed");
 }
 
 TEST_F(SearchRunTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSearch) {

@@ -8,16 +8,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/Profile.h"
+#include "results/Recording.h"
+#include "results/ResultsTable.h"
 #include "support/DemoService.h"
 #include "support/HttpServers.h"
 #include "support/ProjectFixture.h"
 #include "support/StandIns.h"
 #include "support/TestSupport.h"
+#include "support/WantedResult.h"
 
 namespace {
 
@@ -34,7 +38,13 @@ class UnattendedRunTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.Port() != 0);
     ASSERT_TRUE(service.Running()) << service.Error();
-    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    MakeProject(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  // A project of its own in a fresh directory named name: the Boats subject asking the
+  // loopback server, one subject of the demo project asking the demo service, recorders as
+  // the pre-run and post-run programs, the report to REPORT.HTM.
+  void MakeProject(const std::string& name) {
+    dir = testsupport::MakeTempDir(name);
     home = dir + "/home";
     std::filesystem::create_directories(home);
     ASSERT_TRUE(platform::WriteProfileString(home + "/trawl.INI", "trawl", "Install", "1700000000"));
@@ -63,11 +73,12 @@ class UnattendedRunTest : public ::testing::Test {
   void Set(const char* key, const std::string& value) {
     ASSERT_TRUE(platform::WriteProfileString(project, "U", key, value));
   }
-  ProcessResult Trawl(const Args& args, const std::string& qtPlatform = "") {
+  ProcessResult Trawl(const Args& args, const std::string& qtPlatform = "", const Args& moreEnv = {}) {
     Args argv{testsupport::BinDir() + "/trawl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunProcess(
-        argv, {"TRAWL_HOME=" + home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=" + qtPlatform}, 120);
+    Args env{"TRAWL_HOME=" + home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=" + qtPlatform};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    return testsupport::RunProcess(argv, env, 120);
   }
 
   LoopbackServer server{LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage))};
@@ -121,21 +132,95 @@ TEST_F(UnattendedRunTest, SearchesWritesStartsTheProgramsAndEnds) {
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(all.begin(), all.end(), '\r'));
 }
 
-// A search that fails makes the status 1, whether or not Error Logging writes the line.
-TEST_F(UnattendedRunTest, AFailedSearchEndsWithStatusOne) {
-  BoatsSearch("127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()));
-  Set("PreRunOn", "0");
-  Set("PostRunOn", "0");
-  ProcessResult r = Trawl({"--batch", "/U", "/E", project});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(testsupport::Exists(data + "/FISH.LOG"));
-  // With the log on, the error is written and offered (No, with nobody at the screen).
-  ASSERT_TRUE(platform::WriteProfileString(project, "View", "ErrLog", "1"));
-  r = Trawl({"--batch", "/U", "/E", project});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(testsupport::ReadFile(data + "/FISH.LOG").find(" ERROR  "), std::string::npos);
-  EXPECT_EQ(r.err, "[Warning] Error(s) written to\\n" + data + "/FISH.LOG\\nView?\n");
+// What a run that went wrong tells whoever started it: its exit status, and on standard
+// error exactly the message boxes and the ERROR lines (logged or not) of what went wrong;
+// when all went well, nothing. A program that cannot be started changes no status.
+TEST_F(UnattendedRunTest, TheExitStatusAndStandardErrorSayWhatFailed) {
+  const std::string port = std::to_string(testsupport::FreeLoopbackPort());
+  const std::string closed = "127.0.0.1:" + port;
+  const std::string refused = "ERROR  111 Error connecting socket.  Host 127.0.0.1\n";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Args env;
+    int exitCode;
+    std::string err;      // "%d" stands for the data directory, "%p" for the closed port
+    bool postRun;         // the post-run program was started
+    bool logged = false;  // Error Logging is on: the log holds the ERROR lines too
+  };
+  const Case cases[] = {
+      {"all went well", [] {}, {}, 0, "", true},
+      {"no usable TMPDIR",
+       [] {},
+       {"TMPDIR=/nonexistent/tmp"},
+       1,
+       "[Error] No temporary directory could be made in /nonexistent/tmp, so no page can be fetched.  "
+       "Check TMPDIR and try again.\n",
+       false},
+      {"a results table that cannot be opened",
+       [this] { testsupport::WriteFile(data + "/FISH.DBF", "This is no table."); },
+       {},
+       2,
+       "[xBase Error -70] %d/FISH.DBF: not a table (file too short for a header)\n"
+       "[Error] Not A Valid Database\n"
+       "[Note] The results table %d/FISH.DBF could not be opened, so no search was run.\n",
+       false},
+      {"a report directory that cannot be written",
+       [this] { Set("HTMLOut", "BOATS.TPK/REPORT.HTM"); },
+       {},
+       1,
+       "[Couldn't open for WRITE] %d/BOATS.TPK/REPORT.HTM\\nNot a directory\n",
+       true},
+      {"a failing search", [&] { BoatsSearch(closed); }, {}, 1, refused, true},
+      {"a failing search, logged",
+       [&] {
+         BoatsSearch(closed);
+         ASSERT_TRUE(platform::WriteProfileString(project, "View", "ErrLog", "1"));
+       },
+       {},
+       1,
+       refused,
+       true,
+       true},
+      {"a failing monitored check",
+       [&] {
+         results::ResultsTable table(data, project);
+         results::RecordResult(testsupport::Record({"Boats", "Fish finder", "Watched",
+                                                    "http://" + closed + "/page.html", 'O', 'D'}),
+                               table);
+       },
+       {},
+       1,
+       refused + "ERROR  Watching: Could not connect to host: 127.0.0.1  Port: %p\n",
+       true},
+      {"a post-run program that cannot be started",
+       [this] { Set("PostRun", "/nonexistent/post /U %f"); },
+       {},
+       0,
+       "ERROR  The post-run program could not be started: Path was not found - /nonexistent/post /U "
+       "FISH.TRW\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeProject(std::string("status ") + c.name);
+    Set("PreRunOn", "0");
+    c.arrange();
+    ProcessResult r = Trawl({"--batch", "/U", "/E", project}, "", c.env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    std::string err = c.err;
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%d", data}, {"%p", port}})
+      for (size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + value.size()))
+        err.replace(at, mark.size(), value);
+    EXPECT_EQ(r.err, err);
+    // A program that was not to start gets a second to show it did not.
+    EXPECT_EQ(testsupport::RecordedArguments(post, c.postRun ? 10 : 1).has_value(), c.postRun);
+    const std::string log = data + "/FISH.LOG";
+    EXPECT_EQ(testsupport::Exists(log), c.logged);
+    if (c.logged) {
+      EXPECT_NE(testsupport::ReadFile(log).find(" ERROR  111 Error connecting socket."), std::string::npos);
+    }
+  }
 }
 
 // In a window (on Qt's offscreen platform) the run goes the same way and closes the window.

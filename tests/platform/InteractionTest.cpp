@@ -52,6 +52,13 @@ TEST(Interaction, BatchAnswersWithoutAPerson) {
   EXPECT_EQ(CurrentInteraction().SaveFileDialog({}), std::nullopt);
 }
 
+// An ERROR line of a run reaches standard error as one line of its own, not in brackets.
+TEST(Interaction, BatchWritesErrorLinesOneLineEach) {
+  testing::internal::CaptureStderr();
+  CurrentInteraction().ShowErrorLine("ERROR  Could not get IP address.  Host a\nb");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR  Could not get IP address.  Host a\\nb\n");
+}
+
 class RecordingInteraction : public BatchInteraction {
  public:
   Answer ShowMessage(const MessageRequest& request) override {

@@ -58,6 +58,10 @@ class ScriptedInteraction : public platform::Interaction {
   platform::ClipboardResult clipboardAnswer = platform::ClipboardResult::kSet;
   // Every progress the code reported, as {done, total}.
   std::vector<std::pair<long, long>> progress;
+  // Every ERROR line a run raised, logged or not ("ERROR  TEXT").
+  std::vector<std::string> errorLines;
+  // Called with each message box as it is asked, before it is answered.
+  std::function<void(const platform::MessageRequest&)> onMessage;
 
   // The message lines without those of one caption (the "Notification" that ends a run).
   std::vector<std::string> MessageLinesExcept(const std::string& caption) const {
@@ -76,6 +80,7 @@ class ScriptedInteraction : public platform::Interaction {
 
   platform::Answer ShowMessage(const platform::MessageRequest& request) override {
     messages.push_back(request);
+    if (onMessage) onMessage(request);
     if (!answers.empty()) {
       platform::Answer a = answers.front();
       answers.pop_front();
@@ -121,6 +126,7 @@ class ScriptedInteraction : public platform::Interaction {
     return clipboardAnswer;
   }
   void SetProgress(long done, long total) override { progress.emplace_back(done, total); }
+  void ShowErrorLine(const std::string& line) override { errorLines.push_back(line); }
 
  private:
   std::optional<std::string> NextFile(const platform::FileDialogRequest& request) {

@@ -97,6 +97,10 @@ TEST_F(SearchMenuTest, OnlyStopIsOfferedWhileARunIsGoing) {
   for (const std::string& request : server.Requests()) EXPECT_EQ(request.find("GET /b "), std::string::npos);
   EXPECT_EQ(Enabled(), idle);
   EXPECT_EQ(seam_.status[platform::StatusPane::kMessage], "Search Completed");
+  // The notification says the run was stopped.
+  EXPECT_EQ(seam_.MessageLines(),
+            std::vector<std::string>{"[Notification] Search stopped.  Results written to\n" + dir_ +
+                                     "/FISHING.DIR/CURRENT.HTM\nView the file?"});
 
   // No searches selected: Selected Searches is not offered; no subject: none that needs one.
   doc_->SearchesPane().List().SetSel(false, -1);
@@ -105,6 +109,38 @@ TEST_F(SearchMenuTest, OnlyStopIsOfferedWhileARunIsGoing) {
   doc_->SubjectsPane().List().SetCurSel(-1);
   frame_->TriggerCommand(0);
   EXPECT_EQ(Enabled(), (std::vector<bool>{false, false, true, true, false, false}));
+}
+
+// A run with a failed search ends with the failures in the status bar, and asks its
+// completion question over the Results pane filled with what it found.
+TEST_F(SearchMenuTest, TheRunEndsWithItsFailuresAndAsksOverItsResults) {
+  LoopbackServer server(
+      LoopbackServer::Respond(LoopbackServer::HttpResponse("<A HREF=\"http://boats.example/\">Boats</A>")));
+  testsupport::WriteFile(dir_ + "/FISHING.DIR/BOATS.TPK",
+                         "[Header]\r\nTitle=Boats\r\n"
+                         "[1]\r\nTitle=Lycos boats\r\nServer=127.0.0.1:" +
+                             std::to_string(server.Port()) +
+                             "\r\nType=GET\r\nURL=/a\r\n"
+                             "[2]\r\nTitle=Infoseek boats\r\nServer=127.0.0.1:" +
+                             std::to_string(testsupport::FreeLoopbackPort()) + "\r\nType=GET\r\nURL=/b\r\n");
+  OpenInFrame();
+  if (HasFatalFailure()) return;
+  QAbstractItemModel* results = frame_->View(PaneKind::kResults)->List()->model();
+  ASSERT_EQ(results->rowCount(), 0);
+  std::vector<std::string> shownAtQuestion;
+  seam_.onMessage = [&](const platform::MessageRequest& request) {
+    if (request.caption != "Notification") return;
+    // A box lets the window's events run while it waits.
+    QApplication::processEvents();
+    for (int row = 0; row < results->rowCount(); ++row)
+      shownAtQuestion.push_back(results->index(row, 0).data().toString().toStdString());
+  };
+
+  ASSERT_TRUE(frame_->TriggerCommand(4001));
+  EXPECT_EQ(shownAtQuestion, std::vector<std::string>{"Boats"});
+  EXPECT_EQ(seam_.status[platform::StatusPane::kMessage], "Search Completed - 1 of 2 searches failed");
+  ASSERT_EQ(seam_.messages.size(), 1u);
+  EXPECT_EQ(seam_.messages[0].text.rfind("Search complete.  Results written to\n", 0), 0u);
 }
 
 // A running search walks the subjects and searches between window messages: they are not

@@ -9,6 +9,7 @@
 
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
+#include "search/RunContext.h"
 #include "support/StandIns.h"
 #include "support/TableFixture.h"
 #include "unattended/Completion.h"
@@ -25,6 +26,7 @@ class TestHost : public RunHost {
   std::string DataDir() const override { return dataDir; }
   std::string ProjectTitle() const override { return "Results"; }
   results::ResultsTable* Results() override { return table; }
+  RunContext& Run() override { return run; }
   std::unordered_set<std::string> SelectedResultNumbers() const override { return selected; }
   bool Unattended() const override { return unattended; }
   bool ExitWhenDone() const override { return exitWhenDone; }
@@ -45,6 +47,7 @@ class TestHost : public RunHost {
   mutable int loadingPolls = 0;
   std::string projectPath, dataDir;
   results::ResultsTable* table = nullptr;
+  RunContext run;
   std::unordered_set<std::string> selected;
   std::vector<std::string> events;
 };
@@ -72,6 +75,7 @@ struct NotifyCase {
   const char* output;
   const char* notify;
   std::vector<std::string> messages;  // "%f" stands for the written file
+  bool stopped = false;               // Stop Search ended the run
 };
 
 TEST_F(CompletionTest, TheNotificationSaysWhatWasWritten) {
@@ -88,6 +92,13 @@ TEST_F(CompletionTest, TheNotificationSaysWhatWasWritten) {
        "1",
        {"[Notification] Report complete.  Results written to\n%f\nView the file?"}},
       {"search, nothing written", true, "0", "1", {"[Notification] Search complete."}},
+      {"stopped search, HTML",
+       true,
+       "2",
+       "1",
+       {"[Notification] Search stopped.  Results written to\n%f\nView the file?"},
+       true},
+      {"stopped search, nothing written", true, "0", "1", {"[Notification] Search stopped."}, true},
       {"write, nothing written", false, "0", "1", {"[Notification] No Report Output File Selected"}},
       {"search, notify off", true, "2", "0", {}},
       {"write, notify off", false, "0", "0", {}},
@@ -98,6 +109,7 @@ TEST_F(CompletionTest, TheNotificationSaysWhatWasWritten) {
     std::remove(written.c_str());
     Set("W", "Output", c.output);
     Set("W", "Notify", c.notify);
+    host.run.summary.stopped = c.stopped;
     CompleteRun(host, false, c.afterSearch);
     std::vector<std::string> expected;
     for (std::string m : c.messages) {
@@ -107,7 +119,7 @@ TEST_F(CompletionTest, TheNotificationSaysWhatWasWritten) {
     EXPECT_EQ(ui.MessageLines(), expected);
     EXPECT_EQ(testsupport::Exists(written), std::string(c.output) == "2");
   }
-  EXPECT_EQ(host.events, Args(6, "offer log"));
+  EXPECT_EQ(host.events, Args(8, "offer log"));
 }
 
 // Yes starts NotifyRun of W on the file; the post-run program runs first, with or
@@ -123,6 +135,7 @@ TEST_F(CompletionTest, YesShowsTheFileAndThePostRunProgramRunsAnyway) {
   EXPECT_EQ(testsupport::RecordedArguments(post).value_or(Args{"(not started)"}), Args{"RESULTS.TRW"});
   EXPECT_EQ(testsupport::RecordedArguments(viewer).value_or(Args{"(not started)"}),
             Args{dataDir + "/CURRENT.HTM"});
+  EXPECT_FALSE(host.run.summary.outputFailed);
 
   Set("W", "HTMLOut", dir + "/missing/CURRENT.HTM");
   Set("W", "Notify", "0");
@@ -131,6 +144,8 @@ TEST_F(CompletionTest, YesShowsTheFileAndThePostRunProgramRunsAnyway) {
   EXPECT_EQ(ui.MessageLines(),
             Args{"[Couldn't open for WRITE] " + dir + "/missing/CURRENT.HTM\nNo such file or directory"});
   EXPECT_EQ(testsupport::RecordedArguments(post).value_or(Args{"(not started)"}), Args{"RESULTS.TRW"});
+  // The run it ended failed.
+  EXPECT_TRUE(host.run.summary.outputFailed);
 }
 
 // Unattended: section U is written, nothing is said whatever Notify says, and with /E the
@@ -174,10 +189,25 @@ TEST_F(CompletionTest, UnattendedStartRunsThePreRunProgramThenAllSubjects) {
   EXPECT_EQ(testsupport::RecordedArguments(dial).value_or(Args{"(not started)"}),
             (Args{"My Dialup", "RESULTS"}));
   EXPECT_EQ(host.events, Args{"run all subjects"});
-  // A pre-run program that cannot start is passed over silently.
+  // A pre-run program that cannot start shows no box: it is one ERROR line.
   Set("U", "PreRun", "LINKUP.EXE \"My Dialup\"");
   EXPECT_TRUE(StartUnattendedRun(host));
   EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(
+      ui.errorLines,
+      Args{"ERROR  The pre-run program could not be started: File not found - LINKUP.EXE \"My Dialup\""});
+}
+
+// Without its results table nothing found could be kept: the run is not started.
+TEST_F(CompletionTest, UnattendedStartWithoutAResultsTableSaysSoAndRunsNothing) {
+  const std::string dial = testsupport::MakeRecorder(dir, "dial");
+  Set("U", "PreRunOn", "1");
+  Set("U", "PreRun", dial);
+  host.table = nullptr;
+  EXPECT_FALSE(StartUnattendedRun(host));
+  EXPECT_EQ(ui.MessageLines(), Args{"[Note] The results table could not be opened, so no search was run."});
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_FALSE(testsupport::RecordedArguments(dial, 1).has_value());
 }
 
 }  // namespace

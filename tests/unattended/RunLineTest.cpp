@@ -11,6 +11,7 @@
 #include "platform/ProgramPaths.h"
 #include "platform/SettingsFile.h"
 #include "support/ProjectFixture.h"
+#include "support/RunFixture.h"
 #include "support/ScriptedInteraction.h"
 #include "support/StandIns.h"
 #include "unattended/LaunchError.h"
@@ -33,6 +34,7 @@ class RunLineTest : public ::testing::Test {
   testsupport::ScriptedInteraction ui;
   std::string dir;
   RunLineProject project;
+  LogTarget log;
 };
 
 struct ExpandCase {
@@ -136,16 +138,32 @@ TEST_F(RunLineTest, StartsTheProgramWithItsArgumentsWordByWord) {
   Set("W", "Output", "8");
   Set("W", "URLOut", "list of urls.txt");
   Set("W", "PostRun", "\"" + recorder + "\" /I:%1 -n \"two words\" 'it''s' %f");
-  RunPostRun("W", project);
+  RunPostRun("W", project, log);
   EXPECT_EQ(testsupport::RecordedArguments(recorder).value_or(Args{"(not started)"}),
             (Args{"/I:" + project.dataDir + "/list of urls.txt", "-n", "two words", "its", "MY PROJ.TRW"}));
   // Off, or no line: nothing starts and nothing is said.
   Set("W", "PostRunOn", "0");
-  RunPostRun("W", project);
+  RunPostRun("W", project, log);
   Set("W", "PostRunOn", "1");
   Set("W", "PostRun", "");
-  RunPostRun("W", project);
+  RunPostRun("W", project, log);
   EXPECT_FALSE(testsupport::RecordedArguments(recorder, 1).has_value());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.errorLines.empty());
+}
+
+// A post-run program that cannot be started shows no box: it is one ERROR line, in the log
+// when Error Logging is on.
+TEST_F(RunLineTest, AProgramThatCannotBeStartedIsOneErrorLine) {
+  log.path = project.dataDir + "/MY PROJ.LOG";
+  log.errorLogging = true;
+  Set("W", "PostRunOn", "1");
+  Set("W", "PostRun", dir + "/missing %g");
+  RunPostRun("W", project, log);
+  const std::string text =
+      "The post-run program could not be started: File not found - " + dir + "/missing 'MY PROJ'";
+  EXPECT_EQ(ui.errorLines, Args{"ERROR  " + text});
+  EXPECT_EQ(testsupport::LogMessages(log.path), Args{text});
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -154,7 +172,7 @@ TEST_F(RunLineTest, ShellCommandsRunThroughTheProjectsShell) {
   Set("W", "PostRunOn", "1");
   // The command is one word for the shell, which reads it again: its own quotes keep %g whole.
   Set("W", "PostRun", "%c \"printf '%s' '%g' > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\"");
-  RunPostRun("W", project);
+  RunPostRun("W", project, log);
   for (int i = 0; i < 1000 && !testsupport::Exists(out); ++i) usleep(10000);
   EXPECT_EQ(testsupport::ReadFile(out), "MY PROJ");
 }
