@@ -24,13 +24,14 @@ inline void WriteScript(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
-// A program at dir/name that writes each of its arguments on a line of dir/name.args
-// (written whole, then renamed into place, so a reader never sees half of it).
+// A program at dir/name that writes each of its arguments, ended by a NUL byte (so an
+// argument may hold any other byte, line breaks included), to dir/name.args (written whole,
+// then renamed into place, so a reader never sees half of it).
 inline std::string MakeRecorder(const std::string& dir, const std::string& name) {
   const std::string path = dir + "/" + name;
   WriteScript(path,
               "out=\"$0.args\"\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
               "mv \"$out.tmp\" \"$out\"\n");
   return path;
 }
@@ -47,7 +48,7 @@ inline std::optional<std::vector<std::string>> RecordedArguments(const std::stri
   }
   std::vector<std::string> args;
   std::istringstream in(ReadFile(file));
-  for (std::string line; std::getline(in, line);) args.push_back(line);
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
   std::remove(file.c_str());
   return args;
 }
