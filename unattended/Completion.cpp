@@ -11,7 +11,7 @@
 
 RunLineProject RunLineProjectOf(const RunHost& host) { return {host.ProjectPath(), host.DataDir()}; }
 
-void WriteSectionReport(RunHost& host, bool selectedOnly) {
+bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error) {
   const std::string section = RunSection(host.Unattended());
   const RunPrefs prefs = LoadRunPrefs(host.ProjectPath(), section);
   ReportRequest request;
@@ -26,7 +26,7 @@ void WriteSectionReport(RunHost& host, bool selectedOnly) {
     selected = host.SelectedResultNumbers();
     request.selected = &selected;
   }
-  WriteReport(request);
+  return WriteReport(request, error);
 }
 
 namespace {
@@ -51,10 +51,11 @@ void Notify(RunHost& host, bool afterSearch) {
 
 }  // namespace
 
-void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
+bool CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
+  bool written = true;
   if (host.ProjectOpen()) {
     const std::string section = RunSection(host.Unattended());
-    WriteSectionReport(host, selectedOnly);
+    written = WriteSectionReport(host, selectedOnly);
     RunPostRun(section, RunLineProjectOf(host));
     if (!host.Unattended()) Notify(host, afterSearch);
   }
@@ -66,4 +67,5 @@ void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
     }
     host.RequestClose();
   }
+  return written;
 }

@@ -3,17 +3,22 @@
 // the offer to view the error log and, under /E, the close of the program.
 #pragma once
 
+#include <string>
+
 #include "unattended/RunHost.h"
 #include "unattended/RunLine.h"
 
 // selectedOnly: only the results selected in the Results pane are written (Write >
 // Selected Results). afterSearch: a search run ends (else a Write command), which the
 // notification says. Dispatches window messages while it waits for the Results pane to
-// finish loading before the close under /E.
-void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
+// finish loading before the close under /E. False when the output file could not be
+// written (the writer has shown why); every later step runs all the same.
+bool CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
 
-// Writes the report of the section in use (the completion step's write).
-void WriteSectionReport(RunHost& host, bool selectedOnly);
+// Writes the report of the section in use (the completion step's write). False, with
+// *error (when given) set to the writer's message, when the output file could not be
+// written; true when it was, or when the section writes nothing.
+bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error = nullptr);
 
 // The project's run lines as the host gives them.
 RunLineProject RunLineProjectOf(const RunHost& host);
