@@ -77,7 +77,7 @@ class PageWriter {
         m_lastSubject = subject;
         m_lastStatus.clear();
         SetDepth(0);
-        Heading("H2", results::TrimmedView(subject));
+        Heading("H2", EscapeReportTitle(results::TrimmedView(subject)));
         SetDepth(1);
       }
       if (m_grouping.secondaryType && status != m_lastStatus) {
@@ -97,7 +97,7 @@ class PageWriter {
       if (m_grouping.secondarySubject && subject != m_lastSubject) {
         m_lastSubject = subject;
         SetDepth(1);
-        Heading("H3", results::TrimmedView(subject));
+        Heading("H3", EscapeReportTitle(results::TrimmedView(subject)));
         SetDepth(2);
       }
     }
@@ -250,10 +250,11 @@ bool WriteReport(const ReportRequest& request, std::string* error) {
     return false;
   }
   if (html) {
+    const std::string title = EscapeReportTitle(request.title);
     file.Write("<HTML>\n<HEAD>\n<TITLE>");
-    file.Write(request.title);
+    file.Write(title);
     file.Write("</TITLE>\n<H1><CENTER>");
-    file.Write(request.title);
+    file.Write(title);
     file.Write("</CENTER></H1>\n</HEAD>\n<BODY>\n");
   }
   PageWriter page(file, grouping);

@@ -43,14 +43,15 @@ struct ReportRequest {
 // write that fails later (a full disk, also at the last flush or the close) shows
 // "Couldn't write" with the path and the cause, caption "Error". Either returns false with
 // *error (when given) set to that message in one text ("Couldn't write PATH: CAUSE"); true
-// when the file was written or there was nothing to write. Reads the table, never
+// when the file was written or there was nothing to write. The project's title and the
+// subjects in headings are escaped as titles are (EscapeReportTitle). Reads the table, never
 // changes it; its record pointer and selected tag are where they were afterwards. An index
 // the engine cannot build is reported by the engine; the page then has its header and
 // footer and no result lines.
 bool WriteReport(const ReportRequest& request, std::string* error = nullptr);
 
-// A title as a result line shows it: '<', '>' and '"' as &lt; &gt; &quot;, all else
-// byte for byte (entities already in it are kept as they are).
+// A title as a result line shows it (and the page's title and headings): '<', '>' and '"'
+// as &lt; &gt; &quot;, all else byte for byte (entities already in it are kept as they are).
 std::string EscapeReportTitle(std::string_view title);
 // An address as a result line writes it: blanks and other control characters, '<', '>',
 // '"' and '\'' as percent escapes (%20, %3C, ...), all else byte for byte. So the address

@@ -224,6 +224,22 @@ TEST_F(ReportTest, MarkupInTitlesAndAddressesIsWrittenAsText) {
                           Item(longUrl, longTitle) + "</UL>"));
 }
 
+// The project's title and a subject heading are text as titles are, whichever heading the
+// subject is under; ordinary ones stay byte for byte (every other test of the page).
+TEST_F(ReportTest, MarkupInTheProjectTitleAndSubjectsIsWrittenAsText) {
+  Add({"</H2><script>alert(\"s\")</script>", "Web", "Beta", "http://b.example/", 'N'});
+  title = "</TITLE><script>t</script> & <H1>";
+  const std::string shownTitle = "&lt;/TITLE&gt;&lt;script&gt;t&lt;/script&gt; & &lt;H1&gt;";
+  const std::string subject = "&lt;/H2&gt;&lt;script&gt;alert(&quot;s&quot;)&lt;/script&gt;";
+  const std::string head = "<HTML>\n<HEAD>\n<TITLE>" + shownTitle + "</TITLE>\n<H1><CENTER>" + shownTitle +
+                           "</CENTER></H1>\n</HEAD>\n<BODY>\n";
+  const std::string foot = "<HR>" + std::string(kReportCreditLine) + "</BODY>\n</HTML>\n";
+  const std::string item = Item("http://b.example/", "Beta");
+  EXPECT_EQ(Write(), head + "<H2>" + subject + "</H2><UL><H3>New</H3><UL>" + item + "</UL></UL>" + foot);
+  Keys({{"PSubj", "0"}, {"PType", "1"}, {"SSubj", "1"}, {"SType", "0"}});
+  EXPECT_EQ(Write(), head + "<H2>New</H2><UL><H3>" + subject + "</H3><UL>" + item + "</UL></UL>" + foot);
+}
+
 TEST_F(ReportTest, SettingsHrefReplacesTheCreditLine) {
   ASSERT_TRUE(
       platform::WriteProfileString(projectPath, "Settings", "HREF", "<A HREF=http://me.example/>Me</A>"));
