@@ -145,49 +145,61 @@ std::string Literal(std::string_view value, const QuoteState& at, bool forShell)
 }
 
 // The line an expansion builds, read as it grows the way it will be read when it runs: by
-// the splitter and, in the word that follows a %c, by the shell that runs that word.
+// the splitter and, in the word that follows a %c, by the shell that runs that word (and,
+// in a %c inside that command, by the shell that one starts, and so on).
 class ExpandedLine {
  public:
+  ExpandedLine() : m_readers(1) {}
+
   // Text of the line as written, or a command a placeholder inserts as it is.
   void Append(std::string_view text) {
     for (char c : text) Append(c);
   }
   void Append(char c) {
     m_text += c;
-    std::string delivered;
-    const bool inWord = m_splitter.Feed(c, &delivered);
-    if (m_command == Command::kAwaited && inWord) {
-      m_command = Command::kInside;
-      m_shell = QuoteState();
-    } else if (m_command == Command::kInside && !inWord) {
-      m_command = Command::kNone;
-    }
-    if (m_command == Command::kInside) m_shell.Feed(delivered);
+    Read(0, c);
   }
-  // The shell command of %c: the next word is a command for it.
+  // The shell command of %c: the next word at the place it stands is a command for it.
   void AppendShell(std::string_view shell) {
     Append(shell);
-    m_command = Command::kAwaited;
+    m_commandAwaited = true;
   }
-  // A value that must arrive as it is: quoted for the shell inside a %c command, then for
-  // the splitter.
+  // A value that must arrive as it is: quoted for each shell it passes through, from the
+  // innermost out, then for the splitter.
   void AppendValue(std::string_view value) {
-    if (m_command == Command::kAwaited) {  // the value begins the command itself
-      m_command = Command::kInside;
-      m_shell = QuoteState();
-    }
-    const std::string text =
-        m_command == Command::kInside ? Literal(value, m_shell, true) : std::string(value);
-    Append(Literal(text, m_splitter, false));
+    if (m_commandAwaited) BeginCommand();  // the value begins the command itself
+    std::string text(value);
+    for (size_t level = m_readers.size(); level-- > 1;) text = Literal(text, m_readers[level], true);
+    Append(Literal(text, m_readers[0], false));
   }
   const std::string& Text() const { return m_text; }
 
  private:
-  enum class Command { kNone, kAwaited, kInside };
+  // c as the reader at level reads it; what it adds to a command word goes on to the
+  // shell that runs that word. A word that ends ends the commands read inside it.
+  void Read(size_t level, char c) {
+    std::string delivered;
+    const bool inWord = m_readers[level].Feed(c, &delivered);
+    const bool innermost = level + 1 == m_readers.size();
+    if (!inWord) {
+      if (!innermost) {
+        m_readers.resize(level + 1);
+        m_commandAwaited = false;
+      }
+      return;
+    }
+    if (innermost && !m_commandAwaited) return;
+    if (innermost) BeginCommand();
+    for (char d : delivered) Read(level + 1, d);
+  }
+  void BeginCommand() {
+    m_readers.emplace_back();
+    m_commandAwaited = false;
+  }
+
   std::string m_text;
-  QuoteState m_splitter;
-  QuoteState m_shell;
-  Command m_command = Command::kNone;
+  std::vector<QuoteState> m_readers;  // [0] the splitter, then the shell of each command
+  bool m_commandAwaited = false;      // a %c was inserted; its command has not begun
 };
 
 std::string AfterLastSlash(const std::string& path) {

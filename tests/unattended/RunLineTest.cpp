@@ -196,8 +196,8 @@ const char* const kHostileNames[] = {
 
 // A project, data directory, report and e-mail address named with each hostile name: in
 // every place a run line can put them (a %c command bare, in single and in double quotes,
-// glued to other text, and a line without a shell), the recorder started through the real
-// launcher and /bin/sh gets each name as one word, byte for byte, and no command runs.
+// glued to other text, a %c inside a %c command, and a line without a shell), the recorder started through
+// the real launcher and /bin/sh gets each name as one word, byte for byte, and no command runs.
 TEST_F(RunLineTest, HostileNamesReachTheProgramLiterallyAndRunNothing) {
   const std::string rec = testsupport::MakeRecorder(dir, "rec");
   const std::string done = testsupport::MakeRecorder(dir, "done");
@@ -214,6 +214,7 @@ TEST_F(RunLineTest, HostileNamesReachTheProgramLiterallyAndRunNothing) {
       {"%c '" + rec + " %f x%dx; " + done + "'", true},
       {"%c \"" + rec + " '%f' \\\"%g\\\"; " + done + "\"", true},
       {rec + " %1 %f \"%g\" '%d' %e", false},
+      {"%c \"%c '" + rec + " %f \\\"%g\\\"'; " + done + "\"", true},  // a shell inside the command
   };
   for (const char* name : kHostileNames) {
     SCOPED_TRACE(name);
@@ -229,10 +230,7 @@ TEST_F(RunLineTest, HostileNamesReachTheProgramLiterallyAndRunNothing) {
     const std::string f = std::string(name) + ".TRW", g = name, d = value,
                       report = dir + "/" + value + ".htm";
     const std::vector<Args> wanted = {
-        {report, f, g, d, value},
-        {f, "x" + d + "x"},
-        {f, g},
-        {report, f, g, d, value},
+        {report, f, g, d, value}, {f, "x" + d + "x"}, {f, g}, {report, f, g, d, value}, {f, g},
     };
     for (size_t i = 0; i < std::size(lines); ++i) {
       SCOPED_TRACE(lines[i].text);
