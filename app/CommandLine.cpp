@@ -35,7 +35,8 @@ int16_t ParseCommandLine(const std::vector<std::string>& args, std::string* out)
   out->clear();
   for (const std::string& arg : args) {
     if (IsSwitch(arg) || arg.rfind("--", 0) == 0) continue;
-    std::string word = WithoutQuotes(arg);
+    // The quotes are the command line's own, but for a file whose name holds them.
+    std::string word = platform::RegularFileExists(WithTrwExtension(arg)) ? arg : WithoutQuotes(arg);
     if (word.empty()) continue;
     word = WithTrwExtension(word);
     // Every existing file is found ignoring the letter case of its name.

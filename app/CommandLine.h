@@ -5,8 +5,9 @@
 // A switch is a whole argument "/U", "/u", "/E" or "/e" (absolute paths begin with '/',
 // so a switch cannot be any word that merely begins with one). Arguments beginning with
 // "--" are this platform's options. Every other argument is a file word; double quotes
-// inside it are dropped. The first file word names the project; later ones are reported
-// in CommandLine::ignored and not used.
+// inside it are dropped, unless the word with them names an existing file (a project
+// whose path holds a '"', as a scheduled run passes it). The first file word names the
+// project; later ones are reported in CommandLine::ignored and not used.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,14 @@
 // The report writer.
 #include "output/ReportWriter.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <memory>
 
 #include "output/HomePage.h"
 #include "output/ReportLayout.h"
+#include "platform/FileReplacement.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
 #include "platform/ProgramPaths.h"
@@ -22,60 +20,6 @@
 namespace {
 
 constexpr platform::SettingKey kReportHref{"Settings", "HREF", kReportCreditLine, 1023};
-constexpr size_t kWriteChunk = 64 * 1024;
-
-// The output file, written in large pieces. The first failed write is shown once and the
-// rest of the report is dropped.
-class ReportFile {
- public:
-  explicit ReportFile(std::string path) : m_path(std::move(path)) {}
-  ~ReportFile() { Close(); }
-
-  bool Open() {
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd >= 0) return true;
-    platform::ShowMessage(m_path + "\n" + std::strerror(errno), "Couldn't open for WRITE");
-    return false;
-  }
-  void Put(std::string_view text) {
-    m_buffer.append(text);
-    if (m_buffer.size() >= kWriteChunk) Flush();
-  }
-  void Close() {
-    if (m_fd < 0) return;
-    Flush();
-    if (::close(m_fd) != 0) Fail(errno);
-    m_fd = -1;
-  }
-  // A write (or the close) failed.
-  bool Failed() const { return m_failed; }
-
- private:
-  void Flush() {
-    size_t done = 0;
-    while (!m_failed && done < m_buffer.size()) {
-      ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        Fail(n < 0 ? errno : EIO);
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
-    m_buffer.clear();
-  }
-  void Fail(int error) {
-    if (m_failed) return;
-    m_failed = true;
-    platform::ShowMessage("Couldn't write " + m_path + "\n" + std::strerror(error), "Error");
-  }
-
-  std::string m_path;
-  int m_fd = -1;
-  bool m_failed = false;
-  std::string m_buffer;
-};
-
 // The temporary index of one write: a unique ~RP name in the program's private temporary
 // directory (created exclusively, so no other file can be in its place), its .CDX file
 // built by the engine, both removed when the object goes. The table's selected tag and
@@ -123,7 +67,8 @@ class TemporaryIndex {
 // The page as the walk writes it: the list depths and the last headings.
 class PageWriter {
  public:
-  PageWriter(ReportFile& file, const ReportGrouping& grouping) : m_file(file), m_grouping(grouping) {}
+  PageWriter(platform::FileReplacement& file, const ReportGrouping& grouping)
+      : m_file(file), m_grouping(grouping) {}
 
   void Headings(std::string_view subject, std::string_view status) {
     AdjustDepth();
@@ -132,7 +77,7 @@ class PageWriter {
         m_lastSubject = subject;
         m_lastStatus.clear();
         SetDepth(0);
-        Heading("H2", results::TrimmedView(subject));
+        Heading("H2", EscapeReportTitle(results::TrimmedView(subject)));
         SetDepth(1);
       }
       if (m_grouping.secondaryType && status != m_lastStatus) {
@@ -152,7 +97,7 @@ class PageWriter {
       if (m_grouping.secondarySubject && subject != m_lastSubject) {
         m_lastSubject = subject;
         SetDepth(1);
-        Heading("H3", results::TrimmedView(subject));
+        Heading("H3", EscapeReportTitle(results::TrimmedView(subject)));
         SetDepth(2);
       }
     }
@@ -161,14 +106,14 @@ class PageWriter {
 
   void Item(std::string_view title, std::string_view address) {
     const bool item = m_wanted > 0;
-    if (item) m_file.Put("<LI>");
-    m_file.Put("<A HREF=");
-    m_file.Put(EscapeReportAddress(address));
-    m_file.Put(">");
-    m_file.Put(EscapeReportTitle(title));
-    m_file.Put("</A>");
-    m_file.Put(item ? "</LI>" : "<BR>");
-    m_file.Put("\n");
+    if (item) m_file.Write("<LI>");
+    m_file.Write("<A HREF=");
+    m_file.Write(EscapeReportAddress(address));
+    m_file.Write(">");
+    m_file.Write(EscapeReportTitle(title));
+    m_file.Write("</A>");
+    m_file.Write(item ? "</LI>" : "<BR>");
+    m_file.Write("\n");
   }
 
   void CloseLists() { SetDepth(0); }
@@ -179,20 +124,20 @@ class PageWriter {
     AdjustDepth();
   }
   void AdjustDepth() {
-    for (; m_written < m_wanted; ++m_written) m_file.Put("<UL>");
-    for (; m_written > m_wanted; --m_written) m_file.Put("</UL>");
+    for (; m_written < m_wanted; ++m_written) m_file.Write("<UL>");
+    for (; m_written > m_wanted; --m_written) m_file.Write("</UL>");
   }
   void Heading(const char* tag, std::string_view text) {
-    m_file.Put("<");
-    m_file.Put(tag);
-    m_file.Put(">");
-    m_file.Put(text);
-    m_file.Put("</");
-    m_file.Put(tag);
-    m_file.Put(">");
+    m_file.Write("<");
+    m_file.Write(tag);
+    m_file.Write(">");
+    m_file.Write(text);
+    m_file.Write("</");
+    m_file.Write(tag);
+    m_file.Write(">");
   }
 
-  ReportFile& m_file;
+  platform::FileReplacement& m_file;
   const ReportGrouping& m_grouping;
   int m_wanted = 0;
   int m_written = 0;
@@ -210,7 +155,8 @@ class WrittenTexts {
 };
 
 void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
-                  const results::FilterSettings& filter, bool html, ReportFile& file, PageWriter& page) {
+                  const results::FilterSettings& filter, bool html, platform::FileReplacement& file,
+                  PageWriter& page) {
   results::ResultsTable* table = request.table;
   xbase::Table* data = table ? table->Data() : nullptr;
   if (!data) return;
@@ -237,8 +183,8 @@ void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
         page.Headings(subjectField.Raw(), statField.Raw());
         page.Item(title, address);
       } else {
-        file.Put(address);
-        file.Put("\r\n");
+        file.Write(address);
+        file.Write("\r\n");
       }
     }
     bool atEnd = false;
@@ -287,7 +233,7 @@ std::string EscapeReportAddress(std::string_view address) {
   return out;
 }
 
-bool WriteReport(const ReportRequest& request) {
+bool WriteReport(const ReportRequest& request, std::string* error) {
   const bool html = IsHtmlOutput(request.outputKind);
   const bool addressList = !html && (request.outputKind & kOutputUrlList) != 0;
   if (request.outputPath.empty() || (!html && !addressList)) return true;
@@ -297,23 +243,32 @@ bool WriteReport(const ReportRequest& request) {
   ReportGrouping grouping;
   LoadReportGrouping(request.projectPath, request.section, grouping);
 
-  ReportFile file(request.outputPath);
-  if (!file.Open()) return false;
+  platform::FileReplacement file(request.outputPath);
+  if (!file.Open()) {
+    if (request.showFailures)
+      platform::ShowMessage(request.outputPath + "\n" + file.Error(), "Couldn't open for WRITE");
+    if (error) *error = "Couldn't open for WRITE " + request.outputPath + ": " + file.Error();
+    return false;
+  }
   if (html) {
-    file.Put("<HTML>\n<HEAD>\n<TITLE>");
-    file.Put(request.title);
-    file.Put("</TITLE>\n<H1><CENTER>");
-    file.Put(request.title);
-    file.Put("</CENTER></H1>\n</HEAD>\n<BODY>\n");
+    const std::string title = EscapeReportTitle(request.title);
+    file.Write("<HTML>\n<HEAD>\n<TITLE>");
+    file.Write(title);
+    file.Write("</TITLE>\n<H1><CENTER>");
+    file.Write(title);
+    file.Write("</CENTER></H1>\n</HEAD>\n<BODY>\n");
   }
   PageWriter page(file, grouping);
   WriteResults(request, grouping, filter, html, file, page);
   page.CloseLists();
   if (html) {
-    file.Put("<HR>");
-    file.Put(platform::ProfileSnapshot(request.projectPath).Get(kReportHref));
-    file.Put("</BODY>\n</HTML>\n");
+    file.Write("<HR>");
+    file.Write(platform::ProfileSnapshot(request.projectPath).Get(kReportHref));
+    file.Write("</BODY>\n</HTML>\n");
   }
-  file.Close();
-  return !file.Failed();
+  if (file.Commit()) return true;
+  if (request.showFailures)
+    platform::ShowMessage("Couldn't write " + request.outputPath + "\n" + file.Error(), "Error");
+  if (error) *error = "Couldn't write " + request.outputPath + ": " + file.Error();
+  return false;
 }

@@ -33,20 +33,29 @@ struct ReportRequest {
   // Selected only: the record numbers (decimal text) of the Results pane's selected lines.
   // Null: every result.
   const std::unordered_set<std::string>* selected = nullptr;
+  // Whether a failure is shown in a message box; false: it only comes back in *error (batch
+  // mode writes it as an ERROR line instead).
+  bool showFailures = true;
 };
 
-// Writes the report the request describes, replacing the file. Nothing is written (and
-// nothing shown) when the kind is 0 or the path is empty. A file that cannot be created
-// shows its path and the cause with the caption "Couldn't open for WRITE" and writes
-// nothing; a write that fails later shows "Couldn't write" with the path and the cause.
-// False after either failure; true otherwise (also when there was nothing to write).
-// Reads the table, never changes it; its record pointer and selected tag are where they
-// were afterwards. An index the engine cannot build is reported by the engine; the page
-// then has its header and footer and no result lines.
-bool WriteReport(const ReportRequest& request);
+// Writes the report the request describes, replacing the file whole: the page goes to a
+// new file beside it (platform/FileReplacement.h), renamed over the old one only once all
+// of it is written, so a failure at any point leaves the old file as it was. Nothing is
+// written (and nothing shown) when the kind is 0 or the path is empty. A file that cannot
+// be created shows its path and the cause with the caption "Couldn't open for WRITE"; a
+// write that fails later (a full disk, also at the last flush or the close) shows
+// "Couldn't write" with the path and the cause, caption "Error" (neither is shown when the
+// request says so). Either returns false with
+// *error (when given) set to that message in one text ("Couldn't write PATH: CAUSE"); true
+// when the file was written or there was nothing to write. The project's title and the
+// subjects in headings are escaped as titles are (EscapeReportTitle). Reads the table, never
+// changes it; its record pointer and selected tag are where they were afterwards. An index
+// the engine cannot build is reported by the engine; the page then has its header and
+// footer and no result lines.
+bool WriteReport(const ReportRequest& request, std::string* error = nullptr);
 
-// A title as a result line shows it: '<', '>' and '"' as &lt; &gt; &quot;, all else
-// byte for byte (entities already in it are kept as they are).
+// A title as a result line shows it (and the page's title and headings): '<', '>' and '"'
+// as &lt; &gt; &quot;, all else byte for byte (entities already in it are kept as they are).
 std::string EscapeReportTitle(std::string_view title);
 // An address as a result line writes it: blanks and other control characters, '<', '>',
 // '"' and '\'' as percent escapes (%20, %3C, ...), all else byte for byte. So the address

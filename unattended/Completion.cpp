@@ -8,12 +8,13 @@
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
 #include "results/ResultsTable.h"
+#include "search/Log.h"
 #include "search/RunContext.h"
 #include "unattended/RunPrefs.h"
 
 RunLineProject RunLineProjectOf(const RunHost& host) { return {host.ProjectPath(), host.DataDir()}; }
 
-bool WriteSectionReport(RunHost& host, bool selectedOnly) {
+bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error) {
   const std::string section = RunSection(host.Unattended());
   const RunPrefs prefs = LoadRunPrefs(host.ProjectPath(), section);
   ReportRequest request;
@@ -28,16 +29,23 @@ bool WriteSectionReport(RunHost& host, bool selectedOnly) {
     selected = host.SelectedResultNumbers();
     request.selected = &selected;
   }
-  return WriteReport(request);
+  // With nobody at the screen the failure is an ERROR line of the run (CompleteRun).
+  request.showFailures = !platform::CurrentInteraction().IsBatch();
+  return WriteReport(request, error);
 }
 
 namespace {
 
-void Notify(RunHost& host, bool afterSearch) {
+// written: the output file was written (or there was none to write); after a failed write
+// the writer has said why, and the question of viewing a file that was not written is left
+// out.
+void Notify(RunHost& host, bool afterSearch, bool outputWritten) {
   const std::string projectPath = host.ProjectPath();
   const RunPrefs prefs = LoadRunPrefs(projectPath, "W");
   if (!prefs.notify) return;
-  const std::optional<std::string> written = OutputPathOf(prefs, host.DataDir(), platform::Now());
+  if (!outputWritten && !afterSearch) return;
+  const std::optional<std::string> written =
+      outputWritten ? OutputPathOf(prefs, host.DataDir(), platform::Now()) : std::nullopt;
   // A run ended by Stop Search says so.
   const std::string done = !afterSearch                 ? "Report complete."
                            : host.Run().summary.stopped ? "Search stopped."
@@ -56,17 +64,21 @@ void Notify(RunHost& host, bool afterSearch) {
 
 }  // namespace
 
-void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
+bool CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
+  bool written = true;
   if (host.ProjectOpen()) {
     const std::string section = RunSection(host.Unattended());
     // An output file that could not be written, or whose results the table failed to give,
     // is a failure of the run it ends.
     const long engineErrorsBefore = results::EngineErrorsReported();
-    const bool written = WriteSectionReport(host, selectedOnly);
+    std::string error;
+    written = WriteSectionReport(host, selectedOnly, &error);
+    if (!written && platform::CurrentInteraction().IsBatch())
+      (void)WriteLog(host.Run().log, error, kLogError);
     if (afterSearch && (!written || results::EngineErrorsReported() != engineErrorsBefore))
       host.Run().summary.outputFailed = true;
     RunPostRun(section, RunLineProjectOf(host), host.Run().log);
-    if (!host.Unattended()) Notify(host, afterSearch);
+    if (!host.Unattended()) Notify(host, afterSearch, written);
   }
   host.OfferErrorLog();
   if (host.ExitWhenDone()) {
@@ -76,4 +88,5 @@ void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
     }
     host.RequestClose();
   }
+  return written;
 }

@@ -3,6 +3,8 @@
 // the offer to view the error log and, under /E, the close of the program.
 #pragma once
 
+#include <string>
+
 #include "unattended/RunHost.h"
 #include "unattended/RunLine.h"
 
@@ -11,12 +13,16 @@
 // notification says ("Search stopped." after Stop Search); an output file it cannot write
 // marks the run's summary. Programs that cannot be started write ERROR lines to the run's
 // log. Dispatches window messages while it waits for the Results pane to finish loading
-// before the close under /E.
-void CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
+// before the close under /E. False when the output file could not be written: the writer
+// has shown why (in batch mode it is an ERROR line instead), the notification does not
+// offer to view it, and every later step runs all the same.
+bool CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
 
-// Writes the report of the section in use (the completion step's write); false when its
-// file could not be written (nothing to write is no failure).
-bool WriteSectionReport(RunHost& host, bool selectedOnly);
+// Writes the report of the section in use (the completion step's write). False, with
+// *error (when given) set to the writer's message, when the output file could not be
+// written; true when it was, or when the section writes nothing. In batch mode the
+// failure is not shown, only given back.
+bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error = nullptr);
 
 // The project's run lines as the host gives them.
 RunLineProject RunLineProjectOf(const RunHost& host);

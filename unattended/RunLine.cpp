@@ -19,70 +19,188 @@
 
 namespace {
 
-// Where a position of a line stands for the word splitter.
+// Where a position of a line stands for a POSIX shell's word splitting (the run line's own
+// splitter and the shell behind %c read their text alike).
 enum class Quoting { kBare, kSingle, kDouble };
 
-// Follows the quoting through text the splitter will read.
+// Follows text as the word splitting reads it: the quoting at each place, where words end,
+// and what each character adds to the word it stands in.
 class QuoteState {
  public:
-  void Feed(std::string_view text) {
-    for (char c : text) Feed(c);
-  }
-  void Feed(char c) {
+  // Reads c and appends to word (when given) what c adds to its word: nothing for a quote
+  // or an escaping backslash. False for a blank, tab or line break between words.
+  bool Feed(char c, std::string* word = nullptr) {
     if (m_escaped) {
       m_escaped = false;
-      return;
+      // Inside double quotes a backslash escapes only '"', '\\', '$' and '`'.
+      if (m_state == Quoting::kDouble && !EscapesInDoubleQuotes(c)) Add(word, '\\');
+      Add(word, c);
+      return true;
     }
     switch (m_state) {
       case Quoting::kBare:
-        if (c == '\\') m_escaped = true;
-        if (c == '\'') m_state = Quoting::kSingle;
-        if (c == '"') m_state = Quoting::kDouble;
+        if (c == ' ' || c == '\t' || c == '\n') return false;
+        if (c == '\\') {
+          m_escaped = true;
+        } else if (c == '\'') {
+          m_state = Quoting::kSingle;
+        } else if (c == '"') {
+          m_state = Quoting::kDouble;
+        } else {
+          Add(word, c);
+        }
         break;
       case Quoting::kSingle:
-        if (c == '\'') m_state = Quoting::kBare;
+        if (c == '\'') {
+          m_state = Quoting::kBare;
+        } else {
+          Add(word, c);
+        }
         break;
       case Quoting::kDouble:
-        if (c == '\\') m_escaped = true;
-        if (c == '"') m_state = Quoting::kBare;
+        if (c == '\\') {
+          m_escaped = true;
+        } else if (c == '"') {
+          m_state = Quoting::kBare;
+        } else {
+          Add(word, c);
+        }
         break;
     }
+    return true;
+  }
+  void Feed(std::string_view text) {
+    for (char c : text) Feed(c);
   }
   Quoting State() const { return m_state; }
   bool Escaped() const { return m_escaped; }
+  // Outside quotes and not escaped: where a blank ends a word.
+  bool Bare() const { return m_state == Quoting::kBare && !m_escaped; }
+
+  static bool EscapesInDoubleQuotes(char c) { return c == '"' || c == '\\' || c == '$' || c == '`'; }
 
  private:
+  static void Add(std::string* word, char c) {
+    if (word) *word += c;
+  }
   Quoting m_state = Quoting::kBare;
   bool m_escaped = false;
 };
 
-bool NeedsQuoting(std::string_view value) {
-  return value.find_first_of(" \t\n'\"\\") != std::string_view::npos;
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether text holds ".EXE", ".BAT" or ".COM" in any letter case: the split into program
+// and arguments ends a program name there when no quote hides it.
+bool HoldsProgramExtension(std::string_view text) {
+  for (size_t i = 0; i + 4 <= text.size(); ++i) {
+    if (text[i] != '.') continue;
+    std::string ext;
+    for (size_t k = 1; k < 4; ++k) ext += Lower(text[i + k]);
+    if (ext == "exe" || ext == "bat" || ext == "com") return true;
+  }
+  return false;
 }
 
-// value as one word of the splitter at a place quoted as `where`.
-std::string AsWord(std::string_view value, Quoting where) {
+// Text that, read from a place the splitting is at (at), adds exactly value to the word
+// there and leaves the quoting as it was. forShell: the text is for the shell behind %c,
+// which reads more bytes as its own syntax than the splitter does; outside quotes the
+// value is then always single-quoted, so it is one literal word (an empty one included).
+std::string Literal(std::string_view value, const QuoteState& at, bool forShell) {
   std::string out;
-  switch (where) {
+  if (at.Escaped() && !value.empty()) {
+    // A backslash written just before the placeholder escapes the value's first byte;
+    // for the shell a backslash and a line break vanish together, so the value follows
+    // whole after a line break given to them.
+    if (forShell && value[0] == '\n') {
+      out += '\n';
+    } else {
+      out += value[0];
+      value.remove_prefix(1);
+      if (value.empty()) return out;
+    }
+  }
+  const auto singleQuoted = [&out](std::string_view text) {
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  };
+  switch (at.State()) {
     case Quoting::kBare:
-      if (!NeedsQuoting(value)) return std::string(value);
-      out = "'";
-      for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      return out + "'";
+      if (!forShell && value.find_first_of(" \t\n'\"\\") == std::string_view::npos &&
+          !HoldsProgramExtension(value))
+        return out.append(value);
+      out += '\'';
+      singleQuoted(value);
+      out += '\'';
+      break;
     case Quoting::kSingle:
-      for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      return out;
+      singleQuoted(value);
+      break;
     case Quoting::kDouble:
       for (char c : value) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`') out += '\\';
+        if (QuoteState::EscapesInDoubleQuotes(c)) out += '\\';
         out += c;
       }
-      return out;
+      break;
   }
   return out;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The line an expansion builds, read as it grows the way it will be read when it runs: by
+// the splitter and, in the word that follows a %c, by the shell that runs that word (and,
+// in a %c inside that command, by the shell that one starts, and so on).
+class ExpandedLine {
+ public:
+  ExpandedLine() : m_readers(1) {}
+
+  // Text of the line as written, or a command a placeholder inserts as it is.
+  void Append(std::string_view text) {
+    for (char c : text) Append(c);
+  }
+  void Append(char c) {
+    m_text += c;
+    Read(0, c);
+  }
+  // The shell command of %c: the next word at the place it stands is a command for it.
+  void AppendShell(std::string_view shell) {
+    Append(shell);
+    m_commandAwaited = true;
+  }
+  // A value that must arrive as it is: quoted for each shell it passes through, from the
+  // innermost out, then for the splitter.
+  void AppendValue(std::string_view value) {
+    if (m_commandAwaited) BeginCommand();  // the value begins the command itself
+    std::string text(value);
+    for (size_t level = m_readers.size(); level-- > 1;) text = Literal(text, m_readers[level], true);
+    Append(Literal(text, m_readers[0], false));
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  // c as the reader at level reads it; what it adds to a command word goes on to the
+  // shell that runs that word. A word that ends ends the commands read inside it.
+  void Read(size_t level, char c) {
+    std::string delivered;
+    const bool inWord = m_readers[level].Feed(c, &delivered);
+    const bool innermost = level + 1 == m_readers.size();
+    if (!inWord) {
+      if (!innermost) {
+        m_readers.resize(level + 1);
+        m_commandAwaited = false;
+      }
+      return;
+    }
+    if (innermost && !m_commandAwaited) return;
+    if (innermost) BeginCommand();
+    for (char d : delivered) Read(level + 1, d);
+  }
+  void BeginCommand() {
+    m_readers.emplace_back();
+    m_commandAwaited = false;
+  }
+
+  std::string m_text;
+  std::vector<QuoteState> m_readers;  // [0] the splitter, then the shell of each command
+  bool m_commandAwaited = false;      // a %c was inserted; its command has not begun
+};
 
 std::string AfterLastSlash(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -95,17 +213,28 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 size_t FirstWordEnd(std::string_view text) {
   QuoteState state;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ' && state.State() == Quoting::kBare && !state.Escaped()) return i;
+    if (text[i] == ' ' && state.Bare()) return i;
     state.Feed(text[i]);
   }
   return text.size();
 }
 
+// Whether each position of text lies outside quotes, not escaped.
+std::vector<bool> BarePositions(std::string_view text) {
+  std::vector<bool> bare;
+  bare.reserve(text.size());
+  QuoteState state;
+  for (char c : text) {
+    bare.push_back(state.Bare());
+    state.Feed(c);
+  }
+  return bare;
+}
+
 }  // namespace
 
 std::string ExpandRunLine(std::string_view line, const std::string& section, const RunLineProject& project) {
-  std::string out;
-  QuoteState state;
+  ExpandedLine out;
   std::optional<std::string> outputPath;  // computed once, on the first %1
   const std::string& path = project.projectPath;
   const bool havePath = path.find('/') != std::string::npos;
@@ -113,67 +242,56 @@ std::string ExpandRunLine(std::string_view line, const std::string& section, con
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c != '%' || i + 1 >= line.size()) {
-      out += c;
-      state.Feed(c);
+      out.Append(c);
       continue;
     }
     const char letter = Lower(line[i + 1]);
-    std::string word;  // a value that stays one word
-    std::string raw;   // a value inserted as it is (a command)
-    bool asWord = true;
     switch (letter) {
       case '1':
         if (!outputPath)
           outputPath =
               OutputPathOf(LoadRunPrefs(path, section), project.dataDir, platform::Now()).value_or("");
-        word = *outputPath;
+        out.AppendValue(*outputPath);
         break;
       case 'f':
-      case 'g':
+      case 'g': {
         if (!havePath) {
-          out += c;
-          state.Feed(c);
+          out.Append(c);
           continue;
         }
-        word = AfterLastSlash(path);
-        if (letter == 'g') word = word.substr(0, word.rfind('.'));
+        std::string name = AfterLastSlash(path);
+        if (letter == 'g') name = name.substr(0, name.rfind('.'));
+        out.AppendValue(name);
         break;
+      }
       case 'd':
-        word =
-            platform::GetProfileString(path, "TRAWL", "Dir", "", platform::settings::kProjectDir.maxLength);
+        out.AppendValue(
+            platform::GetProfileString(path, "TRAWL", "Dir", "", platform::settings::kProjectDir.maxLength));
         break;
       case 'i':
-        word = platform::ProgramDirectory();
+        out.AppendValue(platform::ProgramDirectory());
         break;
       case 'p':
-        word = platform::ExecutablePath();
+        out.AppendValue(platform::ExecutablePath());
         break;
       case 'e':
-        word = EMailAddress();
+        out.AppendValue(EMailAddress());
         break;
       case 'c':
-        asWord = false;
-        raw = platform::ProfileSnapshot(path).Get(platform::settings::kProjectShell);
+        out.AppendShell(platform::ProfileSnapshot(path).Get(platform::settings::kProjectShell));
         break;
-      case 'b':
-        asWord = false;
-        raw = BrowserCommand();
-        if (raw.empty()) raw = "xdg-open";
+      case 'b': {
+        const std::string browser = BrowserCommand();
+        out.Append(browser.empty() ? std::string("xdg-open") : browser);
         break;
+      }
       default:
-        out += c;
-        state.Feed(c);
+        out.Append(c);
         continue;
-    }
-    if (asWord) {
-      out += AsWord(word, state.State());
-    } else {
-      out += raw;
-      state.Feed(raw);
     }
     ++i;  // the placeholder's letter
   }
-  return platform::CutUtf8(out, kRunLineLimit);
+  return platform::CutUtf8(out.Text(), kRunLineLimit);
 }
 
 SplitRunLineResult SplitRunLine(std::string_view line) {
@@ -185,10 +303,17 @@ SplitRunLineResult SplitRunLine(std::string_view line) {
 
   SplitRunLineResult result;
   if (!text.empty() && text[0] == '"') {
-    size_t close = text.find('"', 1);
-    if (close != std::string::npos) {
-      result.program = text.substr(1, close - 1);
-      result.arguments = text.substr(close + 1);
+    // The program in double quotes, read as the splitter reads them (a backslash escapes
+    // '"', '\\', '$' and '`'), so a quote inside a name put there stays in the name.
+    QuoteState state;
+    std::string program;
+    size_t at = 0;
+    do {
+      state.Feed(text[at++], &program);
+    } while (at < text.size() && state.State() == Quoting::kDouble);
+    if (state.State() == Quoting::kBare) {
+      result.program = program;
+      result.arguments = text.substr(at);
     } else {
       platform::ShowMessage("Unbalanced quotes in run line", "Error", platform::Buttons::kOk,
                             platform::Owner::kNone);
@@ -197,20 +322,28 @@ SplitRunLineResult SplitRunLine(std::string_view line) {
     return result;
   }
 
+  // A program name that ends in .EXE, .BAT or .COM, where no quote hides the extension
+  // (a value placed in quotes never ends the program's name).
   std::string upper = text;
   for (char& ch : upper)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  const std::vector<bool> bare = BarePositions(text);
+  const auto findBare = [&](std::string_view pattern) {
+    for (size_t at = upper.find(pattern); at != std::string::npos; at = upper.find(pattern, at + 1))
+      if (bare[at]) return at;
+    return std::string::npos;
+  };
   size_t earliest = std::string::npos;
   for (const char* ext : {".EXE ", ".EXE\t", ".BAT ", ".BAT\t", ".COM ", ".COM\t"})
-    earliest = std::min(earliest, upper.find(ext));
+    earliest = std::min(earliest, findBare(ext));
   if (earliest != std::string::npos) {
     result.program = text.substr(0, earliest + 4);
     result.arguments = text.substr(earliest + 5);
     return result;
   }
-  size_t at = upper.find(".EXE");
-  if (at == std::string::npos) at = upper.find(".BAT");
-  if (at == std::string::npos) at = upper.find(".COM");
+  size_t at = findBare(".EXE");
+  if (at == std::string::npos) at = findBare(".BAT");
+  if (at == std::string::npos) at = findBare(".COM");
   if (at != std::string::npos && at + 4 == upper.size()) {
     result.program = text;
     return result;

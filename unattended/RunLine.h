@@ -15,8 +15,14 @@
 //   %e  the user's e-mail address (settings file Reg/RegEMail)
 // The arguments are split into words as a POSIX shell splits them (quotes and backslashes
 // honoured, nothing expanded, no shell in between). %1, %f, %g, %d, %i, %p and %e each
-// stay one word whatever their value holds: a value with blanks, quotes or backslashes is
-// quoted for the place it stands in (bare, or inside single or double quotes).
+// stay one word whatever their value holds: a value with blanks, quotes, backslashes or a
+// program extension (.EXE, .BAT, .COM) is quoted for the place it stands in (bare, or
+// inside single or double quotes). In the word that follows a %c (the command its shell
+// runs) they are values for that shell: each is quoted for the shell first (in single
+// quotes where it stands outside the command's own quotes, an empty one included, so it
+// stays an empty argument; else for the quotes of the command it stands in), then for the
+// place the command stands in, so it reaches the shell as literal text and runs nothing.
+// %b and %c are commands and are inserted as written.
 #pragma once
 
 #include <cstddef>
@@ -46,10 +52,11 @@ struct SplitRunLineResult {
 };
 
 // Splits a run line: leading blanks and tabs and trailing ones removed; a program in double
-// quotes (an unclosed quote shows "Unbalanced quotes in run line", caption "Error", and the
-// program is the rest of the line); else a program ending in .EXE, .BAT or .COM followed by
-// a blank or tab, or ending the line; else the first word (a blank inside quotes does not
-// end it), the arguments after the blank that follows it.
+// quotes, read as the splitter reads them (a backslash escapes '"', '\\', '$' and '`'; an
+// unclosed quote shows "Unbalanced quotes in run line", caption "Error", and the program is
+// the rest of the line); else a program ending in .EXE, .BAT or .COM outside quotes,
+// followed by a blank or tab, or ending the line; else the first word (a blank inside
+// quotes does not end it), the arguments after the blank that follows it.
 SplitRunLineResult SplitRunLine(std::string_view line);
 
 // Splits line and starts its program with its arguments (detached). A failed start shows

@@ -11,6 +11,8 @@ namespace {
 
 constexpr char kMark[] = "# trawl-schedule id=";
 const char* const kDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr char kOnceEntryStays[] =
+    "trawl: the crontab could not be read or written again, so this one-time entry stays in it";
 
 // One word for the cron shell: single quotes, a quote inside as '\''.
 std::string ShellWord(const std::string& value) {
@@ -19,11 +21,13 @@ std::string ShellWord(const std::string& value) {
   return out + "'";
 }
 
-// cron reads '%' as the end of the command; "\%" gives the '%' itself.
+// Debian's cron reads an unescaped '%' as the end of the command, and before it runs the
+// command turns "\%" into '%' and "\\" into one backslash (any other backslash stays); so
+// every '%' and every backslash gets one more backslash before it.
 std::string CronEscaped(const std::string& command) {
   std::string out;
   for (char c : command) {
-    if (c == '%') out += '\\';
+    if (c == '%' || c == '\\') out += '\\';
     out += c;
   }
   return out;
@@ -167,8 +171,13 @@ std::string CronEntry(const Schedule& s, const ScheduleCommand& c, std::string* 
     case Schedule::Kind::kOnce:
       fields += std::to_string(s.day) + " " + std::to_string(s.month) + " *";
       // The day comes every year: the entry runs in its own year and then removes itself.
-      command = "[ \"$(date +%Y)\" = " + std::to_string(s.year) + " ] && { crontab -l | grep -vF " +
-                ShellWord(std::string(kMark + 2) + id + " ") + " | crontab -; " + command + "; }";
+      // The crontab is written again only from a listing that was read: a failed
+      // "crontab -l" must not install an empty one; the entry then stays, and says so
+      // (cron mails it), and runs in no other year.
+      command = "[ \"$(date +%Y)\" = " + std::to_string(s.year) +
+                " ] && { t=$(crontab -l) && printf '%s\\n' \"$t\" | grep -vF " +
+                ShellWord(std::string(kMark + 2) + id + " ") + " | crontab - || echo " +
+                ShellWord(kOnceEntryStays) + " >&2; " + command + "; }";
       break;
   }
   return fields + " " + CronEscaped(command) + " " + kMark + id + " when=" + WhenMark(s) +

@@ -4,8 +4,11 @@
 //
 // The entry starts the program as "PROGRAM --batch /U /E PROJECT" (or, when the program is
 // not to close afterwards, in a window on the display of the one who scheduled it: "PROGRAM
-// /U PROJECT"), every value quoted for the cron shell. A run once on a date is an entry for
-// that day and month that runs only in its year and removes itself when it runs.
+// /U PROJECT"), every value quoted for the cron shell and escaped for cron's own reading of
+// '%' and '\', so the program gets each value as one argument, byte for byte. A run once on
+// a date is an entry for that day and month that runs only in its year and removes itself
+// when it runs; when the crontab cannot be read then, it is left as it is, and the entry
+// says so on standard error (which cron mails).
 #pragma once
 
 #include <cstdint>

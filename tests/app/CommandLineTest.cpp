@@ -49,6 +49,20 @@ TEST(CommandLine, FileWordsAndSwitches) {
   }
 }
 
+// A file whose name holds a double quote is opened by its name, as a scheduled run passes
+// it; where no such file exists, the quotes are the command line's and are dropped.
+TEST(CommandLine, AnExistingFileKeepsTheQuotesOfItsName) {
+  const std::string dir = testsupport::MakeTempDir("quoted");
+  testsupport::WriteFile(dir + "/a\"b\".TRW", "[TRAWL]\n");
+  std::string out;
+  EXPECT_EQ(ParseCommandLine({dir + "/a\"b\".TRW", "/U"}, &out), 1);
+  EXPECT_EQ(out, dir + "/a\"b\".TRW");
+  EXPECT_EQ(ParseCommandLine({dir + "/a\"b\""}, &out), 1);
+  EXPECT_EQ(out, dir + "/a\"b\".TRW");
+  EXPECT_EQ(ParseCommandLine({"\"" + dir + "/x y.TRW\""}, &out), 1);
+  EXPECT_EQ(out, dir + "/x y.TRW");
+}
+
 TEST(CommandLine, BareNameFoundInCurrentDirectoryFirst) {
   std::string dir = testsupport::MakeTempDir("cwd");
   testsupport::WriteFile(dir + "/myproj.trw", "[TRAWL]\n");

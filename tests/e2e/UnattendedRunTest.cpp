@@ -169,7 +169,7 @@ TEST_F(UnattendedRunTest, TheExitStatusAndStandardErrorSayWhatFailed) {
        [this] { Set("HTMLOut", "BOATS.TPK/REPORT.HTM"); },
        {},
        1,
-       "[Couldn't open for WRITE] %d/BOATS.TPK/REPORT.HTM\\nNot a directory\n",
+       "ERROR  Couldn't open for WRITE %d/BOATS.TPK/REPORT.HTM: Not a directory\n",
        true},
       {"a failing search", [&] { BoatsSearch(closed); }, {}, 1, refused, true},
       {"a failing search, logged",

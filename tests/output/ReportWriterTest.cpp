@@ -1,9 +1,15 @@
 // The written report over a real results table: the index expressions, the page byte for
 // byte for each layout, the address list, duplicates, selected results, titles and
-// addresses that hold markup, and the files a write leaves behind (none but its own).
+// addresses that hold markup, the files a write leaves behind (none but its own), and
+// the file replaced whole or not at all.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -12,6 +18,7 @@
 #include "output/HomePage.h"
 #include "output/ReportLayout.h"
 #include "output/ReportWriter.h"
+#include "platform/FileReplacementFaults.h"
 #include "platform/Profile.h"
 #include "platform/ProgramPaths.h"
 #include "support/TableFixture.h"
@@ -65,16 +72,20 @@ class ReportTest : public testsupport::TableProject {
     for (const auto& [key, value] : keys)
       ASSERT_TRUE(platform::WriteProfileString(projectPath, "W", key, value));
   }
-  std::string Write(int kind = kOutputHtmlFile, const std::unordered_set<std::string>* selected = nullptr) {
+  ReportRequest Request(int kind = kOutputHtmlFile) {
     ReportRequest request;
     request.projectPath = projectPath;
     request.section = "W";
-    request.title = "Results";
+    request.title = title;
     request.outputKind = kind;
     request.outputPath = output;
     request.table = &Table();
+    return request;
+  }
+  std::string Write(int kind = kOutputHtmlFile, const std::unordered_set<std::string>* selected = nullptr) {
+    ReportRequest request = Request(kind);
     request.selected = selected;
-    WriteReport(request);
+    written = WriteReport(request, &error);
     return testsupport::Exists(output) ? testsupport::ReadFile(output) : "(no file)";
   }
   static std::string Page(const std::string& body) {
@@ -88,6 +99,9 @@ class ReportTest : public testsupport::TableProject {
     return "<A HREF=" + url + ">" + title + "</A><BR>\n";
   }
   std::string output;
+  std::string title = "Results";
+  bool written = false;  // what the last Write returned, with its message
+  std::string error;
 };
 
 TEST_F(ReportTest, IndexExpressionsFollowTheSection) {
@@ -210,6 +224,22 @@ TEST_F(ReportTest, MarkupInTitlesAndAddressesIsWrittenAsText) {
                           Item(longUrl, longTitle) + "</UL>"));
 }
 
+// The project's title and a subject heading are text as titles are, whichever heading the
+// subject is under; ordinary ones stay byte for byte (every other test of the page).
+TEST_F(ReportTest, MarkupInTheProjectTitleAndSubjectsIsWrittenAsText) {
+  Add({"</H2><script>alert(\"s\")</script>", "Web", "Beta", "http://b.example/", 'N'});
+  title = "</TITLE><script>t</script> & <H1>";
+  const std::string shownTitle = "&lt;/TITLE&gt;&lt;script&gt;t&lt;/script&gt; & &lt;H1&gt;";
+  const std::string subject = "&lt;/H2&gt;&lt;script&gt;alert(&quot;s&quot;)&lt;/script&gt;";
+  const std::string head = "<HTML>\n<HEAD>\n<TITLE>" + shownTitle + "</TITLE>\n<H1><CENTER>" + shownTitle +
+                           "</CENTER></H1>\n</HEAD>\n<BODY>\n";
+  const std::string foot = "<HR>" + std::string(kReportCreditLine) + "</BODY>\n</HTML>\n";
+  const std::string item = Item("http://b.example/", "Beta");
+  EXPECT_EQ(Write(), head + "<H2>" + subject + "</H2><UL><H3>New</H3><UL>" + item + "</UL></UL>" + foot);
+  Keys({{"PSubj", "0"}, {"PType", "1"}, {"SSubj", "1"}, {"SType", "0"}});
+  EXPECT_EQ(Write(), head + "<H2>New</H2><UL><H3>" + subject + "</H3><UL>" + item + "</UL></UL>" + foot);
+}
+
 TEST_F(ReportTest, SettingsHrefReplacesTheCreditLine) {
   ASSERT_TRUE(
       platform::WriteProfileString(projectPath, "Settings", "HREF", "<A HREF=http://me.example/>Me</A>"));
@@ -254,6 +284,108 @@ TEST_F(ReportTest, AnOutputFileThatCannotBeMadeIsReported) {
   EXPECT_EQ(Write(), "(no file)");
   EXPECT_EQ(ui.MessageLines(),
             std::vector<std::string>{"[Couldn't open for WRITE] " + output + "\nNo such file or directory"});
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A report replaces the file whole, through a new file beside it: the old file's mode
+// stays, and a symbolic link stays a link whose target gets the page, written in the
+// target's directory.
+TEST_F(ReportTest, AReportReplacesTheFileAndKeepsItsModeAndLink) {
+  Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
+  const std::string expected = Write();
+  testsupport::WriteFile(output, "old page");
+  ASSERT_EQ(chmod(output.c_str(), 0604), 0);
+  EXPECT_EQ(Write(), expected);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ModeOf(output), 0604u);
+
+  const std::string elsewhere = testsupport::MakeTempDir("report-target");
+  const std::string target = elsewhere + "/page.htm";
+  testsupport::WriteFile(target, "old page");
+  output = dataDir + "/LINK.HTM";
+  ASSERT_EQ(symlink(target.c_str(), output.c_str()), 0);
+  const std::vector<std::string> before = Names(dataDir);
+  EXPECT_EQ(Write(), expected);
+  struct stat st {};
+  ASSERT_EQ(lstat(output.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testsupport::ReadFile(target), expected);
+  EXPECT_EQ(Names(elsewhere), std::vector<std::string>{"page.htm"});
+  EXPECT_EQ(Names(dataDir), before);
+  // A link to a file not there yet makes it.
+  ASSERT_EQ(unlink(target.c_str()), 0);
+  EXPECT_EQ(Write(), expected);
+  EXPECT_EQ(testsupport::ReadFile(target), expected);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+struct FaultCase {
+  const char* name;
+  platform::ReplacementStep step;
+  int kind;
+};
+
+// A full disk at any step of the write (the first piece, the last flush, the sync, the
+// close, the rename) leaves the old file as it was and no new file behind, shows the
+// failure and tells the caller.
+TEST_F(ReportTest, AFailedWriteKeepsTheOldFile) {
+  for (int i = 1; i <= 3000; ++i)  // more than one piece of the page
+    Add({"Java", "Web", "Result " + std::to_string(i), "http://r.example/" + std::to_string(i), 'N'});
+  using Step = platform::ReplacementStep;
+  const FaultCase cases[] = {
+      {"create", Step::kCreate, kOutputHtmlFile},
+      {"write", Step::kWrite, kOutputHtmlFile},
+      {"sync", Step::kSync, kOutputHtmlFile},
+      {"close", Step::kClose, kOutputHtmlFile},
+      {"rename", Step::kRename, kOutputHtmlFile},
+      {"address list, write", Step::kWrite, kOutputUrlList},
+      {"address list, rename", Step::kRename, kOutputUrlList},
+  };
+  const std::string cause = std::strerror(ENOSPC);
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(output, "the last good report");
+    ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+    const std::vector<std::string> before = Names(dataDir);
+    ui.messages.clear();
+    platform::SetReplacementFaultForTesting([&c](Step step) { return step == c.step; });
+    EXPECT_EQ(Write(c.kind), "the last good report");
+    platform::SetReplacementFaultForTesting(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ModeOf(output), 0640u);
+    EXPECT_EQ(Names(dataDir), before);
+    const bool opening = c.step == Step::kCreate;
+    EXPECT_EQ(ui.MessageLines(),
+              std::vector<std::string>{opening ? "[Couldn't open for WRITE] " + output + "\n" + cause
+                                               : "[Error] Couldn't write " + output + "\n" + cause});
+    EXPECT_EQ(error, (opening ? "Couldn't open for WRITE " : "Couldn't write ") + output + ": " + cause);
+  }
+}
+
+// A real full disk: /dev/full, through a link the user set, fails at the write.
+TEST_F(ReportTest, AFullDiskIsReported) {
+  Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
+  output = dataDir + "/FULL.HTM";
+  ASSERT_EQ(symlink("/dev/full", output.c_str()), 0);
+  EXPECT_FALSE(WriteReport(Request(), &error));
+  EXPECT_EQ(ui.MessageLines(),
+            std::vector<std::string>{"[Error] Couldn't write " + output + "\n" + std::strerror(ENOSPC)});
 }
 
 }  // namespace

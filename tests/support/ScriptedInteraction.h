@@ -60,6 +60,8 @@ class ScriptedInteraction : public platform::Interaction {
   std::vector<std::pair<long, long>> progress;
   // Every ERROR line a run raised, logged or not ("ERROR  TEXT").
   std::vector<std::string> errorLines;
+  // What IsBatch says: nobody at the screen, unless a test plays the window.
+  bool batch = true;
   // Called with each message box as it is asked, before it is answered.
   std::function<void(const platform::MessageRequest&)> onMessage;
 
@@ -117,7 +119,7 @@ class ScriptedInteraction : public platform::Interaction {
     // A copy, so that the action may clear (or replace) itself while it runs.
     if (std::function<void()> action = onDispatch) action();
   }
-  bool IsBatch() const override { return true; }
+  bool IsBatch() const override { return batch; }
   // Every chance to dispatch is taken, so what a test does meanwhile happens at once.
   int DispatchIntervalMs() const override { return 0; }
   void* MainWindowHandle() const override { return mainWindow; }

@@ -24,13 +24,14 @@ inline void WriteScript(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
-// A program at dir/name that writes each of its arguments on a line of dir/name.args
-// (written whole, then renamed into place, so a reader never sees half of it).
+// A program at dir/name that writes each of its arguments, ended by a NUL byte (so an
+// argument may hold any other byte, line breaks included), to dir/name.args (written whole,
+// then renamed into place, so a reader never sees half of it).
 inline std::string MakeRecorder(const std::string& dir, const std::string& name) {
   const std::string path = dir + "/" + name;
   WriteScript(path,
               "out=\"$0.args\"\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+              "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
               "mv \"$out.tmp\" \"$out\"\n");
   return path;
 }
@@ -47,7 +48,7 @@ inline std::optional<std::vector<std::string>> RecordedArguments(const std::stri
   }
   std::vector<std::string> args;
   std::istringstream in(ReadFile(file));
-  for (std::string line; std::getline(in, line);) args.push_back(line);
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
   std::remove(file.c_str());
   return args;
 }
@@ -55,31 +56,34 @@ inline std::optional<std::vector<std::string>> RecordedArguments(const std::stri
 // A stand-in crontab in dir, first on PATH while the object lives: "crontab -l" prints
 // dir/table (or says "no crontab for ..." and fails when there is none), "crontab -"
 // stores its input there; each call appends its arguments to dir/calls. fail: every call
-// says "crontab: not allowed" and fails.
+// says "crontab: not allowed" and fails. After FailListing only "crontab -l" does.
 class StandInCrontab {
  public:
   explicit StandInCrontab(const std::string& dir, bool fail = false) : m_dir(dir) {
-    const std::string body =
-        fail ? "echo \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
-               "echo 'crontab: not allowed' >&2\nexit 1\n"
-             : "d=$(dirname \"$0\")\necho \"$@\" >> \"$d/calls\"\n"
-               "case \"$1\" in\n"
-               "  -l) [ -f \"$d/table\" ] || { echo \"no crontab for $(id -un)\" >&2; exit 1; }\n"
-               "      cat \"$d/table\";;\n"
-               "  -) cat > \"$d/table\";;\n"
-               "  *) exit 2;;\n"
-               "esac\n";
-    WriteScript(dir + "/crontab", body);
+    Install(fail ? "  *) echo 'crontab: not allowed' >&2; exit 1;;\n" : "");
     const char* path = std::getenv("PATH");
     m_oldPath = path ? path : "";
     setenv("PATH", (dir + ":" + m_oldPath).c_str(), 1);
   }
+  void FailListing() const { Install("  -l) echo 'crontab: cannot read the table' >&2; exit 1;;\n"); }
   ~StandInCrontab() { setenv("PATH", m_oldPath.c_str(), 1); }
   std::string Table() const { return Exists(m_dir + "/table") ? ReadFile(m_dir + "/table") : "(none)"; }
   void SetTable(const std::string& text) const { WriteFile(m_dir + "/table", text); }
   std::string Calls() const { return Exists(m_dir + "/calls") ? ReadFile(m_dir + "/calls") : ""; }
 
  private:
+  // The script; failing: case branches tried before the working ones.
+  void Install(const std::string& failing) const {
+    WriteScript(m_dir + "/crontab",
+                "d=$(dirname \"$0\")\necho \"$@\" >> \"$d/calls\"\n"
+                "case \"$1\" in\n" +
+                    failing +
+                    "  -l) [ -f \"$d/table\" ] || { echo \"no crontab for $(id -un)\" >&2; exit 1; }\n"
+                    "      cat \"$d/table\";;\n"
+                    "  -) cat > \"$d/table\";;\n"
+                    "  *) exit 2;;\n"
+                    "esac\n");
+  }
   std::string m_dir;
   std::string m_oldPath;
 };

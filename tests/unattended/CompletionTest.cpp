@@ -137,15 +137,31 @@ TEST_F(CompletionTest, YesShowsTheFileAndThePostRunProgramRunsAnyway) {
             Args{dataDir + "/CURRENT.HTM"});
   EXPECT_FALSE(host.run.summary.outputFailed);
 
+  // In the window the writer says why in a box, and the notification does not offer to
+  // view a file that was not written; with nobody at the screen it is an ERROR line.
   Set("W", "HTMLOut", dir + "/missing/CURRENT.HTM");
-  Set("W", "Notify", "0");
-  ui.messages.clear();
-  CompleteRun(host, false, true);
-  EXPECT_EQ(ui.MessageLines(),
-            Args{"[Couldn't open for WRITE] " + dir + "/missing/CURRENT.HTM\nNo such file or directory"});
-  EXPECT_EQ(testsupport::RecordedArguments(post).value_or(Args{"(not started)"}), Args{"RESULTS.TRW"});
-  // The run it ended failed.
-  EXPECT_TRUE(host.run.summary.outputFailed);
+  const std::string missing = dir + "/missing/CURRENT.HTM";
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "window");
+    ui.batch = batch;
+    ui.messages.clear();
+    ui.errorLines.clear();
+    host.run.summary.outputFailed = false;
+    CompleteRun(host, false, true);
+    if (batch) {
+      EXPECT_EQ(ui.MessageLines(), Args{"[Notification] Search complete."});
+      EXPECT_EQ(ui.errorLines,
+                Args{"ERROR  Couldn't open for WRITE " + missing + ": No such file or directory"});
+    } else {
+      EXPECT_EQ(ui.MessageLines(),
+                (Args{"[Couldn't open for WRITE] " + missing + "\nNo such file or directory",
+                      "[Notification] Search complete."}));
+      EXPECT_TRUE(ui.errorLines.empty());
+    }
+    EXPECT_EQ(testsupport::RecordedArguments(post).value_or(Args{"(not started)"}), Args{"RESULTS.TRW"});
+    // The run it ended failed.
+    EXPECT_TRUE(host.run.summary.outputFailed);
+  }
 }
 
 // Unattended: section U is written, nothing is said whatever Notify says, and with /E the

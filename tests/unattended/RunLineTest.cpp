@@ -3,6 +3,8 @@
 // /bin/sh -c, of programs that are missing or not executable, with their messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ TEST_F(RunLineTest, ExpandsEveryPlaceholderOnceInEitherCase) {
       {"%f|%F|%g|%G", "'MY PROJ.TRW'|'MY PROJ.TRW'|'MY PROJ'|'MY PROJ'"},
       {"%d", "'" + data + "'"},
       {"%i %p", home + " " + program},
-      {"%c \"echo %f\"", "/bin/bash -c \"echo MY PROJ.TRW\""},
+      {"%c \"echo %f\"", "/bin/bash -c \"echo 'MY PROJ.TRW'\""},
       {"%e", "me@example.org"},
       {"'%f'", "'MY PROJ.TRW'"},
       {"100% sure %x %%1 %", "100% sure %x %'" + data + "/CURRENT.HTM' %"},
@@ -108,6 +110,9 @@ TEST_F(RunLineTest, SplitsProgramFromArguments) {
       {"/opt/run.com", "/opt/run.com", ""},
       {"a.bat b.exe c", "a.bat", "b.exe c"},
       {"'/opt/my tools/run' --go now", "/opt/my tools/run", "--go now"},
+      // Quotes hide an extension, and a quoted program is read as the splitter reads it.
+      {"'/opt/x.exe y/run' 'a.COM' \"b.bat c\"", "/opt/x.exe y/run", "'a.COM' \"b.bat c\""},
+      {"\"/opt/a\\\"b\\\\/run\" x", "/opt/a\"b\\/run", " x"},
       {"/usr/bin/xdg-open", "/usr/bin/xdg-open", ""},
       {"   ", "", ""},
       {"", "", ""},
@@ -175,6 +180,105 @@ TEST_F(RunLineTest, ShellCommandsRunThroughTheProjectsShell) {
   RunPostRun("W", project, log);
   for (int i = 0; i < 1000 && !testsupport::Exists(out); ++i) usleep(10000);
   EXPECT_EQ(testsupport::ReadFile(out), "MY PROJ");
+}
+
+// Names that a shell reading them as written would split or run a command from (a program
+// "pwned" on PATH that leaves a mark), or that the split into program and arguments would
+// end a program name in.
+const char* const kHostileNames[] = {
+    "a b;c$(pwned).htm",
+    "x;pwned",
+    "x|pwned",
+    "x&&pwned",
+    "x&pwned&",
+    "`pwned`",
+    "$(pwned)",
+    "'$(pwned)'",
+    "\"$(pwned)\"",
+    "it's $(pwned)",
+    "x\\\";pwned;\\\"",
+    "back\\\\$(pwned)\\",
+    "x'\\''$(pwned)",
+    "two\nlines;pwned",
+    "x > out; pwned < in",
+    "*",
+    "~",
+    "$HOME ${PATH}",
+    "x.exe ;pwned",
+    "run.COM\tpwned",
+    "%d and %c",
+    "tab\there",
+    "x)$(pwned)(",
+    "ünï $(pwned) ✓",
+};
+
+// A project, data directory, report and e-mail address named with each hostile name: in
+// every place a run line can put them (a %c command bare, in single and in double quotes,
+// glued to other text, a %c inside a %c command, and a line without a shell), the recorder started through
+// the real launcher and /bin/sh gets each name as one word, byte for byte, and no command runs.
+TEST_F(RunLineTest, HostileNamesReachTheProgramLiterallyAndRunNothing) {
+  const std::string rec = testsupport::MakeRecorder(dir, "rec");
+  const std::string done = testsupport::MakeRecorder(dir, "done");
+  const std::string mark = dir + "/pwned.mark";
+  testsupport::WriteScript(dir + "/pwned", "touch '" + mark + "'\n");
+  const std::string oldPath = std::getenv("PATH");
+  setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+  struct Line {
+    std::string text;
+    bool throughShell;
+  };
+  const Line lines[] = {
+      {"%c \"" + rec + " %1 %f %g %d %e; " + done + "\"", true},
+      {"%c '" + rec + " %f x%dx; " + done + "'", true},
+      {"%c \"" + rec + " '%f' \\\"%g\\\"; " + done + "\"", true},
+      {rec + " %1 %f \"%g\" '%d' %e", false},
+      {"%c \"%c '" + rec + " %f \\\"%g\\\"'; " + done + "\"", true},  // a shell inside the command
+  };
+  for (const char* name : kHostileNames) {
+    SCOPED_TRACE(name);
+    // A profile value cannot hold a line break; the project file's name can.
+    const std::string value = std::string(name).find('\n') == std::string::npos ? name : "in value";
+    RunLineProject hostile{dir + "/" + name + ".TRW", dir};
+    testsupport::WriteFile(hostile.projectPath, "[TRAWL]\r\nTitle=x\r\n");
+    ASSERT_TRUE(platform::WriteProfileString(hostile.projectPath, "TRAWL", "Dir", value));
+    ASSERT_TRUE(platform::WriteProfileString(hostile.projectPath, "W", "Output", "2"));
+    ASSERT_TRUE(platform::WriteProfileString(hostile.projectPath, "W", "HTMLOut", value + ".htm"));
+    ASSERT_TRUE(platform::WriteProfileString(hostile.projectPath, "W", "PostRunOn", "1"));
+    WriteSettingText("Reg", "RegEMail", value);
+    const std::string f = std::string(name) + ".TRW", g = name, d = value,
+                      report = dir + "/" + value + ".htm";
+    const std::vector<Args> wanted = {
+        {report, f, g, d, value}, {f, "x" + d + "x"}, {f, g}, {report, f, g, d, value}, {f, g},
+    };
+    for (size_t i = 0; i < std::size(lines); ++i) {
+      SCOPED_TRACE(lines[i].text);
+      ASSERT_LT(ExpandRunLine(lines[i].text, "W", hostile).size(), kRunLineLimit);
+      ASSERT_TRUE(platform::WriteProfileString(hostile.projectPath, "W", "PostRun", lines[i].text));
+      RunPostRun("W", hostile, log);
+      if (lines[i].throughShell) {  // the shell has run all it was going to before this
+        EXPECT_EQ(testsupport::RecordedArguments(done).value_or(Args{"(not started)"}), Args{});
+      }
+      EXPECT_EQ(testsupport::RecordedArguments(rec).value_or(Args{"(not started)"}), wanted[i]);
+    }
+    std::remove(hostile.projectPath.c_str());
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_FALSE(testsupport::Exists(mark)) << "a name ran a command";
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// In a %c command a value is a word of its own for the shell even when it is empty; outside
+// one an empty value leaves nothing behind, as it always has.
+TEST_F(RunLineTest, AnEmptyValueStaysAnArgumentOfAShellCommand) {
+  const std::string rec = testsupport::MakeRecorder(dir, "rec");
+  WriteSettingText("Reg", "RegEMail", "");
+  Set("W", "PostRunOn", "1");
+  Set("W", "PostRun", "%c \"" + rec + " %e end\"");
+  RunPostRun("W", project, log);
+  EXPECT_EQ(testsupport::RecordedArguments(rec).value_or(Args{"(not started)"}), (Args{"", "end"}));
+  Set("W", "PostRun", rec + " %e end");
+  RunPostRun("W", project, log);
+  EXPECT_EQ(testsupport::RecordedArguments(rec).value_or(Args{"(not started)"}), Args{"end"});
 }
 
 TEST_F(RunLineTest, FailuresAreReportedOnlyWhenAsked) {

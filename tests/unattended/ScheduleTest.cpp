@@ -67,38 +67,107 @@ TEST(CronEntry, EachKindOfSchedule) {
   once.month = 3;
   once.day = 15;
   command.display.clear();
-  EXPECT_EQ(CronEntry(once, command, &error),
-            "0 7 15 3 * [ \"$(date +\\%Y)\" = 2031 ] && { crontab -l | grep -vF 'trawl-schedule id=" + id +
-                " ' | crontab -; " + run + "; } # trawl-schedule id=" + id +
-                " when=once:2031-03-15 at=07:00 exit=1\n");
+  EXPECT_EQ(
+      CronEntry(once, command, &error),
+      "0 7 15 3 * [ \"$(date +\\%Y)\" = 2031 ] && { t=$(crontab -l) && printf '\\%s\\\\n' \"$t\" | grep "
+      "-vF 'trawl-schedule id=" +
+          id +
+          " ' | crontab - || echo 'trawl: the crontab could not be read or written again, so this one-time "
+          "entry stays in it' >&2; " +
+          run + "; } # trawl-schedule id=" + id + " when=once:2031-03-15 at=07:00 exit=1\n");
   command.project = "/home/me/two\nlines.TRW";
   EXPECT_EQ(CronEntry(once, command, &error), "");
   EXPECT_NE(error.find("line break"), std::string::npos);
 }
 
-// What the cron shell does with an entry's command: run under /bin/sh with cron's own '%'
-// rule applied, the program gets exactly the project path, whatever it holds.
+// The command cron runs for an entry: the text after the five time fields, read as Debian's
+// cron reads it ("\%" is a '%', "\\" one backslash, any other backslash stays, and an
+// unescaped '%' would end the command).
+std::string CronCommand(const std::string& entry) {
+  size_t at = 0;
+  for (int field = 0; field < 5; ++field) at = entry.find(' ', at) + 1;
+  std::string command;
+  for (size_t i = at; i < entry.size() && entry[i] != '\n'; ++i) {
+    if (entry[i] == '\\' && i + 1 < entry.size() && (entry[i + 1] == '%' || entry[i + 1] == '\\')) {
+      command += entry[++i];
+      continue;
+    }
+    if (entry[i] == '%') {
+      ADD_FAILURE() << "a '%' ends the command early: " << entry;
+      break;
+    }
+    command += entry[i];
+  }
+  return command;
+}
+
+// What cron makes of an entry's command, run under /bin/sh: the program gets exactly the
+// project path, whatever bytes it holds.
 TEST(CronEntry, TheCronShellRunsExactlyTheProgramOnTheProject) {
   const std::string dir = testsupport::MakeTempDir("cronshell");
   const std::string program = testsupport::MakeRecorder(dir, "it's trawl");
-  const std::string project = dir + "/100% \"odd\" $(name) `x` 'quoted'.TRW";
-  ScheduleCommand command{program, project, dir + "/home dir", "", ""};
-  std::string error;
-  const std::string entry = CronEntry(Daily(1, 2), command, &error);
-  ASSERT_FALSE(entry.empty()) << error;
-  // cron's rule: an unescaped '%' ends the command, "\%" is a '%'.
-  std::string line = entry.substr(std::string("2 1 * * * ").size());
-  line.pop_back();
-  std::string shell;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '%') continue;
-    ASSERT_FALSE(line[i] == '%' && (i == 0 || line[i - 1] != '\\')) << line;
-    shell += line[i];
+  const char* const names[] = {
+      "100% \"odd\" $(name) `x` 'quoted'.TRW",
+      "a\"b.TRW",
+      "back\\slash.TRW",
+      "two\\\\backslashes.TRW",
+      "escaped\\%percent\\\\%.TRW",
+      "trailing\\",
+      "a;b|c&d>e<f *.TRW",
+      "ünï ✓ # not a comment.TRW",
+      "tab\there.TRW",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string project = dir + "/" + name;
+    ScheduleCommand command{program, project, dir + "/home \\% dir", "", ""};
+    std::string error;
+    const std::string entry = CronEntry(Daily(1, 2), command, &error);
+    ASSERT_FALSE(entry.empty()) << error;
+    testsupport::ProcessResult r = testsupport::RunProcess({"/bin/sh", "-c", CronCommand(entry)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::RecordedArguments(program).value_or(Args{"(not started)"}),
+              (Args{"--batch", "/U", "/E", project}));
   }
-  testsupport::ProcessResult r = testsupport::RunProcess({"/bin/sh", "-c", shell});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(testsupport::RecordedArguments(program).value_or(Args{"(not started)"}),
-            (Args{"--batch", "/U", "/E", project}));
+}
+
+// A one-time entry removes itself when it runs and keeps every other line; when "crontab -l"
+// fails then, the crontab is left as it is (never emptied), the entry says so on standard
+// error (cron mails it) and the run goes on.
+TEST(CronEntry, AOneTimeEntryRemovesItselfButNeverEmptiesTheCrontab) {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  Schedule once = Daily(7, 0);
+  once.kind = Schedule::Kind::kOnce;
+  once.year = local.tm_year + 1900;  // the run happens this year
+  once.month = 3;
+  once.day = 15;
+  for (bool listingFails : {false, true}) {
+    SCOPED_TRACE(listingFails ? "crontab -l fails" : "crontab -l works");
+    const std::string dir = testsupport::MakeTempDir(listingFails ? "once-unread" : "once");
+    const std::string program = testsupport::MakeRecorder(dir, "trawl");
+    testsupport::StandInCrontab crontab(dir);
+    ScheduleCommand command{program, dir + "/Fish.TRW", "", "", ""};
+    std::string error;
+    const std::string entry = CronEntry(once, command, &error);
+    const std::string theirs = "MAILTO=me\n*/5 * * * * backup --quiet\n";
+    crontab.SetTable(theirs + entry);
+    if (listingFails) crontab.FailListing();
+    testsupport::ProcessResult r = testsupport::RunProcess({"/bin/sh", "-c", CronCommand(entry)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::RecordedArguments(program).value_or(Args{"(not started)"}),
+              (Args{"--batch", "/U", "/E", command.project}));
+    if (listingFails) {
+      EXPECT_EQ(crontab.Table(), theirs + entry);
+      EXPECT_EQ(crontab.Calls(), "-l\n");
+      EXPECT_NE(r.err.find("this one-time entry stays in it"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(crontab.Table(), theirs);
+      EXPECT_EQ(crontab.Calls(), "-l\n-\n");
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 TEST(Schedule, FoundAgainAndReplacedWithoutTouchingOtherLines) {

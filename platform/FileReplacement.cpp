@@ -1,0 +1,165 @@
+// Output files replaced whole: a new file beside the old one, renamed over it once written.
+#include "platform/FileReplacement.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/FileNames.h"
+#include "platform/FileReplacementFaults.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kWriteChunk = 64 * 1024;
+// The longest part of the file's own name the new file's name repeats, so that the new
+// name stays within the system's limit for a name.
+constexpr size_t kNameKept = 200;
+
+std::function<bool(ReplacementStep)>& Faults() {
+  static std::function<bool(ReplacementStep)> fails;
+  return fails;
+}
+
+// True when a test made this step fail; errno is then ENOSPC, as from a full disk.
+bool Injected(ReplacementStep step) {
+  if (!Faults() || !Faults()(step)) return false;
+  errno = ENOSPC;
+  return true;
+}
+
+// path with every symbolic link at its end followed, a dangling one included (to the file
+// it names, which the replacement then creates).
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return current;
+    const std::string next(target, static_cast<size_t>(n));
+    current = next[0] == '/' ? next : JoinPath(DirectoryPart(current), next);
+  }
+  return current;
+}
+
+// Makes a rename in dir last across a crash; a failure only loses that promise.
+void SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void SetReplacementFaultForTesting(std::function<bool(ReplacementStep)> fails) {
+  Faults() = std::move(fails);
+}
+
+FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
+
+FileReplacement::~FileReplacement() { Abandon(); }
+
+bool FileReplacement::Open() {
+  m_target = FollowLinks(m_path);
+  struct stat old;
+  const bool exists = ::stat(m_target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    Fail(EISDIR);
+    return false;
+  }
+  if (exists && !S_ISREG(old.st_mode)) {
+    m_inPlace = true;
+    m_fd =
+        Injected(ReplacementStep::kCreate) ? -1 : ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) Fail(errno);
+    return m_fd >= 0;
+  }
+  const std::string dir = DirectoryPart(m_target);
+  const std::string base =
+      "." + FileNamePart(m_target).substr(0, kNameKept) + "." + std::to_string(::getpid()) + "-";
+  for (unsigned n = 0; n < 1000 && m_fd < 0; ++n) {
+    m_newPath = JoinPath(dir, base + std::to_string(n) + ".new");
+    if (Injected(ReplacementStep::kCreate)) break;
+    m_fd = ::open(m_newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_fd < 0 && errno != EEXIST) break;
+  }
+  if (m_fd < 0) {
+    Fail(errno);
+    m_newPath.clear();
+    return false;
+  }
+  if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
+    Fail(errno);
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+void FileReplacement::Write(std::string_view bytes) {
+  if (m_fd < 0 || !m_error.empty()) return;
+  m_buffer.append(bytes);
+  if (m_buffer.size() >= kWriteChunk) Flush();
+}
+
+bool FileReplacement::Commit() {
+  if (m_fd < 0) {
+    if (m_error.empty()) Fail(EBADF);
+    return false;
+  }
+  Flush();
+  // A FIFO or a device cannot be synced, and needs not be.
+  if (m_error.empty() && !m_inPlace && (Injected(ReplacementStep::kSync) || ::fsync(m_fd) != 0)) Fail(errno);
+  const bool closed = ::close(m_fd) == 0;
+  m_fd = -1;
+  if (m_error.empty() && (!closed || Injected(ReplacementStep::kClose))) Fail(errno);
+  if (m_inPlace) return m_error.empty();
+  if (m_error.empty() &&
+      (Injected(ReplacementStep::kRename) || ::rename(m_newPath.c_str(), m_target.c_str()) != 0))
+    Fail(errno);
+  if (!m_error.empty()) {
+    Abandon();
+    return false;
+  }
+  m_newPath.clear();
+  SyncDirectory(DirectoryPart(m_target));
+  return true;
+}
+
+void FileReplacement::Flush() {
+  size_t done = 0;
+  while (m_error.empty() && done < m_buffer.size()) {
+    const ssize_t n = Injected(ReplacementStep::kWrite)
+                          ? -1
+                          : ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Fail(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  m_buffer.clear();
+}
+
+void FileReplacement::Fail(int error) {
+  if (m_error.empty()) m_error = std::strerror(error != 0 ? error : EIO);
+}
+
+void FileReplacement::Abandon() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_newPath.empty()) ::unlink(m_newPath.c_str());
+  m_newPath.clear();
+}
+
+}  // namespace platform
