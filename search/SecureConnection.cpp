@@ -14,6 +14,7 @@
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/HttpClient.h"
+#include "search/HttpResponse.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
 #include "search/SocketWait.h"
@@ -50,29 +51,6 @@ void ReportTls(RunContext& run, const tls::Failure& failure, const char* during,
                bool verifying) {
   ReportLine(run, std::to_string(failure.number) + " TLS error during " + during + ": " + failure.reason +
                       (verifying ? "" : " (certificate verification is off)") + ".  Host " + host);
-}
-
-// Where the header block of text ends (the index after its empty line), or npos.
-size_t HeaderEnd(const std::string& text) {
-  const size_t crlf = text.find("\r\n\r\n");
-  const size_t lf = text.find("\n\n");
-  if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
-  if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
-  return lf + 2;
-}
-
-// The status code of an HTTP status line ("HTTP/1.0 200 Connection established"); 0 when
-// it is not one.
-int StatusCodeOf(const std::string& line) {
-  if (line.compare(0, 5, "HTTP/") != 0) return 0;
-  const size_t blank = line.find(' ');
-  if (blank == std::string::npos || line.size() < blank + 4) return 0;
-  int code = 0;
-  for (size_t i = blank + 1; i < blank + 4; ++i) {
-    if (line[i] < '0' || line[i] > '9') return 0;
-    code = code * 10 + (line[i] - '0');
-  }
-  return code;
 }
 
 // The wait's failure as an error number: 0 when it was ready, -1 when it was stopped.
@@ -120,7 +98,7 @@ bool OpenTunnel(RunContext& run, int socket, const std::string& target, const st
     if (n > 0) {
       const size_t before = answer.size();
       answer.append(buffer, static_cast<size_t>(n));
-      const size_t end = HeaderEnd(answer);
+      const size_t end = HeaderBlockEnd(answer.data(), answer.size());
       const size_t take = end == std::string::npos ? static_cast<size_t>(n) : end - before;
       answer.resize(before + take);
       // What was peeked is there: this takes exactly it.
