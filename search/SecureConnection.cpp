@@ -1,5 +1,5 @@
 // HTTPS connections of the HTTP client: CONNECT through a proxy, the TLS handshake, and the
-// TLS sessions of the open sockets.
+// TLS sessions of the open sockets, with what of each response has arrived.
 #include "search/SecureConnection.h"
 
 #include <poll.h>
@@ -31,13 +31,82 @@ constexpr size_t kMaxTunnelAnswer = 16 * 1024;
 // The most of the answer's status line that an error line quotes.
 constexpr size_t kQuotedStatusBytes = 200;
 
+// The most of a response's head that is kept to find its length.
+constexpr size_t kMaxResponseHead = 64 * 1024;
+
+// How much of the HTTP response on a TLS session has arrived: enough to tell a whole one
+// from one cut short when the server closes the connection without ending the session.
+class ArrivedResponse {
+ public:
+  void Add(const char* data, size_t size) {
+    if (m_headRead) {
+      m_body += static_cast<long long>(size);
+      return;
+    }
+    if (m_lengthUnknown) return;
+    // The empty line may begin in the bytes before.
+    const size_t from = m_head.size() > 2 ? m_head.size() - 2 : 0;
+    m_head.append(data, size);
+    const size_t end = HeaderBlockEnd(m_head.data() + from, m_head.size() - from);
+    if (end == std::string::npos) {
+      if (m_head.size() > kMaxResponseHead) {
+        m_lengthUnknown = true;
+        std::string().swap(m_head);
+      }
+      return;
+    }
+    m_headRead = true;
+    m_body = static_cast<long long>(m_head.size() - from - end);
+    m_length = LengthOf(m_head.substr(0, from + end));
+    std::string().swap(m_head);
+  }
+  // True when the response named its length and that many bytes of body arrived.
+  bool Whole() const { return m_length >= 0 && m_body >= m_length; }
+
+ private:
+  // The Content-Length of a head; -1 when it names none, or none that counts (a transfer
+  // coding, or lengths that disagree).
+  static long long LengthOf(const std::string& head) {
+    long long length = -1;
+    size_t position = 0;
+    (void)ReadHeaderLine(head.data(), head.size(), position);  // the status line
+    for (;;) {
+      const std::string line = ReadHeaderLine(head.data(), head.size(), position);
+      if (line.empty()) return length;
+      std::string value;
+      if (HeaderValue(line, "Transfer-Encoding", value)) return -1;
+      if (!HeaderValue(line, "Content-Length", value)) continue;
+      const long long named = ContentLengthOf(value);
+      if (named < 0 || (length >= 0 && named != length)) return -1;
+      length = named;
+    }
+  }
+
+  std::string m_head;  // the bytes so far, while the head is not whole
+  bool m_headRead = false;
+  bool m_lengthUnknown = false;  // the head was too long to be kept
+  long long m_length = -1;
+  long long m_body = 0;
+};
+
+// A socket's TLS session and the response that arrives on it.
+struct Session {
+  std::unique_ptr<tls::Channel> channel;
+  ArrivedResponse response;
+};
+
 // The TLS session of each open socket that has one.
-std::unordered_map<int, std::unique_ptr<tls::Channel>> g_channels;
+std::unordered_map<int, Session> g_sessions;
+
+Session* SessionOf(int socket) {
+  if (g_sessions.empty()) return nullptr;
+  auto found = g_sessions.find(socket);
+  return found == g_sessions.end() ? nullptr : &found->second;
+}
 
 tls::Channel* ChannelOf(int socket) {
-  if (g_channels.empty()) return nullptr;
-  auto found = g_channels.find(socket);
-  return found == g_channels.end() ? nullptr : found->second.get();
+  Session* session = SessionOf(socket);
+  return session ? session->channel.get() : nullptr;
 }
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -175,7 +244,7 @@ bool StartSecureConnection(RunContext& run, int socket, const std::string& host,
       return false;
     }
   }
-  g_channels[socket] = std::move(channel);
+  g_sessions[socket] = Session{std::move(channel), {}};
   return true;
 }
 
@@ -204,10 +273,15 @@ ssize_t ResultOf(tls::Step step, size_t done, short& waitFor) {
 }  // namespace
 
 ssize_t PeerReceive(int socket, char* buffer, size_t size, short& waitFor) {
-  tls::Channel* channel = ChannelOf(socket);
-  if (!channel) return recv(socket, buffer, size, MSG_DONTWAIT);
+  Session* session = SessionOf(socket);
+  if (!session) return recv(socket, buffer, size, MSG_DONTWAIT);
   size_t done = 0;
-  const tls::Step step = channel->Read(buffer, size, done);
+  const tls::Step step = session->channel->Read(buffer, size, done);
+  if (step == tls::Step::kDone) session->response.Add(buffer, done);
+  // Many servers close the connection without ending the session once the response is
+  // sent: that is the end of a whole response, and a cut one is still refused.
+  if (step == tls::Step::kFailed && session->channel->EndedWithoutNotify() && session->response.Whole())
+    return 0;
   return ResultOf(step, done, waitFor);
 }
 
@@ -227,8 +301,8 @@ bool ReportSecureFailure(RunContext& run, int socket, const char* during) {
 }
 
 void EndSecureConnection(int socket) {
-  auto found = g_channels.find(socket);
-  if (found == g_channels.end()) return;
-  found->second->Close();
-  g_channels.erase(found);
+  auto found = g_sessions.find(socket);
+  if (found == g_sessions.end()) return;
+  found->second.channel->Close();
+  g_sessions.erase(found);
 }
