@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 #include "app/CIsDoc.h"
@@ -41,8 +42,8 @@ bool CanFetch() {
   return false;
 }
 
-// Status `from` to Old for one subject (null: all subjects).
-void ResetToOld(CIsDoc& doc, const std::string* subject, char from) {
+// The statuses of `from` ("N" New, "M" Modified) to Old for one subject (null: all subjects).
+void ResetToOld(CIsDoc& doc, const std::string* subject, std::string_view from) {
   if (doc.m_pResults)
     results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O');
 }
@@ -131,7 +132,8 @@ void RunSelectedSubject(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
   if (!subject || !CanFetch()) return;
   BeginRun(doc);
-  ResetToOld(doc, &subject->m_szTitle, 'N');
+  // Its monitored results are checked again: Modified is what this run finds changed.
+  ResetToOld(doc, &subject->m_szTitle, "NM");
   StartSockets();
   RunProgress progress(static_cast<long>(subject->m_searches.size()) + 1);
   RunSubjectSearches(doc.m_run, *subject, progress.EachSearch());
@@ -148,7 +150,7 @@ void RunSelectedSearches(CIsDoc& doc) {
     // Running before the reset: it lets window messages run, and another run must not
     // start inside it.
     BeginRun(doc);
-    ResetToOld(doc, &subject->m_szTitle, 'N');
+    ResetToOld(doc, &subject->m_szTitle, "N");
     StartSockets();
     RunProgress progress(static_cast<long>(doc.SearchesPane().List().GetSelCount()));
     RunSubjectSearches(doc.m_run, *subject, [&doc, &progress](const CSearch& search) {
@@ -165,7 +167,7 @@ void RunAllSubjects(CIsDoc& doc) {
   if (!CanFetch()) return;
   if (!Stopping(doc)) {
     BeginRun(doc);
-    ResetToOld(doc, nullptr, 'N');
+    ResetToOld(doc, nullptr, "NM");
     StartSockets();
     // Every search, then each subject's monitored check.
     long steps = 0;
@@ -186,7 +188,7 @@ void RunAllMonitored(CIsDoc& doc) {
   if (!CanFetch()) return;
   if (!Stopping(doc)) {
     BeginRun(doc);
-    ResetToOld(doc, nullptr, 'M');
+    ResetToOld(doc, nullptr, "M");
     StartSockets();
     RunProgress progress(static_cast<long>(doc.m_subjects.size()));
     for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {

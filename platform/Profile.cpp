@@ -471,8 +471,8 @@ long GetProfileInt(const std::string& path, std::string_view section, std::strin
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
   if (!ValidSection(section) || !ValidKey(key) || !Writable(value)) return false;
-  return ModifyProfile(
-      path, true, [&](std::vector<Line>& lines) { return ApplyWrite(lines, section, key, Trim(value)); });
+  return ModifyProfile(path, true,
+                       [&](std::vector<Line>& lines) { return ApplyWrite(lines, section, key, value); });
 }
 
 bool WriteProfileStrings(const std::string& path, std::string_view section,
@@ -482,7 +482,7 @@ bool WriteProfileStrings(const std::string& path, std::string_view section,
     if (!ValidKey(key) || !Writable(value)) return false;
   return ModifyProfile(path, true, [&](std::vector<Line>& lines) {
     bool changed = false;
-    for (const auto& [key, value] : keys) changed = ApplyWrite(lines, section, key, Trim(value)) || changed;
+    for (const auto& [key, value] : keys) changed = ApplyWrite(lines, section, key, value) || changed;
     return changed;
   });
 }

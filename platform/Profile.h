@@ -38,10 +38,11 @@ std::string GetProfileString(const std::string& path, std::string_view section, 
 long GetProfileInt(const std::string& path, std::string_view section, std::string_view key,
                    long defaultValue);
 
-// Writes key=value into section, replacing the first existing line of that key (the key's
-// spelling in the file is kept) or appending one at the end of the section, and creating
-// the section at the end of the file and the file itself when missing. Returns false when
-// the file could not be written; the old file is then untouched.
+// Writes key=value into section, the value exactly as given (blanks around it too, which
+// every read drops), replacing the first existing line of that key (the key's spelling in
+// the file is kept) or appending one at the end of the section, and creating the section
+// at the end of the file and the file itself when missing. Returns false when the file
+// could not be written; the old file is then untouched.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

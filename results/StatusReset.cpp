@@ -8,6 +8,11 @@ namespace results {
 
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
                  ResultField toField, char toCode) {
+  return ResetStatus(table, subject, field, std::string_view(&fromCode, 1), toField, toCode);
+}
+
+long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field,
+                 std::string_view fromCodes, ResultField toField, char toCode) {
   xbase::Table* data = table.Data();
   if (!data) return 0;
   if (subject) {
@@ -17,7 +22,6 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
   } else {
     if (!data->SelectTag(nullptr).ok() || !data->Top().ok()) return 0;
   }
-  const std::string fromText(1, fromCode);
   const std::string toText(1, toCode);
   long counted = 0;
   while (!data->Eof()) {
@@ -28,7 +32,9 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
       // the Results pane) may have moved the record pointer or changed the order.
       const ResultsTable::Place place = table.Mark();
       if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
-      if (table.FieldOf(field).Text() == fromText) (void)table.FieldOf(toField).Assign(toText);
+      const std::string code = table.FieldOf(field).Text();
+      if (code.size() == 1 && fromCodes.find(code[0]) != std::string_view::npos)
+        (void)table.FieldOf(toField).Assign(toText);
     } else if (subject && table.FieldOf(kSubject).Text().compare(0, subject->size(), *subject) != 0) {
       // Past the subject's records in ALL_TAG order: nothing further can match.
       break;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "results/ResultsTable.h"
 
@@ -15,5 +16,8 @@ namespace results {
 // records counted and lets window messages run. Returns the number of records counted.
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
                  ResultField toField, char toCode);
+// The same in one walk for every code of fromCodes ("NM": New and Modified).
+long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field,
+                 std::string_view fromCodes, ResultField toField, char toCode);
 
 }  // namespace results

@@ -7,12 +7,12 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/SettingsFile.h"
 #include "platform/StatusBar.h"
+#include "search/HttpResponse.h"
 #include "search/Log.h"
 #include "search/Monitor.h"
 #include "search/RunContext.h"
@@ -67,28 +67,6 @@ bool IsMarkup(const std::string& type) {
   if (type.empty()) return true;
   const std::string upper = Upper(type);
   return upper.find("HTML") != std::string::npos || upper.find("XML") != std::string::npos;
-}
-
-// The value of a header line "Name: value" when its name is name (upper-case); false for
-// another line.
-bool HeaderValue(const std::string& line, const std::string& name, std::string& value) {
-  if (line.size() <= name.size() || Upper(line.substr(0, name.size())) != name || line[name.size()] != ':')
-    return false;
-  size_t at = name.size() + 1;
-  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-  value = line.substr(at);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-  return true;
-}
-
-// Where the header block of text ends (the index after its empty line), or npos.
-size_t HeaderEnd(const char* text, size_t size) {
-  for (size_t i = 0; i + 1 < size; ++i) {
-    if (text[i] != '\n') continue;
-    if (text[i + 1] == '\n') return i + 2;
-    if (text[i + 1] == '\r' && i + 2 < size && text[i + 2] == '\n') return i + 3;
-  }
-  return std::string::npos;
 }
 
 // Elements that begin a block of their own (and the line break): their tags separate
@@ -309,7 +287,7 @@ PageContent ReadPageContent(const std::string& pagePath) {
   size_t filled = 0;
   for (size_t n; filled < kHeaderRoom && (n = readSome(block.data() + filled, kHeaderRoom - filled)) > 0;)
     filled += n;
-  const size_t bodyStart = HeaderEnd(block.data(), filled);
+  const size_t bodyStart = HeaderBlockEnd(block.data(), filled);
   if (bodyStart == std::string::npos || filled == 0) {
     ::close(fd);
     return page;
@@ -324,23 +302,15 @@ PageContent ReadPageContent(const std::string& pagePath) {
     std::string value;
     if (first) {
       page.statusLine = line;
-    } else if (HeaderValue(line, "CONTENT-LENGTH", value)) {
-      char* end = nullptr;
-      const long long length = std::strtoll(value.c_str(), &end, 10);
-      contentLength = end && *end == '\0' && !value.empty() && length >= 0 ? length : -1;
-    } else if (HeaderValue(line, "CONTENT-TYPE", value)) {
+    } else if (HeaderValue(line, "Content-Length", value)) {
+      contentLength = ContentLengthOf(value);
+    } else if (HeaderValue(line, "Content-Type", value)) {
       contentType = value;
     }
   }
-  const size_t blank = page.statusLine.find(' ');
-  const bool isHttp = page.statusLine.compare(0, 5, "HTTP/") == 0 && blank != std::string::npos;
-  if (!isHttp) {
-    ::close(fd);
-    return page;
-  }
-  if (page.statusLine.compare(blank + 1, 3, "200") != 0 ||
-      (page.statusLine.size() > blank + 4 && page.statusLine[blank + 4] != ' ')) {
-    page.verdict = PageContent::Verdict::kNotOk;
+  const int code = StatusCodeOf(page.statusLine, &page.status);
+  if (code != 200) {
+    if (code != 0) page.verdict = PageContent::Verdict::kNotOk;
     ::close(fd);
     return page;
   }
@@ -378,7 +348,7 @@ bool JudgeContent(RunContext& run, const std::string& url, const std::string& pa
       problem = "No HTTP response";
       break;
     case PageContent::Verdict::kNotOk:
-      problem = "Server answered \"" + page.statusLine + "\"";
+      problem = "Server answered " + page.status;
       break;
     case PageContent::Verdict::kCutShort:
       problem = "The page did not arrive whole";
@@ -399,5 +369,10 @@ bool JudgeContent(RunContext& run, const std::string& url, const std::string& pa
   }
   const bool changed = page.checksum != check.stored;
   Say(run, changed ? "Monitor: Content changed" : "Monitor: Content same", url);
+  if (changed) {
+    // The next check tells a further change from this one.
+    check.store = true;
+    check.checksum = page.checksum;
+  }
   return changed;
 }

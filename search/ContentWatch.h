@@ -2,8 +2,8 @@
 // (with the settings file's [Monitor] ContentWatch=1): the page's visible text is reduced to
 // a 32-bit checksum, kept in the result's CRC field. The first check only keeps it; a later
 // check whose checksum differs from the kept one marks the result Modified, as a newer
-// Last-Modified does (the kept checksum stays the first one, as MODIFIED stays the time the
-// result was found).
+// Last-Modified does, and the new checksum is kept in its place (as the scan keeps the time
+// of the check in MODIFIED), so the next check reports only a further change.
 //
 // Visible text: the body of an HTML or XML page (or of one that names no Content-Type)
 // without its tags, comments and declarations, and without what <script> and <style>
@@ -24,7 +24,7 @@ struct RunContext;
 struct ContentCheck {
   uint32_t stored = 0;    // the checksum kept with the result; 0: none yet
   bool store = false;     // set by the check when checksum is to be kept with the result
-  uint32_t checksum = 0;  // the page's checksum, when store is set
+  uint32_t checksum = 0;  // the page's checksum, when store is set: the first, or a changed one
 };
 
 // True when the settings file's [Monitor] ContentWatch is on.
@@ -75,12 +75,13 @@ struct PageContent {
   enum class Verdict {
     kWhole,       // checksum holds the page's
     kNoResponse,  // no status line and header block
-    kNotOk,       // a status other than 200 (statusLine says which)
+    kNotOk,       // a status other than 200 (status says which)
     kCutShort,    // fewer body bytes than its Content-Length
     kEmpty,       // no body at all
   };
   Verdict verdict = Verdict::kNoResponse;
   std::string statusLine;
+  std::string status;  // the status line's code and reason ("404 Not Found")
   uint32_t checksum = 0;
 };
 

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,14 +32,17 @@
 
 namespace {
 
-// Rooms of the address and the title, in bytes.
-constexpr size_t kAddressRoom = 255;
+// Room of the title in bytes, and bytes collected past it, so that the cut at the room can
+// tell whether it falls inside a UTF-8 sequence (and then drops the whole sequence).
 constexpr size_t kTitleRoom = 80;
-// Bytes collected past a room, so that the cut at the room can tell whether it falls inside
-// a UTF-8 sequence (and then drops the whole sequence).
 constexpr size_t kLookahead = 3;
-constexpr size_t kAddressCap = kAddressRoom + kLookahead;
 constexpr size_t kTitleCap = kTitleRoom + kLookahead;
+// The URL field's width: a longer address is left out, never recorded cut.
+constexpr size_t kUrlRoom = 240;
+// The most bytes of an address as the page writes it, before its references are decoded.
+// No address of the URL field's width is written longer, unless its numeric references are
+// padded with zeros; a longer one counts as too long.
+constexpr size_t kValueRoom = 4096;
 
 constexpr std::string_view kAddingPrefix = "Adding - ";
 
@@ -46,91 +51,140 @@ constexpr size_t kDispatchStride = 64 * 1024;
 // And how many links: recording a link can take far longer than scanning its bytes.
 constexpr int kLinksPerTurn = 16;
 
-// Match states: 0 nothing matched in this tag, 1 to 5 the letters A H R E F seen in order,
-// 6 the "=" after them seen (the address is being collected), 10 a "/" seen in a tag while
-// a link is open.
-constexpr int kAddressState = 6;
-constexpr int kSlashState = 10;
+// Where the scanner stands inside a tag while it looks for the address. A link tag is one
+// that holds an A and after it an attribute named HREF (as a whole word, any letter case),
+// so the A of the tag's name, or of AREA or BASE, comes first. The attributes are followed
+// with their values, so that "href=" inside another attribute's quoted value is not taken.
+enum Match : uint8_t {
+  kNone,           // no A in this tag yet
+  kSeenA,          // inside a word (a name or an unquoted value's text), after an A
+  kWordStart,      // after a blank, "/" or a quote: the next byte may begin HREF
+  kH,              // H, HR, HRE, HREF read from a word's start
+  kHR,             //
+  kHRE,            //
+  kHREF,           //
+  kBeforeEquals,   // HREF and blanks: "=" gives its value
+  kOtherValue,     // after the "=" of another attribute, blanks before its value
+  kOtherQuoted,    // in another attribute's quoted value (m_quote)
+  kOtherUnquoted,  // in another attribute's unquoted value
+  kSlash,          // a "/" seen inside a tag while a link is open: an A next ends the link
+};
 
-// The byte that advances match state w (0 to 5), in upper case.
-constexpr unsigned char kChain[] = {'A', 'H', 'R', 'E', 'F', '='};
+// How far the HREF value of the tag is read.
+enum class Value : uint8_t {
+  kLeading,   // blanks after the "="
+  kQuoted,    // up to the quote that matches m_quote
+  kUnquoted,  // up to a blank
+  kDone,      // read; the rest of the tag does not join it
+};
 
-inline unsigned char Upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-}
+// HTML's white space.
+inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// Bytes that end an attribute's name (and may begin the next).
+inline bool IsBoundary(unsigned char c) { return IsBlank(c) || c == '/' || c == '"' || c == '\''; }
+// Letters compared in either case: bit 5 folds exactly the two cases of a letter together.
+inline bool IsLetter(unsigned char c, char lower) { return (c | 0x20) == lower; }
 
-// Inside a tag, the bytes that can change the scanner's state depend on the match state,
-// on whether a link is open and on whether the address is being collected with room left
-// (then the bytes that are not in the set are added to it). One set of at most five bytes
-// for each combination. Bytes are compared with bit 5 set, which folds a letter's two
-// cases into one; the few control bytes that fold onto a member (0x1E onto ">", ...) are
-// then stepped through like any other byte, which is harmless.
-constexpr int kSetBytes = 5;
-constexpr int kSetCount = 8 * 4;
-constexpr unsigned char kFold = 0x20;
+// The sets of bytes that can change the state inside a tag (everything else is skipped, and
+// added to the address when one is being read). Each set is named by what it holds; the
+// three forms of the last ones add nothing, "/" (a link is open) or A (after such a "/").
+enum SetId : uint8_t {
+  kSetA,                        // a A >
+  kSetASlash,                   // a A > /
+  kSetAttr,                     // h H = >
+  kSetAttrSlash,                // h H = > /
+  kSetH,                        // h H >
+  kSetHSlash,                   // h H > /
+  kSetDouble,                   // " >, then with / or with a A
+  kSetSingle = kSetDouble + 3,  // ' >, ...
+  kSetBlank = kSetSingle + 3,   // the blanks >, ...
+  kSetTagEnd = kSetBlank + 3,   // >, ...
+  kSetCount = kSetTagEnd + 3,
+  kSetNone = kSetCount,  // every byte counts
+};
 
-constexpr int MatchSlot(int match) { return match == kSlashState ? 7 : match; }
-constexpr int SetIndex(int match, bool linkOpen, bool taking) {
-  return MatchSlot(match) * 4 + (linkOpen ? 2 : 0) + (taking ? 1 : 0);
-}
+constexpr int kMaxSetBytes = 8;
+
+struct ByteSet {
+  alignas(16) unsigned char lanes[kMaxSetBytes][16] = {};  // each byte sixteen times
+  int count = 0;
+  bool member[256] = {};
+};
 
 struct SetTables {
-  alignas(16) unsigned char lanes[kSetCount][kSetBytes][16];  // each folded byte sixteen times
-  bool member[kSetCount][256];                                // by byte, before folding
+  ByteSet sets[kSetCount];
 };
+
+constexpr void Add(ByteSet& set, std::string_view bytes) {
+  for (char c : bytes) {
+    for (unsigned char& lane : set.lanes[set.count]) lane = static_cast<unsigned char>(c);
+    ++set.count;
+    set.member[static_cast<unsigned char>(c)] = true;
+  }
+  // The lanes past the set's bytes repeat its first one.
+  for (int i = set.count; i < kMaxSetBytes; ++i)
+    for (int lane = 0; lane < 16; ++lane) set.lanes[i][lane] = set.lanes[0][lane];
+}
 
 constexpr SetTables MakeTables() {
   SetTables t{};
-  constexpr int kMatches[] = {0, 1, 2, 3, 4, 5, kAddressState, kSlashState};
-  for (int match : kMatches)
-    for (int open = 0; open < 2; ++open)
-      for (int taking = 0; taking < 2; ++taking) {
-        unsigned char bytes[kSetBytes] = {};
-        int n = 0;
-        bytes[n++] = '>';
-        if (match <= 5) bytes[n++] = kChain[match] | kFold;
-        if (match == kSlashState) bytes[n++] = 'a';
-        if (open && match != kSlashState) bytes[n++] = '/';
-        if (taking) {
-          bytes[n++] = '=';
-          bytes[n++] = '"';
-        }
-        while (n < kSetBytes) bytes[n++] = '>';
-        int index = SetIndex(match, open != 0, taking != 0);
-        for (int i = 0; i < kSetBytes; ++i)
-          for (int lane = 0; lane < 16; ++lane) t.lanes[index][i][lane] = bytes[i];
-        for (int b = 0; b < 256; ++b)
-          for (unsigned char member : bytes)
-            if ((b | kFold) == member) t.member[index][b] = true;
-      }
+  Add(t.sets[kSetA], "aA>");
+  Add(t.sets[kSetASlash], "aA>/");
+  Add(t.sets[kSetAttr], "hH=>");
+  Add(t.sets[kSetAttrSlash], "hH=>/");
+  Add(t.sets[kSetH], "hH>");
+  Add(t.sets[kSetHSlash], "hH>/");
+  constexpr std::pair<int, std::string_view> kBases[] = {
+      {kSetDouble, "\">"}, {kSetSingle, "'>"}, {kSetBlank, " \t\n\r\f>"}, {kSetTagEnd, ">"}};
+  for (const auto& [base, bytes] : kBases) {
+    Add(t.sets[base], bytes);
+    Add(t.sets[base + 1], bytes);
+    Add(t.sets[base + 1], "/");
+    Add(t.sets[base + 2], bytes);
+    Add(t.sets[base + 2], "aA");
+  }
   return t;
 }
 
 constexpr SetTables kTables = MakeTables();
 
-// The first byte of [p, end) in set index, or end.
-const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* end, int index) {
-  const bool* member = kTables.member[index];
-  // Inside tags the next byte that matters is often the very next one.
-  if (p < end && member[*p]) return p;
 #if defined(__SSE2__)
-  const __m128i* lanes = reinterpret_cast<const __m128i*>(kTables.lanes[index]);
-  const __m128i b0 = _mm_load_si128(lanes + 0), b1 = _mm_load_si128(lanes + 1),
-                b2 = _mm_load_si128(lanes + 2);
-  const __m128i b3 = _mm_load_si128(lanes + 3), b4 = _mm_load_si128(lanes + 4);
-  const __m128i fold = _mm_set1_epi8(static_cast<char>(kFold));
+// Sixteen bytes at p compared with every byte of set: a bit for each that is in it.
+template <int kLanes>
+inline unsigned MatchMask(const unsigned char* p, const __m128i* lanes) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hit = _mm_cmpeq_epi8(x, _mm_load_si128(lanes));
+  for (int i = 1; i < kLanes; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_load_si128(lanes + i)));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+template <int kLanes>
+const unsigned char* FindFirstOfLanes(const unsigned char* p, const unsigned char* end, const ByteSet& set) {
+  const __m128i* lanes = reinterpret_cast<const __m128i*>(set.lanes);
   while (end - p >= 16) {
-    __m128i x = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), fold);
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, b0), _mm_cmpeq_epi8(x, b1)),
-                               _mm_or_si128(_mm_cmpeq_epi8(x, b2), _mm_cmpeq_epi8(x, b3)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, b4));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    const unsigned mask = MatchMask<kLanes>(p, lanes);
+    if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
   }
+  return p;
+}
+#endif
+
+// The first byte of [p, end) in set, or end.
+const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* end, SetId id) {
+  const ByteSet& set = kTables.sets[id];
+  // Inside tags the next byte that matters is often the very next one.
+  if (p < end && set.member[*p]) return p;
+#if defined(__SSE2__)
+  if (set.count <= 3)
+    p = FindFirstOfLanes<3>(p, end, set);
+  else if (set.count <= 5)
+    p = FindFirstOfLanes<5>(p, end, set);
+  else
+    p = FindFirstOfLanes<kMaxSetBytes>(p, end, set);
 #endif
   for (; p < end; ++p)
-    if (member[*p]) return p;
+    if (set.member[*p]) return p;
   return end;
 }
 
@@ -164,42 +218,140 @@ std::string_view CutView(std::string_view view, size_t room, std::string* cut) {
   return *cut;
 }
 
+// Writes code point c (valid) as UTF-8 at out; returns the bytes written.
+size_t PutUtf8(uint32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// The character reference at text (which begins with "&"): its length and what it stands
+// for, written to out (at most four bytes); 0 when it is none that an address decodes.
+size_t ReadReference(std::string_view text, char* out, size_t* written) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& [name, c] : kNamed) {
+    if (text.substr(0, name.size()) == name) {
+      out[0] = c;
+      *written = 1;
+      return name.size();
+    }
+  }
+  if (text.size() < 4 || text[1] != '#') return 0;
+  const bool hex = text[2] == 'x' || text[2] == 'X';
+  size_t at = hex ? 3 : 2;
+  const size_t first = at;
+  uint32_t code = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+      digit = (c | 0x20) - 'a' + 10;
+    else
+      break;
+    code = code * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    if (code > 0x10FFFF) return 0;
+  }
+  if (at == first || at == text.size() || text[at] != ';') return 0;
+  if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  *written = PutUtf8(code, out);
+  return at + 1;
+}
+
+// Decodes the character references of text[0, length) in place (what a reference stands
+// for is never longer than the reference); returns the new length.
+size_t DecodeReferences(char* text, size_t length) {
+  char* amp = static_cast<char*>(std::memchr(text, '&', length));
+  if (!amp) return length;
+  size_t in = static_cast<size_t>(amp - text), out = in;
+  while (in < length) {
+    if (text[in] == '&') {
+      char decoded[4];
+      size_t written = 0;
+      const size_t used = ReadReference(std::string_view(text + in, length - in), decoded, &written);
+      if (used > 0) {
+        std::memcpy(text + out, decoded, written);
+        out += written;
+        in += used;
+        continue;
+      }
+    }
+    text[out++] = text[in++];
+  }
+  return out;
+}
+
 // The scanner state of one page and the steps over its bytes.
 class Scanner {
  public:
   Scanner(RunContext& run, CSearch& search, LinkRecorder recorder, long maxLinks)
       : m_run(run), m_search(search), m_recorder(recorder), m_maxLinks(maxLinks) {}
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
 
   // Scans the next block of the page; the state carries over to the next block. False
-  // when the scan ended here: a Stop request, or the link limit reached.
+  // when the scan ended here: a Stop request, or a link past the link limit.
   bool Feed(const unsigned char* page, size_t length) {
     if (m_ended) return false;
     if (m_run.StopRequested()) return End();
+    m_lookAhead = nullptr;  // it points into the block before
     const unsigned char* p = page;
     const unsigned char* end = page + length;
     while (p < end) {
       const unsigned char* chunkEnd =
           end - p > static_cast<ptrdiff_t>(kDispatchStride) ? p + kDispatchStride : end;
       while (p < chunkEnd) {
-        bool ended;
         if (!m_inTag) {
           OutsideTag(p, chunkEnd);
-          if (p == chunkEnd) break;
+          continue;
         }
-        // Inside a tag from here on.
-        if (!m_collecting)
-          ended = InTag(p, chunkEnd);
-        else if (!m_linkOpen)
-          ended = InAddress(p, chunkEnd);
-        else
-          ended = InSecondAddress(p, chunkEnd);
-        if (ended) {
-          if (m_links >= m_maxLinks) {
-            m_limitReached = true;
-            return End();
+        if (!m_linkOpen && !m_hasValue && m_match == kNone) {
+          QuietTags(p, chunkEnd);
+          if (!m_inTag) continue;
+          // The A it stopped at (as Step would take it), and the blank that most often follows.
+          if (p < chunkEnd && IsLetter(*p, 'a')) {
+            m_match = kSeenA;
+            if (++p < chunkEnd && IsBlank(*p)) {
+              m_match = kWordStart;
+              ++p;
+            }
           }
-          if (++m_linksSinceTurn >= kLinksPerTurn && !LetWindowRun()) return End();
         }
+        bool ended;
+        if (m_match == kWordStart && TakeHref(p, chunkEnd)) continue;
+        if (m_linkOpen && m_match == kNone && !m_hasValue && chunkEnd - p >= 2 && p[0] == '/' &&
+            IsLetter(p[1], 'a')) {
+          // The end tag of the link, as Step takes it byte by byte.
+          p += 2;
+          ended = EndLink();
+        } else {
+          p = Skip(p, chunkEnd);
+          if (p == chunkEnd) break;
+          ended = Step(*p++);
+        }
+        if (!ended) continue;
+        // A link ended.
+        if (m_limitReached) return End();
+        if (++m_linksSinceTurn >= kLinksPerTurn && !LetWindowRun()) return End();
       }
       if (!LetWindowRun()) return End();
     }
@@ -213,7 +365,10 @@ class Scanner {
     m_ended = true;
     return false;
   }
+  // True when a link was left because the page had given its most.
   bool LimitReached() const { return m_limitReached; }
+  // The links left out because their address does not fit the URL field.
+  long TooLong() const { return m_tooLong; }
 
  private:
   // The window gets its turn when one is due, seeing the latest link's text first. False
@@ -236,14 +391,8 @@ class Scanner {
     SetStatusText(m_status);
   }
 
-  // Each of these takes bytes of [p, end) while the state is the one its name says, up to
-  // and with the byte that leaves it (or to end), and moves p past what it took. Each gives
-  // exactly what Step gives byte by byte, skipping only bytes that Step would leave without
-  // effect; true when a link ended.
-
   // Outside tags: nothing but "<" matters, except that an open link's title takes every
-  // byte but ">" until it is full. A "<" only sets the inside-tag flag (the match state is
-  // always 0 outside tags).
+  // byte but ">" until it is full. Moves p past the "<" (then inside a tag) or to end.
   void OutsideTag(const unsigned char*& p, const unsigned char* end) {
     const unsigned char* tag = FindByte(p, end, '<');
     if (m_linkOpen) AppendTitle(p, tag);
@@ -254,58 +403,18 @@ class Scanner {
     }
   }
 
-  // Inside a tag, no address being collected: the letters of HREF= advance the match state,
-  // and with a link open a "/" and then an A end it.
-  bool InTag(const unsigned char*& p, const unsigned char* end) {
-    if (!m_linkOpen && m_match == 0) {
-      QuietTags(p, end);
-      if (!m_inTag) return false;
-    }
-    for (;;) {
-      const int w = m_match;
-      p = FindFirstOf(p, end, SetIndex(w, m_linkOpen, false));
-      if (p == end) return false;
-      unsigned char ch = *p++;
-      if (ch == '>') {
-        m_match = 0;
-        m_inTag = false;
-        return false;
-      }
-      if (m_linkOpen && ch == '/') {
-        m_match = kSlashState;
-      } else if (w == kSlashState) {
-        if ((ch | kFold) == 'a') {
-          EndLink();
-          return true;
-        }
-      } else if (ChainByte(ch, w)) {
-        // The letters of HREF= mostly stand together: take the ones that follow at once.
-        int next = w + 1;
-        while (next <= 5 && p < end && ChainByte(*p, next)) {
-          ++p;
-          ++next;
-        }
-        m_match = next;
-        if (next == kAddressState) {
-          m_collecting = true;
-          return false;
-        }
-      }
-    }
-  }
-
-  // Inside a tag with no link open and nothing matched yet, most tags hold no A and the texts
+  // Inside a tag with no link open and no A in it yet, most tags hold no A and the texts
   // between them are short: takes sixteen bytes at a time through such tags and texts, and
-  // stops at an A (left for InTag to take), at a text that goes on past the sixteen bytes
-  // (p then after the ">" before it) or when fewer than sixteen bytes are left.
+  // stops at an A (left for Step to take), at a text that goes on past the sixteen bytes
+  // (p then after the ">" before it, outside the tag) or when fewer than sixteen are left.
   void QuietTags(const unsigned char*& p, const unsigned char* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       unsigned tagStart = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
       unsigned tagEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
-      unsigned letterA = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(kFold))), _mm_set1_epi8('a'))));
+      unsigned letterA = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'))));
       unsigned from = 0;  // the bytes before from are taken; p + from is inside a tag
       for (;;) {
         unsigned stops = (tagEnd | letterA) & (~0u << from);
@@ -332,87 +441,230 @@ class Scanner {
 #endif
   }
 
-  // Whether ch advances match state w (0 to 5).
-  static bool ChainByte(unsigned char ch, int w) {
-    return w < 5 ? (ch | kFold) == (kChain[w] | kFold) : ch == '=';
-  }
-
-  // Collecting an address with no link open: every byte up to the ">" of the tag but "="
-  // and double quotes, while there is room. The match state has no effect here (it only
-  // acts with a link open) and the ">" resets it.
-  bool InAddress(const unsigned char*& p, const unsigned char* end) {
-    for (;;) {
-      if (m_addressLength < kAddressCap) {
-        const unsigned char* next = FindFirstOf(p, end, SetIndex(kAddressState, false, true));
-        size_t run = std::min(static_cast<size_t>(next - p), kAddressCap - m_addressLength);
-        std::memcpy(m_address + m_addressLength, p, run);
-        m_addressLength += run;
-        p = next;
-      } else {
-        p = FindByte(p, end, '>');
+  // The set of bytes that can change the state inside the tag now.
+  SetId SetNow() const {
+    // What a link adds: a "/" may begin its end, and after one an A ends it.
+    const int extra = !m_linkOpen ? 0 : m_match == kSlash ? 2 : 1;
+    if (m_hasValue) {
+      switch (m_value) {
+        case Value::kLeading:
+          return kSetNone;
+        case Value::kQuoted:
+          return static_cast<SetId>((m_quote == '"' ? kSetDouble : kSetSingle) + extra);
+        case Value::kUnquoted:
+          return static_cast<SetId>(kSetBlank + extra);
+        case Value::kDone:
+          return static_cast<SetId>(kSetTagEnd + extra);
       }
-      if (p == end) return false;
-      unsigned char ch = *p++;
-      if (ch == '>') {
-        m_addressEnd = m_addressLength;
-        m_addressLength = 0;
-        m_collecting = false;
-        m_linkOpen = true;
-        m_match = 0;
-        m_inTag = false;
-        return false;
-      }
-      if (ch != '=' && ch != '"' && m_addressLength < kAddressCap)
-        m_address[m_addressLength++] = ch;  // a control byte that only looked like one of them
+    }
+    switch (m_match) {
+      case kNone:
+        return m_linkOpen ? kSetASlash : kSetA;
+      case kSlash:
+        return kSetA;
+      case kSeenA:
+      case kWordStart:
+        // Blanks and quotes only tell whether a word begins after them, which the byte
+        // before the next H tells as well.
+        return m_linkOpen ? kSetAttrSlash : kSetAttr;
+      case kOtherQuoted:
+        return static_cast<SetId>((m_quote == '"' ? kSetDouble : kSetSingle) + (m_linkOpen ? 1 : 0));
+      case kOtherUnquoted:
+        return static_cast<SetId>(kSetBlank + (m_linkOpen ? 1 : 0));
+      default:
+        return kSetNone;
     }
   }
 
-  // A second link tag while a link is open: rare, so byte by byte through Step from each
-  // byte that can matter.
-  bool InSecondAddress(const unsigned char*& p, const unsigned char* end) {
-    p = SkipQuiet(p, end);
-    if (p == end) return false;
-    return Step(*p++);
+  // Inside a tag: the first byte of [p, end) that can change the state, or end; the bytes
+  // before it that belong to the address being read are added to it.
+  const unsigned char* Skip(const unsigned char* p, const unsigned char* end) {
+    if (!m_hasValue && IsBetweenAttributes(m_match)) {
+      // Without an H before the tag's ">" (nor a "/" that could end an open link) nothing
+      // the tag holds can matter: on to its ">" at once. The look ahead is kept for the
+      // further steps up to where it stopped.
+      if (!m_lookAhead || m_lookAhead < p) m_lookAhead = FindFirstOf(p, end, m_linkOpen ? kSetHSlash : kSetH);
+      if (m_lookAhead < end && *m_lookAhead == '>') return m_lookAhead;
+    }
+    const SetId set = SetNow();
+    if (set == kSetNone) return p;
+    const unsigned char* next = FindFirstOf(p, end, set);
+    if (next == p) return p;
+    if (m_hasValue) {
+      if (m_value == Value::kQuoted || m_value == Value::kUnquoted) AppendValue(p, next);
+    } else if (m_match == kSeenA || m_match == kWordStart) {
+      m_match = IsBoundary(next[-1]) ? kWordStart : kSeenA;
+    }
+    return next;
   }
 
-  // The whole state machine for one byte. True when a link ended (and was handed on) at it.
+  // The states between a tag's A and its HREF, where only an H can begin anything.
+  static bool IsBetweenAttributes(Match match) {
+    return match == kSeenA || match == kWordStart || match == kOtherValue || match == kOtherQuoted ||
+           match == kOtherUnquoted;
+  }
+
+  void AppendValue(const unsigned char* p, const unsigned char* end) {
+    const size_t run = static_cast<size_t>(end - p);
+    if (run > kValueRoom - m_valueLength) {
+      m_valueOverflow = true;
+      return;
+    }
+    std::memcpy(m_valueText + m_valueLength, p, run);
+    m_valueLength += run;
+  }
+
+  // The whole state machine for one byte inside a tag. True when a link ended at it (handed
+  // on, or left at the link limit).
   bool Step(unsigned char ch) {
-    if (ch == '<') m_inTag = true;
-    int w = m_match;
     if (ch == '>') {
-      w = 0;
-      m_inTag = false;
+      EndTag();
+      return false;
     }
-    unsigned char upper = Upper(ch);
-    if (m_inTag) {
-      if (w == 0 && upper == 'A') w = 1;
-      if (w == 1 && upper == 'H') w = 2;
-      if (w == 2 && upper == 'R') w = 3;
-      if (w == 3 && upper == 'E') w = 4;
-      if (w == 4 && upper == 'F') w = 5;
-      if (w == 5 && ch == '=') {
-        m_collecting = true;
-        w = kAddressState;
-      }
+    if (m_hasValue)
+      ValueByte(ch);
+    else if (m_match != kSlash)
+      AttributeByte(ch);
+    if (!m_linkOpen) return false;
+    if (m_match != kSlash) {
+      if (ch == '/') m_match = kSlash;
+      return false;
     }
-    if (m_collecting && ch == '>') {
-      m_addressEnd = m_addressLength;
-      m_linkOpen = true;
-      m_collecting = false;
-      m_addressLength = 0;
-    }
-    if (m_collecting && ch != '=' && ch != '"' && m_addressLength < kAddressCap)
-      m_address[m_addressLength++] = ch;
-    if (!m_inTag && m_linkOpen && ch != '>' && m_titleLength < kTitleCap)
-      m_title[m_titleLength++] = TitleByte(ch);
-    if (m_linkOpen && m_inTag && ch == '/') w = kSlashState;
-    m_match = w;
-    if (m_linkOpen && w == kSlashState && m_inTag && upper == 'A') {
-      EndLink();
-      return true;
-    }
-    return false;
+    if (!IsLetter(ch, 'a')) return false;
+    m_match = kNone;
+    return EndLink();
   }
+
+  // After a byte of a word that is not HREF's start.
+  static Match NameByte(unsigned char ch) {
+    if (IsBoundary(ch)) return kWordStart;
+    return ch == '=' ? kOtherValue : kSeenA;
+  }
+  static Match WordStartByte(unsigned char ch) { return IsLetter(ch, 'h') ? kH : NameByte(ch); }
+
+  // A byte of the tag's attributes while no address is read.
+  void AttributeByte(unsigned char ch) {
+    switch (m_match) {
+      case kNone:
+        if (IsLetter(ch, 'a')) m_match = kSeenA;
+        break;
+      case kSeenA:
+        m_match = NameByte(ch);
+        break;
+      case kWordStart:
+        m_match = WordStartByte(ch);
+        break;
+      case kH:
+        m_match = IsLetter(ch, 'r') ? kHR : NameByte(ch);
+        break;
+      case kHR:
+        m_match = IsLetter(ch, 'e') ? kHRE : NameByte(ch);
+        break;
+      case kHRE:
+        m_match = IsLetter(ch, 'f') ? kHREF : NameByte(ch);
+        break;
+      case kHREF:
+        if (ch == '=')
+          BeginValue();
+        else
+          m_match = IsBlank(ch) ? kBeforeEquals : NameByte(ch);
+        break;
+      case kBeforeEquals:
+        if (ch == '=')
+          BeginValue();
+        else if (!IsBlank(ch))
+          m_match = WordStartByte(ch);  // HREF without a value; a new name begins
+        break;
+      case kOtherValue:
+        if (ch == '"' || ch == '\'') {
+          m_quote = ch;
+          m_match = kOtherQuoted;
+        } else if (!IsBlank(ch)) {
+          m_match = kOtherUnquoted;
+        }
+        break;
+      case kOtherQuoted:
+        if (ch == m_quote) m_match = kWordStart;
+        break;
+      case kOtherUnquoted:
+        if (IsBlank(ch)) m_match = kWordStart;
+        break;
+      case kSlash:
+        break;
+    }
+  }
+
+  // At a word's start: HREF= and a quote, as most link tags write it, taken at once (as Step
+  // would take them one by one). False, with nothing taken, for anything else.
+  bool TakeHref(const unsigned char*& p, const unsigned char* end) {
+    if (end - p < 6) return false;
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    uint32_t href;
+    std::memcpy(&href, "href", 4);
+    if ((word | 0x20202020u) != href || p[4] != '=') return false;
+    BeginValue();
+    p += 5;
+    if (*p == '"' || *p == '\'') {
+      m_quote = *p++;
+      m_value = Value::kQuoted;
+    }
+    return true;
+  }
+
+  void BeginValue() {
+    m_hasValue = true;
+    m_value = Value::kLeading;
+    m_valueLength = 0;
+    m_valueOverflow = false;
+    m_match = kNone;
+  }
+
+  // A byte of the HREF value's part of the tag.
+  void ValueByte(unsigned char ch) {
+    switch (m_value) {
+      case Value::kLeading:
+        if (IsBlank(ch)) break;
+        if (ch == '"' || ch == '\'') {
+          m_quote = ch;
+          m_value = Value::kQuoted;
+          break;
+        }
+        m_value = Value::kUnquoted;
+        AppendValue(&ch, &ch + 1);
+        break;
+      case Value::kQuoted:
+        if (ch == m_quote)
+          m_value = Value::kDone;
+        else
+          AppendValue(&ch, &ch + 1);
+        break;
+      case Value::kUnquoted:
+        if (IsBlank(ch))
+          m_value = Value::kDone;
+        else
+          AppendValue(&ch, &ch + 1);
+        break;
+      case Value::kDone:
+        break;
+    }
+  }
+
+  // The ">" of a tag. A link tag opens a link with the address it named; one met while a
+  // link is open gives that link its address (the title goes on growing).
+  void EndTag() {
+    m_inTag = false;
+    m_match = kNone;
+    m_lookAhead = nullptr;
+    if (!m_hasValue) return;
+    m_hasValue = false;
+    m_linkOpen = true;
+    m_addressLength = DecodeReferences(m_valueText, m_valueLength);
+    std::swap(m_valueText, m_addressText);
+    m_addressTooLong = m_valueOverflow || TrimmedView(Address()).size() > kUrlRoom;
+  }
+
+  std::string_view Address() const { return std::string_view(m_addressText, m_addressLength); }
 
   // Adds the text [p, end) outside tags to the title while it has room: every byte but
   // ">", CR and LF as blanks.
@@ -439,36 +691,29 @@ class Scanner {
     }
   }
 
-  static unsigned char TitleByte(unsigned char ch) { return ch == '\r' || ch == '\n' ? ' ' : ch; }
+  static char TitleByte(unsigned char ch) { return static_cast<char>(ch == '\r' || ch == '\n' ? ' ' : ch); }
 
-  // Inside a tag: the first byte of [p, end) that can change the state, or end; the bytes
-  // before it that only add to the address are added here.
-  const unsigned char* SkipQuiet(const unsigned char* p, const unsigned char* end) {
-    bool taking = m_collecting && m_addressLength < kAddressCap;
-    const unsigned char* next = FindFirstOf(p, end, SetIndex(m_match, m_linkOpen, taking));
-    if (taking) {
-      size_t room = kAddressCap - m_addressLength;
-      size_t run = static_cast<size_t>(next - p);
-      if (run > room) run = room;
-      std::memcpy(m_address + m_addressLength, p, run);
-      m_addressLength += run;
-    }
-    return next;
-  }
-
-  // The link ends; its result is handed on.
-  void EndLink() {
+  // The link ends; its result is handed on, unless its address is too long (counted) or
+  // the page has given its most links already (then the scan ends). True when handed on or
+  // left at the limit.
+  bool EndLink() {
     m_linkOpen = false;
-    m_match = 0;
+    m_lookAhead = nullptr;
     std::string_view title =
         TrimmedView(CutView(std::string_view(m_title, m_titleLength), kTitleRoom, &m_cutTitle));
     m_titleLength = 0;
+    if (m_addressTooLong) {
+      if (m_links < m_maxLinks) ++m_tooLong;
+      return false;
+    }
+    if (m_links >= m_maxLinks) {
+      m_limitReached = true;
+      return true;
+    }
     m_status.assign(kAddingPrefix);
     m_status.append(title);
     m_statusWaiting = true;
-    // Ending inside a second link tag, the address is the part of it collected so far.
-    size_t addressLength = m_collecting ? m_addressLength : m_addressEnd;
-    std::string_view url = CutView(std::string_view(m_address, addressLength), kAddressRoom, &m_cutUrl);
+    const std::string_view url = Address();
     m_urlText.assign(url);
     if (title.empty()) {
       size_t slash = url.find('/');
@@ -482,27 +727,40 @@ class Scanner {
     m_recorder(m_run, m_search, m_titleText, m_urlText, rejected);
     ++m_links;
     if (!rejected) ++m_accepted;
+    return true;
   }
 
   RunContext& m_run;
   CSearch& m_search;
   LinkRecorder m_recorder;
   bool m_inTag = false;
-  int m_match = 0;
-  bool m_collecting = false;
+  Match m_match = kNone;
   bool m_linkOpen = false;
-  char m_address[kAddressCap];
-  size_t m_addressLength = 0;  // bytes collected into m_address
-  size_t m_addressEnd = 0;     // length of the address of the open link
+  // Inside a tag between its A and its HREF: the first H, ">" (or "/" with a link open) at
+  // or after the scan's place, in the block being scanned; null when none is known.
+  const unsigned char* m_lookAhead = nullptr;
+  // The HREF value of the tag being read: its bytes as the page writes them.
+  bool m_hasValue = false;
+  Value m_value = Value::kLeading;
+  unsigned char m_quote = 0;  // of the quoted value being read
+  char m_buffers[2][kValueRoom];
+  char* m_valueText = m_buffers[0];
+  size_t m_valueLength = 0;
+  bool m_valueOverflow = false;
+  // The address of the open link, decoded.
+  char* m_addressText = m_buffers[1];
+  size_t m_addressLength = 0;
+  bool m_addressTooLong = false;
   char m_title[kTitleCap + 16];
   size_t m_titleLength = 0;
   long m_accepted = 0;
   long m_links = 0;  // links handed on, rejected ones too
   long m_maxLinks;
+  long m_tooLong = 0;
   bool m_limitReached = false;
   bool m_ended = false;
   // Texts of the link being handed on, kept so that their room is reused.
-  std::string m_status, m_titleText, m_urlText, m_cutTitle, m_cutUrl;
+  std::string m_status, m_titleText, m_urlText, m_cutTitle;
   bool m_statusWaiting = false;  // m_status is newer than the status bar's text
   int m_linksSinceTurn = 0;      // links since the window last had a chance of a turn
 };
@@ -528,6 +786,21 @@ void LogLinkLimit(RunContext& run, const CSearch& search) {
                (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
                "  Search: " + search.m_szTitle,
            kLogError);
+}
+
+void LogTooLong(RunContext& run, const CSearch& search, long count) {
+  WriteLog(run.log,
+           "Left out " + std::to_string(count) + (count == 1 ? " link" : " links") +
+               " whose address is longer than " + std::to_string(kUrlRoom) +
+               " bytes.  Subject: " + (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
+               "  Search: " + search.m_szTitle,
+           kLogDetail);
+}
+
+// What a scan into the results table leaves in the log.
+void LogScan(RunContext& run, const CSearch& search, const Scanner& scanner) {
+  if (scanner.TooLong() > 0) LogTooLong(run, search, scanner.TooLong());
+  if (scanner.LimitReached()) LogLinkLimit(run, search);
 }
 
 bool Contains(const std::string& text, std::string_view pattern) {
@@ -559,14 +832,14 @@ long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& sear
     if (n <= 0 || !scanner.Feed(block.get(), static_cast<size_t>(n))) break;
   }
   ::close(fd);
-  if (scanner.LimitReached()) LogLinkLimit(run, search);
+  LogScan(run, search, scanner);
   return failed ? -1 : scanner.Accepted();
 }
 
 long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search) {
   Scanner scanner(run, search, RecordInTable, PageLinkLimit());
   scanner.Feed(reinterpret_cast<const unsigned char*>(page), length);
-  if (scanner.LimitReached()) LogLinkLimit(run, search);
+  LogScan(run, search, scanner);
   return scanner.Accepted();
 }
 

@@ -1,7 +1,15 @@
 // Finds the links of a fetched result page (or of any local HTML file) with a small
 // character-driven scanner, takes the text shown for each link as its title, tests it
 // against the search's reject entries and records it as a result of the search (New, or
-// Rejected). The scanner does not parse HTML, decode entities or resolve addresses.
+// Rejected). The scanner does not parse HTML or resolve relative addresses.
+//
+// A link tag is a tag that holds an A and after it an attribute named HREF (any letter
+// case, a whole word, blanks around its "=" allowed): A, AREA and BASE tags among others.
+// Its address is that attribute's value as the page names it: quoted with " or ', up to the
+// matching quote; unquoted, up to a blank; either way ended by the tag's ">" at the latest.
+// The references &amp; &lt; &gt; &quot; &apos; &#N; &#xN; in it are decoded (others, &#0;
+// and what names no character stay as written). An address longer than the URL field (240
+// bytes) is left out, never recorded cut.
 #pragma once
 
 #include <climits>

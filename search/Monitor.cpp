@@ -24,7 +24,6 @@
 namespace {
 
 constexpr size_t kSchemeRoom = 10;
-constexpr size_t kLineRoom = 1023;
 constexpr size_t kHeaderRoom = 65535;
 constexpr uint16_t kHttpPort = 80;
 constexpr std::string_view kLastModified = "LAST-MODIFIED: ";
@@ -96,8 +95,8 @@ bool IsWeekday(std::string_view word) {
 }
 
 // The offset from GMT in seconds of a zone word: GMT, UTC, UT and Z, the North American
-// names of the older mail dates, and numeric offsets +HHMM, -HHMM, +HH:MM. False for a
-// word that is none of them.
+// names of the older mail dates, numeric offsets +HHMM, -HHMM, +HH:MM, and GMT, UTC or UT
+// followed by such an offset. False for a word that is none of them.
 bool ReadZone(std::string_view word, long long& offset) {
   static constexpr struct {
     std::string_view name;
@@ -109,6 +108,13 @@ bool ReadZone(std::string_view word, long long& offset) {
       offset = zone.hours * 3600LL;
       return true;
     }
+  }
+  // GMT, UTC or UT with an offset after it ("GMT+00:00", "UTC-0500"), as some servers write
+  // the zone.
+  for (std::string_view name : {"GMT", "UTC", "UT"}) {
+    if (word.size() > name.size() && word.substr(0, name.size()) == name &&
+        (word[name.size()] == '+' || word[name.size()] == '-'))
+      return ReadZone(word.substr(name.size()), offset);
   }
   if (word.size() < 5 || (word[0] != '+' && word[0] != '-')) return false;
   std::string_view digits = word.substr(1);
@@ -163,7 +169,8 @@ bool ReadYear(std::string_view text, long long& year) {
 }
 
 // The words of a date text: separated by blanks, tabs, commas and the dashes of the RFC 850
-// form. A dash after a blank and before a digit begins a word of its own (a zone "-0500").
+// form. A dash after a blank and before a digit begins a word of its own (a zone "-0500"),
+// and one after a zone name and before a digit stays in its word ("GMT-05:00").
 std::vector<std::string_view> DateWords(std::string_view text) {
   std::vector<std::string_view> words;
   size_t at = 0;
@@ -183,7 +190,14 @@ std::vector<std::string_view> DateWords(std::string_view text) {
       continue;
     }
     const size_t begin = at;
-    while (at < text.size() && !separator(text[at])) ++at;
+    for (; at < text.size(); ++at) {
+      if (!separator(text[at])) continue;
+      // The offset of a zone name ("UTC-0500") stays in its word.
+      const std::string_view word = text.substr(begin, at - begin);
+      const bool zoneOffset = text[at] == '-' && (word == "GMT" || word == "UTC" || word == "UT") &&
+                              at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9';
+      if (!zoneOffset) break;
+    }
     if (at > begin) words.push_back(text.substr(begin, at - begin));
   }
   return words;
@@ -229,21 +243,10 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
   return true;
 }
 
-std::string ReadHeaderLine(const char* text, size_t length, size_t& position) {
-  const size_t begin = position;
-  while (position < length && text[position] != '\r' && text[position] != '\n' && text[position] != '\0')
-    ++position;
-  std::string line = platform::CutUtf8(std::string_view(text + begin, position - begin), kLineRoom);
-  if (position < length) {
-    const bool crlf = text[position] == '\r' && position + 1 < length && text[position + 1] == '\n';
-    position += crlf ? 2 : 1;
-  }
-  return line;
-}
-
-long long ReadLastModified(const std::string& pagePath) {
+ResponseHead ReadResponseHead(const std::string& pagePath) {
+  ResponseHead head;
   const int fd = ::open(pagePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) return head;
   std::string data(kHeaderRoom, '\0');
   size_t filled = 0;
   while (filled < data.size()) {
@@ -254,24 +257,28 @@ long long ReadLastModified(const std::string& pagePath) {
   }
   ::close(fd);
 
-  long long value = 0;
   size_t position = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
     std::string line = ReadHeaderLine(data.data(), filled, position);
     if (line.empty()) break;
+    if (first) head.statusLine = line;
     for (char& c : line)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const size_t at = line.find(kLastModified);
-    if (at != std::string::npos) value = ParseHttpDate(line.substr(at + kLastModified.size()));
+    if (at != std::string::npos) head.lastModified = ParseHttpDate(line.substr(at + kLastModified.size()));
   }
-  return value;
+  return head;
 }
 
-long long ParseHttpDate(const std::string& text) {
+std::optional<long long> ReadLastModified(const std::string& pagePath) {
+  return ReadResponseHead(pagePath).lastModified;
+}
+
+std::optional<long long> ParseHttpDate(const std::string& text) {
   std::vector<std::string_view> words = DateWords(text);
   size_t i = 0;
   if (i < words.size() && IsWeekday(words[i])) ++i;
-  if (words.size() - i < 4) return 0;
+  if (words.size() - i < 4) return std::nullopt;
 
   int day = 0, month = 0, hour = 0, minute = 0, second = 0;
   long long year = 0;
@@ -279,26 +286,26 @@ long long ParseHttpDate(const std::string& text) {
     // asctime: NOV  6 08:49:37 1994
     if (!ReadDay(words[i + 1], day) || !ReadTime(words[i + 2], hour, minute, second) ||
         words[i + 3].size() != 4 || !ReadYear(words[i + 3], year))
-      return 0;
+      return std::nullopt;
   } else {
     // RFC 1123 (06 NOV 1994 08:49:37) and RFC 850 (06-NOV-94 08:49:37)
     if (!ReadDay(words[i], day) || (month = MonthOf(words[i + 1])) == 0 || !ReadYear(words[i + 2], year) ||
         !ReadTime(words[i + 3], hour, minute, second))
-      return 0;
+      return std::nullopt;
   }
   i += 4;
   // A zone, when there is one, may be followed by words of the server's own (a zone's name
   // in parentheses); without one, nothing may follow the time.
   long long offset = 0;
-  if (i < words.size() && !ReadZone(words[i], offset)) return 0;
-  if (year < 1970 || day < 1 || day > DaysInMonth(year, month)) return 0;
+  if (i < words.size() && !ReadZone(words[i], offset)) return std::nullopt;
+  if (day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
   const long long seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600LL + minute * 60LL + second;
-  // Local time minus its offset is GMT; a moment before 1970 is not one we store.
-  return seconds - offset > 0 ? seconds - offset : 0;
+  // Local time minus its offset is GMT; a moment before 1970 is a negative time.
+  return seconds - offset;
 }
 
 bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified,
-                       ContentCheck* content) {
+                       ContentCheck* content, long long* changedAt) {
   UrlParts parts;
   if (!SplitUrl(url, parts)) return false;
 
@@ -343,15 +350,28 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
   // A fetch cut short by Stop Search says nothing about the server.
   if (run.StopRequested()) return false;
 
-  const long long modified = ReadLastModified(pagePath);
-  if (modified == 0) {
-    if (content && ContentWatchOn()) return JudgeContent(run, url, pagePath, received == 0, *content);
+  const ResponseHead head = ReadResponseHead(pagePath);
+  std::string status;
+  const int code = StatusCodeOf(head.statusLine, &status);
+  if (code != 0 && (code < 200 || code > 299)) {
+    // An error page (or a redirection) says nothing about the page watched.
+    WriteLog(run.log, "Result not monitored. Server answered " + status + " for URL: " + url, kLogError);
+    return false;
+  }
+  if (!head.lastModified) {
+    if (content && ContentWatchOn()) {
+      if (!JudgeContent(run, url, pagePath, received == 0, *content)) return false;
+      if (changedAt) *changedAt = platform::Now();
+      return true;
+    }
     WriteLog(run.log, "Result not monitored. Server does not support Last-Modified for URL: " + url,
              kLogError);
     return false;
   }
+  const long long modified = *head.lastModified;
   if (modified > storedModified) {
     SetStatusText("Monitor: Newer");
+    if (changedAt) *changedAt = modified;
     return true;
   }
   SetStatusText(modified == storedModified ? "Monitor: Same" : "Monitor: Older");

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "search/HttpResponse.h"
 
 struct ContentCheck;
 struct RunContext;
@@ -26,23 +29,30 @@ bool SplitUrl(const std::string& url, UrlParts& parts);
 
 // Fetches url (over HTTP, or TLS for an https: address, through the proxy when one is set)
 // into the temporary page file and compares its Last-Modified time with storedModified:
-// true exactly when the page is newer. Shows "Monitor: Newer", "Monitor: Same" or "Monitor:
-// Older"; false, with an ERROR line in the run's log, when the host cannot be reached or
-// the response has no usable Last-Modified. Given content, and with the content watch on
-// (search/ContentWatch.h), a response without a usable Last-Modified is judged by its
-// content instead.
+// true exactly when the page is newer, and then changedAt (when given) gets the page's
+// Last-Modified time. Shows "Monitor: Newer", "Monitor: Same" or "Monitor: Older"; false,
+// with an ERROR line in the run's log, when the host cannot be reached, the server answers
+// with a status other than 2xx ("Server answered 404 Not Found") or the response has no
+// usable Last-Modified. Given content, and with the content watch on (search/
+// ContentWatch.h), a 2xx response without a usable Last-Modified is judged by its content
+// instead; when it changed, changedAt gets the time of the check.
 bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long storedModified,
-                       ContentCheck* content = nullptr);
+                       ContentCheck* content = nullptr, long long* changedAt = nullptr);
 
-// The Last-Modified time (seconds since 1970, GMT) in the header block of a saved
-// response (its first 65535 bytes); 0 when there is none or the file cannot be read.
-long long ReadLastModified(const std::string& pagePath);
+// What the header block of a saved response (its first 65535 bytes) says: its first line,
+// and the time of its last Last-Modified line (seconds since 1970, GMT; none when that line
+// holds no date or there is none). Empty when the file cannot be read.
+struct ResponseHead {
+  std::string statusLine;
+  std::optional<long long> lastModified;
+};
+ResponseHead ReadResponseHead(const std::string& pagePath);
 
-// The line at position of text (ended by CR, LF, CR LF, a zero byte or the end; at most
-// 1023 bytes kept); position is moved past the line and its ending.
-std::string ReadHeaderLine(const char* text, size_t length, size_t& position);
+// The Last-Modified time of ReadResponseHead.
+std::optional<long long> ReadLastModified(const std::string& pagePath);
 
 // Seconds since 1970 of an HTTP date (upper-cased): the RFC 1123, RFC 850 and asctime
-// forms, taken as GMT; a two-digit year is taken in the century that puts it no more
-// than 50 years after the current year. 0 when the text cannot be read as a date.
-long long ParseHttpDate(const std::string& text);
+// forms, taken as GMT unless a zone says otherwise; a two-digit year is taken in the
+// century that puts it no more than 50 years after the current year. A date before 1970
+// gives a negative time. None when the text cannot be read as a date.
+std::optional<long long> ParseHttpDate(const std::string& text);

@@ -1,6 +1,8 @@
 // The monitor scan of one subject after its searches.
 #include "search/MonitorScan.h"
 
+#include <algorithm>
+
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "results/ResultsTable.h"
@@ -14,6 +16,16 @@
 using namespace results;
 
 namespace {
+
+// when as the nearest time the field holds (its width of decimal digits, a sign taking one):
+// a page dated further off than the field reaches keeps the field's end.
+long StorableTime(ResultsTable& table, ResultField field, long long when) {
+  long long largest = 1;
+  for (int i = 0; i < table.Width(field); ++i) largest *= 10;
+  --largest;
+  const long long smallest = -(largest / 10);
+  return static_cast<long>(std::clamp(when, smallest, largest));
+}
 
 // A result the scan checks: monitored and not rejected.
 bool IsWatched(ResultsTable& table) {
@@ -58,17 +70,23 @@ long MonitorScan(RunContext& run, const std::string& subject) {
         ContentCheck content;
         const long crc = table.FieldOf(kCrc).Int();
         content.stored = crc > 0 && crc <= 0xFFFFFFFFL ? static_cast<uint32_t>(crc) : 0;
-        const bool newer =
-            CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int(), &content);
+        long long changedAt = 0;
+        const bool newer = CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int(),
+                                             &content, &changedAt);
         // The fetch lets window messages run while it waits, too.
         if (!table.ReturnTo(place)) break;
-        // The first checksum of a page watched by its content is kept with the result.
-        if (content.store &&
-            (!table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)).ok() || !data->Flush().ok()))
+        // The checksum of a page watched by its content is kept with the result: the first
+        // one, and each changed one.
+        if (content.store && !table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)).ok()) break;
+        // A change is reported once: MODIFIED takes the page's date (or the time of the
+        // check), so the next scan compares with it, and the next status reset makes the
+        // result Old again.
+        if (newer && (!table.FieldOf(kStat).Assign("M").ok() ||
+                      !table.FieldOf(kModified).AssignInt(StorableTime(table, kModified, changedAt)).ok()))
           break;
+        // Written at once, so a scan ended here by a Stop request keeps it too.
+        if ((content.store || newer) && !data->Flush().ok()) break;
         if (newer) {
-          // Written at once, so a scan ended here by a Stop request keeps it too.
-          if (!table.FieldOf(kStat).Assign("M").ok() || !data->Flush().ok()) break;
           ++modified;
           ++run.summary.modifiedResults;
         }

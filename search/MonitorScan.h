@@ -1,5 +1,8 @@
 // The monitor scan of one subject: every monitored result (TYPE "D", STAT not "R") whose
-// page has changed since it was first found is set to Modified.
+// page is newer than its MODIFIED time (when it was found, or the change last reported) is
+// set to Modified, and MODIFIED becomes the page's Last-Modified (for a page watched by its
+// content, the time of the check), so that the next scan reports only a further change.
+// DATETIME keeps the first-found time.
 #pragma once
 
 #include <string>

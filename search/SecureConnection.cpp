@@ -1,5 +1,5 @@
 // HTTPS connections of the HTTP client: CONNECT through a proxy, the TLS handshake, and the
-// TLS sessions of the open sockets.
+// TLS sessions of the open sockets, with what of each response has arrived.
 #include "search/SecureConnection.h"
 
 #include <poll.h>
@@ -14,6 +14,7 @@
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/HttpClient.h"
+#include "search/HttpResponse.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
 #include "search/SocketWait.h"
@@ -30,13 +31,82 @@ constexpr size_t kMaxTunnelAnswer = 16 * 1024;
 // The most of the answer's status line that an error line quotes.
 constexpr size_t kQuotedStatusBytes = 200;
 
+// The most of a response's head that is kept to find its length.
+constexpr size_t kMaxResponseHead = 64 * 1024;
+
+// How much of the HTTP response on a TLS session has arrived: enough to tell a whole one
+// from one cut short when the server closes the connection without ending the session.
+class ArrivedResponse {
+ public:
+  void Add(const char* data, size_t size) {
+    if (m_headRead) {
+      m_body += static_cast<long long>(size);
+      return;
+    }
+    if (m_lengthUnknown) return;
+    // The empty line may begin in the bytes before.
+    const size_t from = m_head.size() > 2 ? m_head.size() - 2 : 0;
+    m_head.append(data, size);
+    const size_t end = HeaderBlockEnd(m_head.data() + from, m_head.size() - from);
+    if (end == std::string::npos) {
+      if (m_head.size() > kMaxResponseHead) {
+        m_lengthUnknown = true;
+        std::string().swap(m_head);
+      }
+      return;
+    }
+    m_headRead = true;
+    m_body = static_cast<long long>(m_head.size() - from - end);
+    m_length = LengthOf(m_head.substr(0, from + end));
+    std::string().swap(m_head);
+  }
+  // True when the response named its length and that many bytes of body arrived.
+  bool Whole() const { return m_length >= 0 && m_body >= m_length; }
+
+ private:
+  // The Content-Length of a head; -1 when it names none, or none that counts (a transfer
+  // coding, or lengths that disagree).
+  static long long LengthOf(const std::string& head) {
+    long long length = -1;
+    size_t position = 0;
+    (void)ReadHeaderLine(head.data(), head.size(), position);  // the status line
+    for (;;) {
+      const std::string line = ReadHeaderLine(head.data(), head.size(), position);
+      if (line.empty()) return length;
+      std::string value;
+      if (HeaderValue(line, "Transfer-Encoding", value)) return -1;
+      if (!HeaderValue(line, "Content-Length", value)) continue;
+      const long long named = ContentLengthOf(value);
+      if (named < 0 || (length >= 0 && named != length)) return -1;
+      length = named;
+    }
+  }
+
+  std::string m_head;  // the bytes so far, while the head is not whole
+  bool m_headRead = false;
+  bool m_lengthUnknown = false;  // the head was too long to be kept
+  long long m_length = -1;
+  long long m_body = 0;
+};
+
+// A socket's TLS session and the response that arrives on it.
+struct Session {
+  std::unique_ptr<tls::Channel> channel;
+  ArrivedResponse response;
+};
+
 // The TLS session of each open socket that has one.
-std::unordered_map<int, std::unique_ptr<tls::Channel>> g_channels;
+std::unordered_map<int, Session> g_sessions;
+
+Session* SessionOf(int socket) {
+  if (g_sessions.empty()) return nullptr;
+  auto found = g_sessions.find(socket);
+  return found == g_sessions.end() ? nullptr : &found->second;
+}
 
 tls::Channel* ChannelOf(int socket) {
-  if (g_channels.empty()) return nullptr;
-  auto found = g_channels.find(socket);
-  return found == g_channels.end() ? nullptr : found->second.get();
+  Session* session = SessionOf(socket);
+  return session ? session->channel.get() : nullptr;
 }
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -50,29 +120,6 @@ void ReportTls(RunContext& run, const tls::Failure& failure, const char* during,
                bool verifying) {
   ReportLine(run, std::to_string(failure.number) + " TLS error during " + during + ": " + failure.reason +
                       (verifying ? "" : " (certificate verification is off)") + ".  Host " + host);
-}
-
-// Where the header block of text ends (the index after its empty line), or npos.
-size_t HeaderEnd(const std::string& text) {
-  const size_t crlf = text.find("\r\n\r\n");
-  const size_t lf = text.find("\n\n");
-  if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
-  if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
-  return lf + 2;
-}
-
-// The status code of an HTTP status line ("HTTP/1.0 200 Connection established"); 0 when
-// it is not one.
-int StatusCodeOf(const std::string& line) {
-  if (line.compare(0, 5, "HTTP/") != 0) return 0;
-  const size_t blank = line.find(' ');
-  if (blank == std::string::npos || line.size() < blank + 4) return 0;
-  int code = 0;
-  for (size_t i = blank + 1; i < blank + 4; ++i) {
-    if (line[i] < '0' || line[i] > '9') return 0;
-    code = code * 10 + (line[i] - '0');
-  }
-  return code;
 }
 
 // The wait's failure as an error number: 0 when it was ready, -1 when it was stopped.
@@ -120,7 +167,7 @@ bool OpenTunnel(RunContext& run, int socket, const std::string& target, const st
     if (n > 0) {
       const size_t before = answer.size();
       answer.append(buffer, static_cast<size_t>(n));
-      const size_t end = HeaderEnd(answer);
+      const size_t end = HeaderBlockEnd(answer.data(), answer.size());
       const size_t take = end == std::string::npos ? static_cast<size_t>(n) : end - before;
       answer.resize(before + take);
       // What was peeked is there: this takes exactly it.
@@ -197,7 +244,7 @@ bool StartSecureConnection(RunContext& run, int socket, const std::string& host,
       return false;
     }
   }
-  g_channels[socket] = std::move(channel);
+  g_sessions[socket] = Session{std::move(channel), {}};
   return true;
 }
 
@@ -226,10 +273,15 @@ ssize_t ResultOf(tls::Step step, size_t done, short& waitFor) {
 }  // namespace
 
 ssize_t PeerReceive(int socket, char* buffer, size_t size, short& waitFor) {
-  tls::Channel* channel = ChannelOf(socket);
-  if (!channel) return recv(socket, buffer, size, MSG_DONTWAIT);
+  Session* session = SessionOf(socket);
+  if (!session) return recv(socket, buffer, size, MSG_DONTWAIT);
   size_t done = 0;
-  const tls::Step step = channel->Read(buffer, size, done);
+  const tls::Step step = session->channel->Read(buffer, size, done);
+  if (step == tls::Step::kDone) session->response.Add(buffer, done);
+  // Many servers close the connection without ending the session once the response is
+  // sent: that is the end of a whole response, and a cut one is still refused.
+  if (step == tls::Step::kFailed && session->channel->EndedWithoutNotify() && session->response.Whole())
+    return 0;
   return ResultOf(step, done, waitFor);
 }
 
@@ -249,8 +301,8 @@ bool ReportSecureFailure(RunContext& run, int socket, const char* during) {
 }
 
 void EndSecureConnection(int socket) {
-  auto found = g_channels.find(socket);
-  if (found == g_channels.end()) return;
-  found->second->Close();
-  g_channels.erase(found);
+  auto found = g_sessions.find(socket);
+  if (found == g_sessions.end()) return;
+  found->second.channel->Close();
+  g_sessions.erase(found);
 }

@@ -35,7 +35,10 @@ bool IsSecureConnection(int socket);
 // recv and send with MSG_DONTWAIT (MSG_NOSIGNAL for send) on socket, through its TLS
 // session when it has one: then a step that must wait gives -1 with errno EAGAIN and sets
 // waitFor to the poll events it waits for, a clean end of the session gives 0, and a TLS
-// failure gives -1 with errno EPROTO (ReportSecureFailure writes its line).
+// failure gives -1 with errno EPROTO (ReportSecureFailure writes its line). A connection
+// closed without ending the session (no close_notify) ends the response (0) only when the
+// whole Content-Length of its body arrived; otherwise the response may be cut short and it
+// fails so.
 ssize_t PeerReceive(int socket, char* buffer, size_t size, short& waitFor);
 ssize_t PeerSend(int socket, const char* data, size_t size, short& waitFor);
 

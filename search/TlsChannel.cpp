@@ -217,14 +217,18 @@ Step Channel::StepOf(int result, int savedErrno) {
   }
   const unsigned long code = ERR_peek_error();
   const long verify = SSL_get_verify_result(m_ssl);
-  if (m_verifying && verify != X509_V_OK && ERR_GET_REASON(code) == SSL_R_CERTIFICATE_VERIFY_FAILED)
+  m_endedWithoutNotify = false;
+  if (m_verifying && verify != X509_V_OK && ERR_GET_REASON(code) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
     m_failure = {verify, X509_verify_cert_error_string(verify)};
-  else if (code != 0)
+  } else if (code != 0) {
     m_failure = {static_cast<long>(ERR_GET_REASON(code)), ReasonOf(code)};
-  else if (savedErrno != 0 && !WouldBlock(savedErrno))
+    m_endedWithoutNotify = ERR_GET_REASON(code) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+  } else if (savedErrno != 0 && !WouldBlock(savedErrno)) {
     m_failure = {savedErrno, std::strerror(savedErrno)};
-  else  // the connection ended without the session's close_notify
+  } else {  // the connection ended without the session's close_notify
     m_failure = {SSL_R_UNEXPECTED_EOF_WHILE_READING, "unexpected eof while reading"};
+    m_endedWithoutNotify = true;
+  }
   ERR_clear_error();
   return Step::kFailed;
 }

@@ -52,6 +52,9 @@ class Channel {
   void Close();
 
   const Failure& LastFailure() const { return m_failure; }
+  // True when the last step failed because the connection ended without the session's
+  // close_notify (which is how many servers end a response).
+  bool EndedWithoutNotify() const { return m_endedWithoutNotify; }
   // False when the settings file turned the certificate check off for this session.
   bool Verifying() const { return m_verifying; }
   const std::string& Host() const { return m_host; }
@@ -65,6 +68,7 @@ class Channel {
   std::string m_host;
   bool m_verifying;
   Failure m_failure;
+  bool m_endedWithoutNotify = false;
 };
 
 }  // namespace tls

@@ -1,9 +1,11 @@
 // Fuzz target: arbitrary bytes as a saved response, taken apart line by line as the
 // Last-Modified reader does and read through it from a file. Each line must lie inside the
-// input, be at most 1023 bytes and hold no line ending; the walk must always advance.
+// input, be at most 1023 bytes and hold no line ending; the walk must always advance; a
+// status code comes only from the digits of a status line.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string path = fuzzxbase::ScratchDir() + "/page.htm";
   fuzzxbase::WriteBytes(path, data, size);
-  if (ReadLastModified(path) < 0) std::abort();
+  // The head read from the file holds the input's first line, and a status code only for a
+  // status line.
+  const ResponseHead head = ReadResponseHead(path);
+  if (head.statusLine.size() > 1023 ||
+      head.statusLine.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    std::abort();
+  std::string status;
+  const int code = StatusCodeOf(head.statusLine, &status);
+  if (code != 0) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", code);
+    if (code < 0 || code > 999 || status.compare(0, 3, digits) != 0 ||
+        head.statusLine.find(status) == std::string::npos)
+      std::abort();
+  }
   return 0;
 }

@@ -404,12 +404,31 @@ TEST_F(SearchRunTest, AllSubjectsAndAllMonitoredCheckTheMonitoredPages) {
   EXPECT_EQ(rows[0].stat, 'M');  // New became Old, then the changed page made it Modified
   EXPECT_EQ(rows[1].stat, 'R');
   EXPECT_EQ(rows[2], (Stored{"Java", "Web", "Trout", "http://fish.example/trout.html", 'N'}));
+  // MODIFIED is now the page's date; the first-found time stays.
+  struct stat page {};
+  ASSERT_EQ(stat((root + "/watched.html").c_str(), &page), 0);
+  results::ResultRecord checked;
+  ASSERT_EQ(results::LoadResult(1, checked, *doc.m_pResults), 0);
+  EXPECT_EQ(checked.Modified(), page.st_mtime);
+  EXPECT_EQ(checked.FirstFound(), watched.FirstFound());
 
-  // All Monitored turns Modified into Old first, fetches no search and marks it again.
-  RunAllMonitored(doc);
+  // The next run of the subject turns Modified into Old with New, and the unchanged page
+  // is not reported again.
+  SelectSubject("Javascript");
+  RunSelectedSubject(doc);
+  EXPECT_EQ(Table()[0].stat, 'O');
+  RunAllSubjects(doc);
+  EXPECT_EQ(Table()[0].stat, 'O');
+
+  // A further change is told from the first one, once.
+  struct timespec changed[2] = {{page.st_mtime + 60, 0}, {page.st_mtime + 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root + "/watched.html").c_str(), changed, 0), 0);
+  RunAllMonitored(doc);  // it turns Modified into Old first and fetches no search
   rows = Table();
   EXPECT_EQ(rows[0].stat, 'M');
-  EXPECT_EQ(rows[2].stat, 'N');
+  EXPECT_EQ(rows[2].stat, 'O');
+  RunAllMonitored(doc);
+  EXPECT_EQ(Table()[0].stat, 'O');
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed");
 }
 

@@ -177,9 +177,12 @@ TEST(Profile, SeveralKeysAreWrittenTogetherOrNotAtAll) {
   EXPECT_EQ(ReadFile(path), "[A]\r\nk=1\r\n; note\r\n[B]\r\nx=0\r\n");
   EXPECT_TRUE(WriteProfileStrings(path, "a", {{"j", "3"}, {"K", "2"}, {"i", " 4 "}}));
   // As one write after the other: new keys after the section's last line, the comment too.
-  EXPECT_EQ(ReadFile(path), "[A]\r\nk=2\r\n; note\r\nj=3\r\ni=4\r\n[B]\r\nx=0\r\n");
+  // A value is stored as written, blanks and all; reading drops them.
+  EXPECT_EQ(ReadFile(path), "[A]\r\nk=2\r\n; note\r\nj=3\r\ni= 4 \r\n[B]\r\nx=0\r\n");
+  EXPECT_EQ(GetProfileString(path, "A", "i", "", 80), "4");
   EXPECT_TRUE(WriteProfileStrings(path, "C", {{"y", "5"}, {"z", "6"}}));
-  EXPECT_EQ(ReadFile(path), "[A]\r\nk=2\r\n; note\r\nj=3\r\ni=4\r\n[B]\r\nx=0\r\n\r\n[C]\r\ny=5\r\nz=6\r\n");
+  EXPECT_EQ(ReadFile(path),
+            "[A]\r\nk=2\r\n; note\r\nj=3\r\ni= 4 \r\n[B]\r\nx=0\r\n\r\n[C]\r\ny=5\r\nz=6\r\n");
 }
 
 TEST(Profile, BinaryFileReadsDefaultsAndIsNotRewritten) {

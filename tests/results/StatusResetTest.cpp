@@ -1,5 +1,6 @@
-// The status reset before a run: every New result of the subject becomes Old, whatever a
-// command run between its steps does to the record pointer.
+// The status reset before a run: every New (and, for a run that checks the monitored
+// results again, Modified) result of the subject becomes Old, whatever a command run
+// between its steps does to the record pointer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,23 @@ TEST_F(StatusResetTest, EndsAfterAPack) {
   // The first 49 were reset (one of them then deleted); the 50th, reached at the dispatch,
   // and all after it are not.
   EXPECT_EQ(CountStat("Java", 'O'), 48);
+}
+
+}  // namespace
+
+namespace {
+
+// Several from-codes in one walk: New and Modified become Old, Rejected and Old stay.
+TEST_F(StatusResetTest, NewAndModifiedInOneWalk) {
+  Add({"Java", "Web", "Changed", "http://h/changed", 'M'});
+  Add({"Java", "Web", "Refused", "http://h/refused", 'R'});
+  Add({"Javascript", "Web", "Changed too", "http://h/changed", 'M'});
+  const std::string java = "Java";
+  EXPECT_EQ(results::ResetStatus(Table(), &java, results::kStat, "NM", results::kStat, 'O'), 402);
+  EXPECT_EQ(CountStat("Java", 'O'), 401);
+  EXPECT_EQ(CountStat("Java", 'R'), 1);
+  EXPECT_EQ(CountStat("Javascript", 'M'), 1);
+  EXPECT_EQ(CountStat("Javascript", 'N'), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/SettingsFile.h"
 #include "search/ContentWatch.h"
 #include "search/HttpClient.h"
@@ -124,7 +125,8 @@ TEST_F(ContentCheckTest, PagesWithoutLastModified) {
                                     "<script>track(123)</script></body></html>",
                                     "Content-Type: text/html; charset=utf-8\r\n"),
        sum, false, false, "Monitor: Content same"},
-      {"text changed", LoopbackServer::HttpResponse("<p>Trout season closes</p>"), sum, true, false,
+      // The changed checksum is kept in place of the old one.
+      {"text changed", LoopbackServer::HttpResponse("<p>Trout season closes</p>"), sum, true, true,
        "Monitor: Content changed"},
       {"binary", LoopbackServer::HttpResponse(std::string("\0\x01<b>\xff", 6), "Content-Type: image/png\r\n"),
        0, false, true, "Monitor: First content check"},
@@ -139,6 +141,9 @@ TEST_F(ContentCheckTest, PagesWithoutLastModified) {
     if (c.stored == 0 && c.message == "Monitor: First content check" &&
         c.response.find(page) != std::string::npos) {
       EXPECT_EQ(got.check.checksum, sum);
+    }
+    if (c.changed) {
+      EXPECT_EQ(got.check.checksum, ChecksumOf("<p>Trout season closes</p>"));
     }
     EXPECT_EQ(Message(), c.message);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{c.message + " for URL: " + Url(server)});
@@ -172,7 +177,10 @@ TEST_F(ContentCheckTest, FailuresKeepNothingAndChangeNothing) {
        {"Result not monitored. The page is empty for URL: {U}"}},
       {"an error page",
        LoopbackServer::Respond("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"),
-       {"Result not monitored. Server answered \"HTTP/1.0 404 Not Found\" for URL: {U}"}},
+       {"Result not monitored. Server answered 404 Not Found for URL: {U}"}},
+      {"a status other than 200",
+       LoopbackServer::Respond("HTTP/1.0 203 Non-Authoritative Information\r\n\r\n<p>copy</p>"),
+       {"Result not monitored. Server answered 203 Non-Authoritative Information for URL: {U}"}},
   };
   WriteSettingText("Network", "Timeout", "1");
   for (const Case& c : cases) {
@@ -265,10 +273,12 @@ class ContentScanTest : public testsupport::RunProject {
   std::unique_ptr<testsupport::NginxServer> nginx;
 };
 
-TEST_F(ContentScanTest, TheFirstChecksumIsKeptAndAChangeMarksModified) {
+TEST_F(ContentScanTest, TheChecksumIsKeptAndAChangeMarksModifiedOnce) {
   Page("<html><body><h1>Trout</h1><p>Season opens in May.</p></body></html>");
   Add({"Java", "Web", "Watched", "https://localhost:" + std::to_string(nginx->Port()) + "/page.html", 'O',
        'D'});
+  ASSERT_TRUE(Table().GoTo(1));
+  const long long firstFound = Table().FieldOf(results::kDatetime).Int();
   const std::string field = Field(ChecksumOf("<h1>Trout</h1><p>Season opens in May.</p>"));
 
   EXPECT_EQ(MonitorScan(run, "Java"), 0);
@@ -281,10 +291,20 @@ TEST_F(ContentScanTest, TheFirstChecksumIsKeptAndAChangeMarksModified) {
   EXPECT_EQ(MonitorScan(run, "Java"), 0);
   EXPECT_EQ(Stored(), std::make_pair('O', field));
 
+  // A change: the new checksum is kept, and MODIFIED becomes the time of the check.
   Page("<html><body><h1>Trout</h1><p>Season opens in June.</p></body></html>");
+  const std::string changed = Field(ChecksumOf("<h1>Trout</h1><p>Season opens in June.</p>"));
+  const long long before = platform::Now();
   EXPECT_EQ(MonitorScan(run, "Java"), 1);
-  EXPECT_EQ(Stored(), std::make_pair('M', field));  // the first checksum stays, as MODIFIED does
+  EXPECT_EQ(Stored(), std::make_pair('M', changed));
+  EXPECT_GE(Table().FieldOf(results::kModified).Int(), before);
+  EXPECT_LE(Table().FieldOf(results::kModified).Int(), platform::Now());
+  EXPECT_EQ(Table().FieldOf(results::kDatetime).Int(), firstFound);
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+
+  // The same page again is no change.
+  EXPECT_EQ(MonitorScan(run, "Java"), 0);
+  EXPECT_EQ(Stored().second, changed);
 }
 
 }  // namespace

@@ -217,6 +217,10 @@ TEST_F(HttpsClientTest, RequestBytesOverTls) {
 TEST_F(HttpsClientTest, FailuresAreLoggedAndTheRunGoesOn) {
   using Mode = TlsLoopbackServer::Mode;
   const std::string response = "HTTP/1.0 200 OK\r\n\r\n" + std::string(300000, 'z');
+  const std::string withLength =
+      "HTTP/1.0 200 OK\r\nServer: x\r\ncontent-length: 300000\r\n\r\n" + std::string(300000, 'z');
+  const std::string cutLength =
+      "HTTP/1.0 200 OK\r\nContent-Length: 300001\r\n\r\n" + std::string(300000, 'z');
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> settings;  // "Section/Key", value; {P}: the proxy
@@ -299,12 +303,36 @@ TEST_F(HttpsClientTest, FailuresAreLoggedAndTheRunGoesOn) {
        "2 TLS error during handshake: cannot read the trusted CA /nowhere/ca.pem (No such file or "
        "directory).  "
        "Host localhost"},
+      // Without close_notify a response is whole only when it arrived to its Content-Length.
       {"closed without close_notify",
        {},
        Tls(Mode::kRespondWithoutClose, response),
        std::nullopt,
        true,
        "HTTP/1.0 200 OK\r\n\r\nzzz",
+       "294 TLS error during recv(): unexpected eof while reading.  Host localhost"},
+      {"closed without close_notify after the whole Content-Length",
+       {},
+       Tls(Mode::kRespondWithoutClose, withLength),
+       std::nullopt,
+       true,
+       withLength,
+       ""},
+      {"closed without close_notify before the whole Content-Length",
+       {},
+       Tls(Mode::kRespondWithoutClose, cutLength),
+       std::nullopt,
+       true,
+       cutLength,
+       "294 TLS error during recv(): unexpected eof while reading.  Host localhost"},
+      {"closed without close_notify, a transfer coding",
+       {},
+       Tls(Mode::kRespondWithoutClose,
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n"
+           "4\r\nzzzz\r\n0\r\n\r\n"),
+       std::nullopt,
+       true,
+       "HTTP/1.1 200 OK\r\n",
        "294 TLS error during recv(): unexpected eof while reading.  Host localhost"},
       {"a page over its bound",
        {{"Network/MaxPageBytes", "100000"}},

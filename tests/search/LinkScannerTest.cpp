@@ -1,6 +1,7 @@
 // The link scanner over a real project's results table: what each kind of page yields (one
-// table of cases), the reject entries as the subject file holds them, the rooms of title and
-// address, reading page files, and Stop while a page is scanned.
+// table of cases: the HREF attribute, its value and references, titles, the closing rules,
+// the reject entries as the subject file holds them), addresses too long to record, reading
+// page files, the link limit, and Stop while a page is scanned.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,13 +83,52 @@ TEST_F(LinkScannerTest, WhatEachPageYields) {
        "",
        {{"Page", "http://host/page.html"}},
        1},
-      {"blanks between the letters", R"(<a h r e f="x.html">X</a>)", "", {{"X", "x.html"}}, 1},
+      // HREF is an attribute's whole name: its letters apart, or inside another name, are none.
+      {"letters of HREF apart", R"(<a h r e f="x.html">X</a>)", "", {}, 0},
+      {"HREF as a whole word only",
+       R"(<a data-href="no" hreflang="en" ahref=no href="yes">W</a>)",
+       "",
+       {{"W", "yes"}},
+       1},
+      {"href= inside another attribute's value",
+       R"(<a title="see href=no" onclick='x.href="no"' href="yes">T</a>)",
+       "",
+       {{"T", "yes"}},
+       1},
+      {"no A before HREF", R"(<link href="style.css" title="a">T</a>)", "", {}, 0},
       {"blanks around =", R"(<a href = "x.html">X</a>)", "", {{"X", "x.html"}}, 1},
-      // The leading blank hides the slash from the leading-slash rule.
-      {"blank before a slash", R"(<a href= "/x.html">X</a>)", "", {{"X", "/x.html"}}, 1},
-      {"every = dropped", R"(<a href="a?b=1&c=2">Q</a>)", "", {{"Q", "a?b1&c2"}}, 1},
-      {"further attribute", R"(<a href="x.html" TARGET=top>T</a>)", "", {{"T", "x.html TARGETtop"}}, 1},
-      {"single quotes stay", "<a href='x.html'>S</a>", "", {{"S", "'x.html'"}}, 1},
+      {"tab and line breaks around =", "<a\nhref\t=\r\n'x.html'>X</a>", "", {{"X", "x.html"}}, 1},
+      // The blanks after "=" are skipped, so the leading-slash rule sees the slash.
+      {"blank before a slash", R"(<a href= "/x.html">X</a>)", "", {{"X", "/x.html", 'R'}}, 0},
+      {"every = kept", R"(<a href="a?b=1&c=2">Q</a>)", "", {{"Q", "a?b=1&c=2"}}, 1},
+      {"further attribute", R"(<a href="x.html" TARGET=top>T</a>)", "", {{"T", "x.html"}}, 1},
+      {"single quotes", R"(<a href='x.html?q="a b"' class=r>S</a>)", "", {{"S", R"(x.html?q="a b")"}}, 1},
+      {"unquoted up to a blank",
+       "<a href=x.html?a=1&amp;b=2\tclass=r>U</a>",
+       "",
+       {{"U", "x.html?a=1&b=2"}},
+       1},
+      {"unquoted up to the >", "<a href=x.html?a=1>U</a>", "", {{"U", "x.html?a=1"}}, 1},
+      {"today's result page",
+       R"(<a href="x.html?a=1&amp;b=2" class="r">R</a>)",
+       "",
+       {{"R", "x.html?a=1&b=2"}},
+       1},
+      // A ">" ends the tag even inside quotes, as it always did; the rest is text.
+      {"a > inside quotes ends the tag", R"(<a href="x>y">T</a>)", "", {{R"(y"T)", "x"}}, 1},
+      {"references decoded",
+       R"(<a href="a&amp;b&lt;c&gt;d&quot;e&apos;f&#65;&#x42;&#X43;&#233;&#x20AC;&#x1F600;&#0065;">E</a>)",
+       "",
+       {{"E",
+         "a&b<c>d\"e'fABC\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"
+         "A"}},
+       1},
+      {"other references stay as written",
+       R"(<a href="&nbsp;&AMP;&amp&#;&#x;&#65&#0;&#x0;&#xD800;&#xDFFF;&#x110000;&#99999999999;&#xG;">E</a>)",
+       "",
+       {{"E", "&nbsp;&AMP;&amp&#;&#x;&#65&#0;&#x0;&#xD800;&#xDFFF;&#x110000;&#99999999999;&#xG;"}},
+       1},
+      {"a decoded blank is trimmed", "<a href='&#32;x.html&#x9;'>B</a>", "", {{"B", "x.html"}}, 1},
       {"no text: address from its first /", R"(<a href="http://h/p"></a>)", "", {{"//h/p", "http://h/p"}}, 1},
       {"only blanks: address from its first /",
        "<a href=\"http://h/p\"> \r\n\t</a>",
@@ -110,12 +150,12 @@ TEST_F(LinkScannerTest, WhatEachPageYields) {
        "",
        {{"outer inner", "http://y/two"}},
        1},
-      // "/" then "a" in the second address ends the open link with the part collected so far;
-      // the whole second address opens the next link.
+      // "/" then "a" in the second tag ends the open link, which keeps its own address; the
+      // second address opens the next link.
       {"second link tag with /..a in its address",
        R"(<a href="http://x/one">outer <a href="http://y/data/p">inner</a>)",
        "",
-       {{"outer", "http://y/da"}, {"inner", "http://y/data/p"}},
+       {{"outer", "http://x/one"}, {"inner", "http://y/data/p"}},
        2},
       {"image with /a in the title ends the link",
        R"(<a href="http://x/">Before <img src="/a.gif"> after</a>)",
@@ -196,22 +236,35 @@ TEST_F(LinkScannerTest, WhatEachPageYields) {
   }
 }
 
-// The address room is 255 bytes; the URL field keeps only 240, so the cut shows in what
-// the reject test and the recorder are handed.
-TEST_F(LinkScannerTest, AddressCutAt255NeverSplitsUtf8) {
-  static std::vector<std::string>* urls = nullptr;
-  std::vector<std::string> got;
-  urls = &got;
-  auto collect = [](RunContext&, CSearch&, const std::string&, const std::string& url, bool) {
-    urls->push_back(url);
-  };
-  const std::string a254 = "http://h/" + std::string(245, 'p');
-  const std::string page = "<a href=" + a254 + "\xc3\xa9>T</a><a href=" + a254 + "xyz>T</a>" +
-                           "<a href=" + a254.substr(1) + "\xc3\xa9>T</a>";
-  CSearch& search = Web();
-  EXPECT_EQ(ScanLinks(run, page.data(), page.size(), search, collect), 3);
-  EXPECT_EQ(got, (std::vector<std::string>{a254, a254 + "x", a254.substr(1) + "\xc3\xa9"}));
-  urls = nullptr;
+// An address longer than the URL field (240 bytes, as the page names it once decoded) is
+// left out, whatever its title or its place, and the page's one DETAIL line counts them; an
+// address of 240 bytes is kept whole, also when the page writes it longer.
+TEST_F(LinkScannerTest, AddressesLongerThanTheUrlFieldAreLeftOut) {
+  run.log.detailLogging = true;
+  const std::string a240 = "http://h/" + std::string(231, 'p');
+  const std::string written240 = "http://h/" + std::string(229, 'p') + "&amp;&#x41;";  // decodes to 240
+  const std::string page = "<a href=" + a240 + ">Kept</a>" + "<a href=\"" + a240 + "x\">Long</a>" +
+                           "<a href='" + written240 + "'>Written</a>" + "<a href=" + a240 +
+                           "\xc3\xa9>Long UTF-8</a>" + "<a href=\"" + std::string(5000, 'q') +
+                           "\">Very long</a><a href=/r>After</a>";
+  EXPECT_EQ(Scan(page), 2);
+  EXPECT_EQ(Recorded(), (std::vector<Found>{{"Kept", a240},
+                                            {"Written", "http://h/" + std::string(229, 'p') + "&A"},
+                                            {"After", "/r", 'R'}}));
+  EXPECT_EQ(TakeLog(),
+            std::vector<std::string>{
+                "Left out 3 links whose address is longer than 240 bytes.  Subject: Java  Search: Web"});
+  // A page with none says nothing.
+  OpenWithEmptyTable();
+  EXPECT_EQ(Scan("<a href=" + a240 + ">Kept</a>"), 1);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+  std::string line = "<a href=\"" + a240 + "x\">Long</a>";
+  OpenWithEmptyTable();
+  EXPECT_EQ(Scan(line), 0);
+  EXPECT_TRUE(Recorded().empty());
+  EXPECT_EQ(TakeLog(),
+            std::vector<std::string>{
+                "Left out 1 link whose address is longer than 240 bytes.  Subject: Java  Search: Web"});
 }
 
 TEST_F(LinkScannerTest, ShowsEachLinkAsItIsAdded) {
@@ -261,7 +314,7 @@ TEST_F(LinkScannerTest, LinksAcrossTheBlocksOfAPageFile) {
 }
 
 // One page gives at most [Network] MaxPageLinks links (rejected ones count); the rest are
-// left, and the log says so.
+// left, and the log says so when there were any.
 TEST_F(LinkScannerTest, ThePageLinkLimit) {
   run.log.errorLogging = true;
   WriteSettingText("Network", "MaxPageLinks", "3");
@@ -270,6 +323,14 @@ TEST_F(LinkScannerTest, ThePageLinkLimit) {
   EXPECT_EQ(TakeLog(),
             std::vector<std::string>{"Only the first 3 links of the page were taken.  Subject: Java  "
                                      "Search: Web"});
+  // Exactly as many links as the page may give: none is left, and nothing is said (a link
+  // that never ends, or one too long to record, is none either).
+  OpenWithEmptyTable();
+  EXPECT_EQ(Scan("<a href=http://1/>1</a><a href=http://2/>2</a><a href=http://3/>3</a><a href=" +
+                 std::string(300, 'x') + ">long</a><a href=http://4/>open"),
+            3);
+  EXPECT_EQ(Recorded().size(), 3u);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{});
   std::remove(SettingsFilePath().c_str());
 }
 

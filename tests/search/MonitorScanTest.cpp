@@ -44,6 +44,7 @@ class MonitorScanTest : public testsupport::RunProject {
     wanted.url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + wanted.url;
     results::ResultRecord r = Record(wanted);
     r.SetModified(modified);
+    r.SetFirstFound(firstFound);
     results::RecordResult(r, Table());
     if (deleted) {
       ASSERT_TRUE(Table().Data()->Delete().ok());
@@ -70,6 +71,16 @@ class MonitorScanTest : public testsupport::RunProject {
       stats[table.FieldOf(results::kTitle).Text()] = table.FieldOf(results::kStat).Char();
     return stats;
   }
+  // MODIFIED and DATETIME of the result titled title, as stored.
+  long long Modified(const std::string& title) { return TimeOf(title, results::kModified); }
+  long long FirstFound(const std::string& title) { return TimeOf(title, results::kDatetime); }
+  long long TimeOf(const std::string& title, results::ResultField field) {
+    results::ResultsTable& table = Table();
+    for (uint32_t recno = 1; table.GoTo(recno); ++recno)
+      if (table.FieldOf(results::kTitle).Text() == title) return table.FieldOf(field).Int();
+    ADD_FAILURE() << "no result " << title;
+    return 0;
+  }
   // The paths the server was asked for, in order.
   std::vector<std::string> RequestedPaths() {
     std::vector<std::string> paths;
@@ -91,6 +102,7 @@ class MonitorScanTest : public testsupport::RunProject {
     return lines;
   }
 
+  const long long firstFound = 1000000000;  // Sun, 09 Sep 2001 01:46:40 GMT
   LoopbackServer server{LoopbackServer::Respond(
       LoopbackServer::HttpResponse("<html></html>", "Last-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n"))};
 };
@@ -105,11 +117,16 @@ TEST_F(MonitorScanTest, MarksChangedMonitoredResultsOfTheSubject) {
                                              {"Other", 'N'},   {"Current", 'O'}, {"Deleted", 'M'}};
   EXPECT_EQ(Stats(), after);
 
-  // MODIFIED is not changed: the same unchanged pages are reported Modified again.
-  run.log.detailLogging = true;
-  EXPECT_EQ(MonitorScan(run, "Java"), 2);
+  // MODIFIED took the page's date (DATETIME keeps the first-found time), so the same
+  // unchanged pages are not reported again.
+  EXPECT_EQ(Modified("Watched"), kPageTime);
+  EXPECT_EQ(Modified("Deleted"), kPageTime);
+  EXPECT_EQ(Modified("Plain"), kPageTime - 1);
+  EXPECT_EQ(FirstFound("Watched"), firstFound);
+  EXPECT_EQ(MonitorScan(run, "Java"), 0);
   EXPECT_EQ(Stats(), after);
   EXPECT_EQ(server.Requests().size(), 6u);
+  EXPECT_EQ(Modified("Watched"), kPageTime);
 }
 
 TEST_F(MonitorScanTest, OtherSubjects) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST(ReadLastModified, HeaderBlock) {
   struct Case {
     const char* name;
     std::string bytes;
-    long long expected;
+    std::optional<long long> expected;
   };
   const std::string lm = std::string("Last-Modified: ") + kNov1994Text;
   const Case cases[] = {
@@ -103,17 +104,20 @@ TEST(ReadLastModified, HeaderBlock) {
       {"bare lf header end", "HTTP/1.0 200 OK\n" + lm + "\n\nhi", kNov1994},
       {"any letter case", "HTTP/1.0 200 OK\r\nlast-modified: sun, 06 nov 1994 08:49:37 gmt\r\n\r\n",
        kNov1994},
-      {"after the empty line", "HTTP/1.0 200 OK\r\n\r\n" + lm + "\r\n", 0},
+      {"after the empty line", "HTTP/1.0 200 OK\r\n\r\n" + lm + "\r\n", std::nullopt},
       {"no blank after the colon", "HTTP/1.0 200 OK\r\nLast-modified:Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n",
-       0},
+       std::nullopt},
       {"later line replaces",
        "HTTP/1.0 200 OK\r\n" + lm + "\r\nLast-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n\r\n", 1136214245},
-      {"unreadable date", "HTTP/1.0 200 OK\r\nLast-Modified: yesterday\r\n\r\n", 0},
-      {"none", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
-      {"empty file", "", 0},
+      {"unreadable date", "HTTP/1.0 200 OK\r\nLast-Modified: yesterday\r\n\r\n", std::nullopt},
+      {"none", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+      {"empty file", "", std::nullopt},
       {"beyond 65535 bytes",
-       "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(65535, 'p') + "\r\n" + lm + "\r\n\r\n", 0},
+       "HTTP/1.0 200 OK\r\nX-Pad: " + std::string(65535, 'p') + "\r\n" + lm + "\r\n\r\n", std::nullopt},
       {"ends inside the block", "HTTP/1.0 200 OK\r\n" + lm, kNov1994},
+      // The first second of 1970 is a date like any other, and so is one before it.
+      {"1970", "HTTP/1.0 200 OK\r\nLast-Modified: Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n", 0},
+      {"before 1970", "HTTP/1.0 404 Not Found\r\nLast-Modified: Wed, 31 Dec 1969 23:59:59 GMT\r\n\r\n", -1},
   };
   const std::string dir = testsupport::MakeTempDir("lastmodified");
   for (const Case& c : cases) {
@@ -121,7 +125,7 @@ TEST(ReadLastModified, HeaderBlock) {
     testsupport::WriteFile(dir + "/page", c.bytes);
     EXPECT_EQ(ReadLastModified(dir + "/page"), c.expected);
   }
-  EXPECT_EQ(ReadLastModified(dir + "/missing"), 0);
+  EXPECT_EQ(ReadLastModified(dir + "/missing"), std::nullopt);
 }
 
 class HttpDateTest : public ::testing::Test {
@@ -136,7 +140,7 @@ class HttpDateTest : public ::testing::Test {
 TEST_F(HttpDateTest, Forms) {
   struct Case {
     const char* text;
-    long long expected;
+    std::optional<long long> expected;
   };
   const Case cases[] = {
       {"SUN, 06 NOV 1994 08:49:37 GMT", kNov1994},
@@ -158,18 +162,25 @@ TEST_F(HttpDateTest, Forms) {
       {"WEDNESDAY, 25-MAY-77 00:00:00 GMT", 233366400},  // 2077 would be 51 ahead: 1977
       {"FRI, 31 DEC 9999 23:59:59 GMT", 253402300799},
       {"THU, 01 JAN 1970 00:00:01 GMT", 1},
-      // Not a date: 0.
-      {"", 0},
-      {"GARBAGE", 0},
-      {"06 NOV 1994", 0},                    // no time
-      {"SUN, 06 XYZ 1994 08:49:37 GMT", 0},  // no month
-      {"SUN, 06 NOV 08:49:37 GMT", 0},       // no year
-      {"SUN, 32 NOV 1994 08:49:37 GMT", 0},  // day out of range
-      {"SUN, 31 NOV 1994 08:49:37 GMT", 0},  // November has 30 days
-      {"TUE, 29 FEB 2100 00:00:00 GMT", 0},  // 2100 is no leap year
-      {"SUN, 00 NOV 1994 08:49:37 GMT", 0},
-      {"SUN, 06 NOV 1994 24:00:00 GMT", 0},
-      {"SUN, 06 NOV 1994 08:60:00 GMT", 0},
+      {"THU, 01 JAN 1970 00:00:00 GMT", 0},  // a date, not "none"
+      // Before 1970: a negative time.
+      {"WED, 31 DEC 1969 23:59:59 GMT", -1},
+      {"THU, 01 JAN 1970 00:30:00 +0100", -1800},
+      {"THU, 06 NOV 1969 08:49:37 GMT", -4806623},
+      {"MON, 01 JAN 1900 00:00:00 GMT", -2208988800},
+      {"SAT, 01 JAN 0000 00:00:00 GMT", -62167219200},
+      // Not a date: none.
+      {"", std::nullopt},
+      {"GARBAGE", std::nullopt},
+      {"06 NOV 1994", std::nullopt},                    // no time
+      {"SUN, 06 XYZ 1994 08:49:37 GMT", std::nullopt},  // no month
+      {"SUN, 06 NOV 08:49:37 GMT", std::nullopt},       // no year
+      {"SUN, 32 NOV 1994 08:49:37 GMT", std::nullopt},  // day out of range
+      {"SUN, 31 NOV 1994 08:49:37 GMT", std::nullopt},  // November has 30 days
+      {"TUE, 29 FEB 2100 00:00:00 GMT", std::nullopt},  // 2100 is no leap year
+      {"SUN, 00 NOV 1994 08:49:37 GMT", std::nullopt},
+      {"SUN, 06 NOV 1994 24:00:00 GMT", std::nullopt},
+      {"SUN, 06 NOV 1994 08:60:00 GMT", std::nullopt},
       // What servers send today: numeric zones, UTC and UT, no seconds, words after the zone.
       {"SUN, 06 NOV 1994 08:49 GMT", kNov1994 - 37},
       {"SUN, 06 NOV 1994 08:49:37 +0000", kNov1994},
@@ -181,14 +192,21 @@ TEST_F(HttpDateTest, Forms) {
       {"SUN, 06 NOV 1994 00:49:37 PST", kNov1994},
       {"SUN, 06 NOV 1994 08:49:37 GMT (COORDINATED UNIVERSAL TIME)", kNov1994},
       {"SUNDAY, 06-NOV-94 03:49:37 -0500", kNov1994},
-      {"SUN, 06 NOV 1994 08:49:37 JUNK", 0},   // no zone there: not a date
-      {"SUN, 06 NOV 1994 08:49:37 +2400", 0},  // no such offset
-      {"SUN, 06 NOV 1994 08:49:37 +01", 0},
-      {"THU, 01 JAN 1970 00:30:00 +0100", 0},  // before 1970 in GMT
-      {"SUN, 06 NOV 1969 08:49:37 GMT", 0},    // before the times we store
-      {"SUN, 06 NOV 994 08:49:37 GMT", 0},
-      {"1994-11-06T08:49:37Z", 0},
-      {"FUNDAY, 06 NOV 1994 08:49:37 GMT", 0},
+      // A zone name with an offset after it.
+      {"SUN, 06 NOV 1994 08:49:37 GMT+00:00", kNov1994},
+      {"SUN, 06 NOV 1994 09:49:37 GMT+01:00", kNov1994},
+      {"SUN, 06 NOV 1994 03:49:37 GMT-05:00", kNov1994},
+      {"SUN, 06 NOV 1994 03:49:37 UTC-0500", kNov1994},
+      {"SUN, 06 NOV 1994 08:49:37 UT+0000", kNov1994},
+      {"SUN, 06 NOV 1994 08:49:37 GMT+", std::nullopt},
+      {"SUN, 06 NOV 1994 08:49:37 GMT+24:00", std::nullopt},
+      {"SUN, 06 NOV 1994 08:49:37 PST+0100", std::nullopt},
+      {"SUN, 06 NOV 1994 08:49:37 JUNK", std::nullopt},   // no zone there: not a date
+      {"SUN, 06 NOV 1994 08:49:37 +2400", std::nullopt},  // no such offset
+      {"SUN, 06 NOV 1994 08:49:37 +01", std::nullopt},
+      {"SUN, 06 NOV 994 08:49:37 GMT", std::nullopt},
+      {"1994-11-06T08:49:37Z", std::nullopt},
+      {"FUNDAY, 06 NOV 1994 08:49:37 GMT", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -234,6 +252,51 @@ TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {
             "GET /dir/index.html HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
                 "\r\nAccept: */*\r\nUser-Agent: Mozilla 1.22 (compatible) Trawl Jr. 16 "
                 "None\r\n\r\n");
+}
+
+// What the server answered decides before any date: an error page or a redirection is not
+// the page watched, even with a Last-Modified of its own. A date before 1970 compares as
+// the time it names; the time of a newer page is handed back.
+TEST_F(CheckTest, TheServersAnswer) {
+  const std::string date = "Last-Modified: Wed, 31 Dec 1969 23:59:59 GMT\r\n";
+  struct Case {
+    const char* name;
+    std::string response;
+    long long stored;
+    bool newer;
+    std::string log;      // "" for none; the address follows " for URL: "
+    std::string message;  // the status text when the date was compared
+  };
+  const Case cases[] = {
+      {"404 with a date", "HTTP/1.0 404 Not Found\r\n" + date + "\r\nnot here", -2, false,
+       "Server answered 404 Not Found", ""},
+      {"a redirection", "HTTP/1.1 301 Moved Permanently\r\nLocation: /new\r\n" + date + "\r\n", -2, false,
+       "Server answered 301 Moved Permanently", ""},
+      {"the reason as sent", "HTTP/1.1 500 Internal  Error  \r\n\r\n", 0, false,
+       "Server answered 500 Internal  Error", ""},
+      {"no reason", "HTTP/1.0 503\r\n\r\n", 0, false, "Server answered 503", ""},
+      {"2xx without a date", "HTTP/1.0 200 OK\r\n\r\nhello", 0, false,
+       "Server does not support Last-Modified", ""},
+      {"no status line", "hello", 0, false, "Server does not support Last-Modified", ""},
+      {"before 1970, newer", "HTTP/1.0 200 OK\r\n" + date + "\r\n", -2, true, "", "Monitor: Newer"},
+      {"before 1970, same", "HTTP/1.0 204 No Content\r\n" + date + "\r\n", -1, false, "", "Monitor: Same"},
+      {"before 1970, older", "HTTP/1.0 200 OK\r\n" + date + "\r\n", 0, false, "", "Monitor: Older"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(LoopbackServer::Respond(c.response));
+    const std::string address = Address(server.Port(), "/page.html");
+    ui.status.clear();
+    long long changedAt = 12345;
+    EXPECT_EQ(CheckMonitoredUrl(run, address, c.stored, nullptr, &changedAt), c.newer);
+    EXPECT_EQ(changedAt, c.newer ? -1 : 12345);
+    EXPECT_EQ(TakeLog(), c.log.empty() ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"Result not monitored. " + c.log +
+                                                                  " for URL: " + address});
+    if (!c.message.empty()) {
+      EXPECT_EQ(Message(), c.message);
+    }
+  }
 }
 
 TEST_F(CheckTest, PortEightyKeepsHostAlone) {

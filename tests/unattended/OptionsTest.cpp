@@ -47,11 +47,12 @@ TEST_F(OptionsTest, OkWritesTheFourValuesInOrderAndCancelNothing) {
   EXPECT_EQ(ok, platform::kAnswerOk);
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].name, "OPTIONS");
-  // Written in the order e-mail, browser, proxy host, port: a new file keeps that order.
+  // Written in the order e-mail, browser, proxy host, port: a new file keeps that order. The
+  // port is stored as typed, and read as the number it begins with.
   const std::string file = Settings();
   size_t at = 0;
   for (const char* line : {"RegEMail=me@example.org\r\n", "Browser=\"/opt/my browser/run\" --new\r\n",
-                           "Server=proxy\r\n", "Port=8080"}) {
+                           "Server=proxy\r\n", "Port=8080 \r\n"}) {
     SCOPED_TRACE(line);
     const size_t found = file.find(line, at);
     ASSERT_NE(found, std::string::npos) << file;
