@@ -14,6 +14,7 @@
 #include "results/DatabaseCounts.h"
 #include "results/Recording.h"
 #include "results/ResultEditFields.h"
+#include "results/ResultsSchema.h"
 #include "results/StoredText.h"
 
 using namespace results;
@@ -164,20 +165,21 @@ void ShowDatabaseStatus(CIsDoc& doc) {
 namespace {
 
 // The live records of the current record's subject with its address, itself among them, in
-// the address order (URL_TAG: the subject, then the address's first 120 bytes). Moves the
+// the address order (URL_TAG: the subject, then the address's first bytes). Moves the
 // record pointer; only the current record when the table has no such tag.
 std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
   xbase::Table* data = table.Data();
   const uint32_t current = data->RecNo();
   const std::string subject(table.FieldOf(kSubject).Raw());
   const std::string url(table.FieldOf(kUrl).Raw());
+  const std::string_view urlKey = std::string_view(url).substr(0, kUrlKeyBytes);
   xbase::SeekResult found;
   if (!table.TagOf(kUrlTag) || !data->SelectTag(table.TagOf(kUrlTag)).ok() ||
-      !data->Seek(subject + url.substr(0, 120), &found).ok() || found != xbase::SeekResult::kFound)
+      !data->Seek(subject + std::string(urlKey), &found).ok() || found != xbase::SeekResult::kFound)
     return {current};
   std::vector<uint32_t> records;
   while (!data->Eof() && table.FieldOf(kSubject).Raw() == subject &&
-         table.FieldOf(kUrl).Raw().substr(0, 120) == std::string_view(url).substr(0, 120)) {
+         table.FieldOf(kUrl).Raw().substr(0, kUrlKeyBytes) == urlKey) {
     if (!data->Deleted() && table.FieldOf(kUrl).Raw() == url) records.push_back(data->RecNo());
     bool atEnd = false;
     if (!data->Skip(1, &atEnd).ok() || atEnd) break;

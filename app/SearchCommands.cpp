@@ -50,13 +50,10 @@ void ResetToOld(CIsDoc& doc, const std::string* subject, std::string_view from) 
 
 void ScanMonitored(CIsDoc& doc, const CSubject& subject) { (void)MonitorScan(doc.m_run, subject.m_szTitle); }
 
-// The results-table failures reported before the run began (runs never nest).
-long g_engineErrorsAtBegin = 0;
-
 // A run command's summary starts afresh, also when the run cannot start (it never ends).
 void NewSummary(CIsDoc& doc) {
   doc.m_run.summary = RunSummary();
-  g_engineErrorsAtBegin = results::EngineErrorsReported();
+  doc.m_run.summary.engineErrorsAtStart = results::EngineErrorsReported();
 }
 
 // What every run command ends with: the socket layer stopped, the run state back to idle,
@@ -68,7 +65,7 @@ void EndRun(CIsDoc& doc) {
   doc.WriteChanges();
   StopSockets();
   FinishRun(doc);
-  summary.engineErrors = results::EngineErrorsReported() - g_engineErrorsAtBegin;
+  summary.engineErrors = results::EngineErrorsReported() - summary.engineErrorsAtStart;
   summary.ended = true;
   if (!doc.m_bExitWhenDone) doc.RefreshResults();
   DocumentRunHost host(doc);

@@ -27,13 +27,6 @@ std::function<bool(ReplacementStep)>& Faults() {
   return fails;
 }
 
-// True when a test made this step fail; errno is then ENOSPC, as from a full disk.
-bool Injected(ReplacementStep step) {
-  if (!Faults() || !Faults()(step)) return false;
-  errno = ENOSPC;
-  return true;
-}
-
 // path with every symbolic link at its end followed, a dangling one included (to the file
 // it names, which the replacement then creates).
 std::string FollowLinks(const std::string& path) {
@@ -64,7 +57,18 @@ void SetReplacementFaultForTesting(std::function<bool(ReplacementStep)> fails) {
   Faults() = std::move(fails);
 }
 
-FileReplacement::FileReplacement(std::string path) : m_path(std::move(path)) {}
+// The full disk these faults stand for.
+int OutputFileFaults(ReplacementStep step) { return Faults() && Faults()(step) ? ENOSPC : 0; }
+
+FileReplacement::FileReplacement(std::string path, ReplacementFaults faults)
+    : m_path(std::move(path)), m_faults(faults) {}
+
+bool FileReplacement::Injected(ReplacementStep step) const {
+  const int error = m_faults ? m_faults(step) : 0;
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
@@ -97,10 +101,16 @@ bool FileReplacement::Open() {
     m_newPath.clear();
     return false;
   }
-  if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
-    Fail(errno);
-    Abandon();
-    return false;
+  if (exists) {
+    // The old file's owner stays where that is allowed (a file of another user's becomes
+    // ours otherwise, which is no failure), and so do its permission bits.
+    if (::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
+    }
+    if (::fchmod(m_fd, old.st_mode & 07777) != 0) {
+      Fail(errno);
+      Abandon();
+      return false;
+    }
   }
   return true;
 }

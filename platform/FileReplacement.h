@@ -1,7 +1,8 @@
 // An output file written whole or not at all. The new contents go to a new file in the
 // directory of the file the path names (a symbolic link is followed, so the link stays and
 // its target gets the contents); once everything is written the new file takes the old
-// one's permission bits, is synced and is renamed over it. Until then, and whenever a step
+// one's permission bits (and owner, where that is allowed), is synced and is renamed over
+// it. Until then, and whenever a step
 // fails, the old file stays as it was, and a replacement that fails or is abandoned removes
 // its new file. A path that names something other than a regular file (a FIFO, a device)
 // is written in place: there is no old contents to keep and nothing to rename over.
@@ -10,11 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileReplacementFaults.h"
+
 namespace platform {
 
 class FileReplacement {
  public:
-  explicit FileReplacement(std::string path);
+  // faults: the test seam whose failures the steps take (output files: OutputFileFaults).
+  explicit FileReplacement(std::string path, ReplacementFaults faults = OutputFileFaults);
   ~FileReplacement();  // not committed: the new file is removed, the old one kept
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -38,8 +42,11 @@ class FileReplacement {
   void Flush();
   void Fail(int error);
   void Abandon();
+  // True when a test made this step fail; errno is then the fault's.
+  bool Injected(ReplacementStep step) const;
 
-  std::string m_path;     // as the caller named it
+  std::string m_path;  // as the caller named it
+  ReplacementFaults m_faults;
   std::string m_target;   // the file replaced: m_path with its symbolic links followed
   std::string m_newPath;  // the new file beside the target; empty when written in place
   int m_fd = -1;

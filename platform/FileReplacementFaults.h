@@ -15,4 +15,10 @@ enum class ReplacementStep { kCreate, kWrite, kSync, kClose, kRename };
 // outside tests; not thread-safe.
 void SetReplacementFaultForTesting(std::function<bool(ReplacementStep)> fails);
 
+// The fault seam one kind of replacement answers to: the errno a step then fails with, or 0
+// to run it. Output files answer to SetReplacementFaultForTesting (OutputFileFaults); the
+// profile writer to its own seam.
+using ReplacementFaults = int (*)(ReplacementStep);
+int OutputFileFaults(ReplacementStep step);
+
 }  // namespace platform

@@ -11,14 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <functional>
 #include <optional>
-#include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/FileNames.h"
+#include "platform/FileReplacement.h"
 #include "platform/ProfileFaults.h"
 #include "platform/Utf8.h"
 
@@ -255,19 +255,6 @@ bool ApplyRemoveSection(std::vector<Line>& lines, std::string_view section) {
   return ApplyRemove(lines, section, [](const ParsedLine&) { return true; });
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = Injected(ProfileStep::kWrite) ? -1 : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The file a write replaces: a symbolic link is followed, so the link stays and its
 // target gets the new contents.
 std::string ResolveTarget(const std::string& path) {
@@ -279,29 +266,17 @@ std::string ResolveTarget(const std::string& path) {
   return path;
 }
 
-// Creates a new file beside target under a name nobody else uses. -1 on failure.
-int CreateUniqueTemp(const std::string& target, std::string* tempPath) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  std::string dir = DirectoryPart(target);
-  std::string base = "." + FileNamePart(target) + ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = base + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                       std::to_string(random() % 1000000) + ".new";
-    *tempPath = dir.empty() ? name : JoinPath(dir, name);
-    if (Injected(ProfileStep::kCreate)) return -1;
-    int fd = ::open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The profile writer's faults, for the steps of its file replacement.
+int ReplacementFault(ReplacementStep step) {
+  static constexpr std::pair<ReplacementStep, ProfileStep> kSteps[] = {
+      {ReplacementStep::kCreate, ProfileStep::kCreate},
+      {ReplacementStep::kWrite, ProfileStep::kWrite},
+      {ReplacementStep::kSync, ProfileStep::kSync},
+      {ReplacementStep::kClose, ProfileStep::kClose},
+      {ReplacementStep::kRename, ProfileStep::kRename}};
+  for (const auto& [replacement, profile] : kSteps)
+    if (replacement == step) return Injected(profile) ? EIO : 0;
+  return 0;
 }
 
 // The hidden lock file beside a profile file: ".NAME.lock" in its directory.
@@ -376,28 +351,11 @@ bool ModifyProfile(const std::string& path, bool createsFile,
   bool changed = edit(lines);
   if (!changed && exists) return true;
 
-  struct stat old;
-  bool haveOld = exists && ::stat(target.c_str(), &old) == 0;
-  std::string tempPath;
-  int fd = CreateUniqueTemp(target, &tempPath);
-  if (fd < 0) return false;
-  bool ok = true;
-  if (haveOld) {
-    // Keep the old file's owner (when allowed) and permissions.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not permitted for another user's file: it then belongs to us, which is no error.
-    }
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  }
-  ok = ok && WriteAll(fd, JoinLines(lines)) && !Injected(ProfileStep::kSync) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && !Injected(ProfileStep::kClose) && ok;
-  ok = ok && !Injected(ProfileStep::kRename) && ::rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    return false;
-  }
-  SyncDirectory(DirectoryPart(target));
-  return true;
+  // A new copy beside the file, with its owner and permissions, renamed over it.
+  FileReplacement file(target, ReplacementFault);
+  if (!file.Open()) return false;
+  file.Write(JoinLines(lines));
+  return file.Commit();
 }
 
 }  // namespace

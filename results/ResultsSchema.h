@@ -2,6 +2,8 @@
 // Shared by the program, trawl-db (to rebuild an unreadable index), tests and benchmarks.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "xbase/Table.h"
@@ -13,6 +15,8 @@ constexpr int kSubjectWidth = 80;
 constexpr int kSearchWidth = 80;
 constexpr int kTitleWidth = 80;
 constexpr int kUrlWidth = 240;
+// The bytes of the address that URL_TAG's key holds after the subject.
+constexpr size_t kUrlKeyBytes = 120;
 
 inline std::vector<xbase::FieldDef> ResultsFields() {
   return {{"DATETIME", 'N', 10, 0},
@@ -33,7 +37,7 @@ inline std::vector<xbase::FieldDef> ResultsFields() {
 inline std::vector<xbase::TagDef> ResultsTags() {
   return {{"ALL_TAG", "SUBJECT + SEARCH + TITLE", "", false, false},
           {"TITL_TAG", "SUBJECT+TITLE", "", false, false},
-          {"URL_TAG", "SUBJECT+SUBSTR(URL,1,120)", "", false, false},
+          {"URL_TAG", "SUBJECT+SUBSTR(URL,1," + std::to_string(kUrlKeyBytes) + ")", "", false, false},
           {"DATE_TAG", "SUBJECT+STR(TAGGED,10,0)", "", false, false},
           {"TYPE_TAG", "TYPE", "", false, false},
           {"STAT_TAG", "STAT", "", false, false},
