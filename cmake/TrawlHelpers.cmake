@@ -26,6 +26,27 @@ function(trawl_library NAME)
   endif()
   target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${L_DEPS})
+  trawl_layer(${NAME})
+endfunction()
+
+# trawl_layer(TARGET [FOLDER dir]): names TARGET as the library of the folder that builds it
+# (or of dir, relative to the checkout), for the layer check (scripts/check-layers.sh),
+# which links each one against only what its folder may use. The list is written to
+# layer-libraries.txt in the build by trawl_write_layers().
+function(trawl_layer TARGET)
+  cmake_parse_arguments(L "" "FOLDER" "" ${ARGN})
+  if(L_FOLDER)
+    set(folder ${L_FOLDER})
+  else()
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TRAWL_LAYER_LIBRARIES "${folder}/ $<TARGET_FILE:${TARGET}>")
+endfunction()
+
+function(trawl_write_layers)
+  get_property(lines GLOBAL PROPERTY TRAWL_LAYER_LIBRARIES)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layer-libraries.txt CONTENT "${content}\n")
 endfunction()
 
 set(TRAWL_SHARED_DIR ${CMAKE_SOURCE_DIR}/../shared CACHE PATH "The shared/ folder beside the checkout")
