@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/DocumentRunHost.h"
+#include "app/ProjectCommands.h"
 #include "app/Wizard.h"
 #include "platform/Clock.h"
 #include "platform/Interaction.h"
@@ -15,8 +16,6 @@
 #include "resources/StringTable.h"
 #include "results/ResultsTable.h"
 #include "unattended/UnattendedRun.h"
-
-bool g_bWalkThrough = false;
 
 namespace {
 
@@ -64,10 +63,10 @@ void FirstRunCheck(CIsDoc& doc, bool unattended) {
     if (!unattended) ShowTipOfTheDay(install);
   } else {
     NoDialogValues none;
-    if (platform::RunDialog(kDialogFirstRun, none) == kIdWalkMeThrough) g_bWalkThrough = true;
+    if (platform::RunDialog(kDialogFirstRun, none) == kIdWalkMeThrough) doc.m_bWalkThrough = true;
     WriteSetting(platform::settings::kInstall, std::to_string(platform::Now()));
   }
-  if (!unattended && g_bWalkThrough) {
+  if (!unattended && doc.m_bWalkThrough) {
     ShowWalkThrough(doc);
     if (TheApp().m_postCommand) TheApp().m_postCommand(cmd::kFileNew);
   }
@@ -81,7 +80,7 @@ void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
     m_bUnattended = line.unattended;
     m_bExitWhenDone = line.exitWhenDone;
     doc.m_bExitWhenDone = m_bExitWhenDone;
-    if (!m_szCmdFile.empty()) doc.OpenProject(m_szCmdFile);
+    if (!m_szCmdFile.empty()) OpenProject(doc, m_szCmdFile);
   }
   FirstRunCheck(doc, m_bUnattended);
   if (m_bUnattended) {

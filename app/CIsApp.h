@@ -41,9 +41,6 @@ class CIsApp {
 // The application object of this process.
 CIsApp& TheApp();
 
-// Set when the user chose the walk-through at the first run; never cleared.
-extern bool g_bWalkThrough;
-
 // First-run handling: the first-run dialog on the first start (and "Install" stored), the
 // tip of the day on the others (not when unattended).
 void FirstRunCheck(CIsDoc& doc, bool unattended);

@@ -1,59 +1,13 @@
-// The document: opening, creating and closing a project, and the panes that show it.
+// The document: the open project's state, closing it, the panes that show it and the
+// guards that keep a walk's data in place while window messages run.
 #include "app/CIsDoc.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "app/CIsApp.h"
 #include "app/CommandIds.h"
-#include "app/RecentFileList.h"
-#include "app/SubjectCommands.h"
-#include "app/ViewSettings.h"
-#include "app/Wizard.h"
-#include "platform/FileNames.h"
 #include "platform/Interaction.h"
-#include "platform/Profile.h"
-#include "platform/SettingsFile.h"
 #include "platform/Termination.h"
-#include "platform/Utf8.h"
 #include "results/ResultsTable.h"
-#include "search/Log.h"
-
-namespace {
-
-// The name OpenProject opens: unchanged when it already looks like it has an extension
-// (the fourth character from the end is '.') or its third from the end is 'T' or 't';
-// otherwise ".TRW" is added ("TRW" after a final '.').
-std::string CompleteProjectName(const std::string& path) {
-  size_t n = path.size();
-  if (n >= 4 && path[n - 4] == '.') return path;
-  if (n >= 3 && (path[n - 3] == 'T' || path[n - 3] == 't')) return path;
-  if (n >= 1 && path[n - 1] == '.') return path + "TRW";
-  return path + ".TRW";
-}
-
-// The name File New writes: the chosen one when it ends in ".TRW" (any letter case), else
-// with ".TRW" added ("My.Proj" -> "My.Proj.TRW"), so that what New writes is what opens.
-std::string NewProjectName(const std::string& chosen) {
-  const size_t n = chosen.size();
-  if (n >= 4 && platform::EqualsIgnoringCase(chosen.substr(n - 4), ".TRW")) return chosen;
-  return chosen + ".TRW";
-}
-
-// Where the Open and New dialogs start: the folder of the open project's file, else the
-// folder last chosen in one of them (a data directory never holds a project file). ""
-// when neither is known: the dialog's own start.
-std::string ProjectFolderToStartIn(const CIsDoc& doc) {
-  if (doc.m_bProjectOpen && !doc.GetPathName().empty()) return platform::DirectoryPart(doc.GetPathName());
-  const std::string last = ReadSetting(platform::settings::kLastFolder);
-  return platform::DirectoryExists(last) ? last : "";
-}
-
-void RememberProjectFolder(const std::string& chosen) {
-  WriteSetting(platform::settings::kLastFolder, platform::DirectoryPart(platform::AbsolutePath(chosen)));
-}
-
-}  // namespace
 
 CIsDoc::CIsDoc() : m_panes{Pane(PaneKind::kSubjects), Pane(PaneKind::kSearches), Pane(PaneKind::kResults)} {
   m_run.runState = &m_nRunState;
@@ -147,116 +101,9 @@ void CIsDoc::SetCheckMark(int command, bool on) {
   }
 }
 
-int16_t CIsDoc::OpenProject(const std::string& path) {
-  // A running load would go on filling the panes from the middle: refuse before anything
-  // is emptied.
-  if (IsLoadingResults()) {
-    platform::ShowMessage("Wait until loading is complete.", "Warning");
-    return 0;
-  }
-  if (m_bProjectOpen && !AllowedWhileRunning()) return 0;
-
-  // Kept absolute, so the recent-file entry still opens from another directory; an existing
-  // file is found ignoring the letter case of its name.
-  std::string name = platform::AbsolutePath(CompleteProjectName(path));
-  if (std::optional<std::string> found = platform::FindFileIgnoringCase(name)) name = *found;
-  // A file that is no project is found out before the open project is closed, so a wrong
-  // choice loses nothing. An empty directory would make the current one the data
-  // directory, unasked.
-  platform::ProfileSnapshot projectFile(name);
-  const std::string dataDir = projectFile.Get(platform::settings::kProjectDir);
-  if (dataDir == "None" || dataDir.empty()) {
-    platform::ShowMessage("Couldn't open file\n" + path, "Notice");
-    return 0;
-  }
-
-  if (m_bProjectOpen) {
-    ResultsPane().Clear();
-    SubjectsPane().Clear();
-    SearchesPane().Clear();
-    if (!ResetProject()) return 0;
-  }
-  m_strPathName = name;
-  AddRecentFile(name);
-  m_szVersion = projectFile.Get(platform::settings::kProjectVersion);
-  m_szTitle = projectFile.Get(platform::settings::kProjectTitle);
-  m_szDataDir = dataDir;
-  platform::CurrentInteraction().SetFileDialogDirectory(m_szDataDir);
-
-  m_strDisplayTitle = m_szTitle;
-  ApplyViewSettings(*this);
-
-  for (const std::string& file : platform::ListFiles(m_szDataDir, "*.TPK"))
-    LoadSubject(*this, platform::JoinPath(m_szDataDir, file));
-
-  m_bProjectOpen = 1;
-  m_pResults = std::make_unique<results::ResultsTable>(m_szDataDir, m_strPathName);
-  m_run.results = m_pResults.get();
-  m_run.log.path = LogFilePath(m_szDataDir, m_strPathName).value_or("");
-
-  SubjectsPane().List().SetCurSel(0);
-  SubjectSelected();
-  NotifyChanged();
-  return 1;
-}
-
-void CIsDoc::NewProject() {
-  // Nothing is asked for or created while the open project cannot be closed.
-  if (IsLoadingResults()) {
-    platform::ShowMessage("Wait until loading is complete.", "Warning");
-    return;
-  }
-  if (m_bProjectOpen && !AllowedWhileRunning()) return;
-  platform::FileDialogRequest request;
-  request.title = g_bWalkThrough ? "New - Step One" : "New";
-  request.filter = "Trawl (*.TRW) |*.TRW||";
-  request.defaultExtension = "TRW";
-  request.confirmOverwrite = true;
-  request.initialPath = ProjectFolderToStartIn(*this);
-  std::optional<std::string> chosen = platform::CurrentInteraction().SaveFileDialog(request);
-  if (!chosen || chosen->empty()) return;
-  RememberProjectFolder(*chosen);
-
-  const std::string projectFile = NewProjectName(*chosen);
-  // The dialog asked before replacing the name it was given, not the completed one.
-  if (projectFile != *chosen && platform::FindFileIgnoringCase(projectFile) == projectFile &&
-      platform::ShowMessage(
-          platform::FileNamePart(projectFile) + " already exists.\nDo you want to replace it?", request.title,
-          platform::Buttons::kYesNo) != platform::kAnswerYes)
-    return;
-  std::string fileName = platform::FileNamePart(projectFile);
-  size_t dot = fileName.rfind('.');
-  std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-  std::string dataDir = platform::JoinPath(platform::DirectoryPart(projectFile), base + ".DIR");
-  std::string title = platform::CutUtf8(base, platform::settings::kProjectTitle.maxLength);
-
-  if (!platform::MakeDirectory(dataDir)) {
-    platform::ShowMessage("Couldn't create directory\nNew File cancelled!", dataDir);
-    return;
-  }
-  using namespace platform::settings;
-  platform::WriteProfileString(projectFile, kProjectVersion.section, kProjectVersion.key, "1.1");
-  platform::WriteProfileString(projectFile, kProjectTitle.section, kProjectTitle.key, title);
-  platform::WriteProfileString(projectFile, kProjectDir.section, kProjectDir.key, dataDir);
-  // A project that did not open (said) gets no subject, nor does the one open before.
-  if (!OpenProject(projectFile)) return;
-  StartWizardForNewSubject(*this, title);
-}
-
-void CIsDoc::OpenProjectCommand() {
-  if (IsLoadingResults()) {
-    platform::ShowMessage("Wait until loading is complete.", "Warning");
-    return;
-  }
-  if (m_bProjectOpen && !AllowedWhileRunning()) return;
-  platform::FileDialogRequest request;
-  request.title = "Open";
-  request.filter = "Trawl (*.TRW)|*.TRW||";
-  request.initialPath = ProjectFolderToStartIn(*this);
-  std::optional<std::string> chosen = platform::CurrentInteraction().OpenFileDialog(request);
-  if (!chosen || chosen->empty()) return;
-  RememberProjectFolder(*chosen);
-  OpenProject(*chosen);
+void CIsDoc::SetProjectFile(const std::string& path, const std::string& displayTitle) {
+  m_strPathName = path;
+  m_strDisplayTitle = displayTitle;
 }
 
 int16_t CIsDoc::ResetProject() {
@@ -306,21 +153,6 @@ void CIsDoc::RemoveSubject(CSubject* subject) {
   auto it = std::find_if(m_subjects.begin(), m_subjects.end(),
                          [subject](const std::unique_ptr<CSubject>& s) { return s.get() == subject; });
   if (it != m_subjects.end()) m_subjects.erase(it);
-}
-
-void CIsDoc::SubjectSelected() {
-  if (CSubject* subject = SelectedSubject(*this)) ShowSearches(*this, *subject);
-  SearchesPane().List().SetSel(true, -1);
-  platform::DispatchPendingMessages();
-  RefreshResults();
-}
-
-void CIsDoc::ActivatePane(PaneKind kind) {
-  if (kind != PaneKind::kSubjects) {
-    PaneOf(kind).FlipSelectAll();
-    if (kind == PaneKind::kSearches) RefreshResults();
-  }
-  m_activePane = kind;
 }
 
 bool CIsDoc::AllowedWhileRunning() const {

@@ -67,12 +67,6 @@ class CIsDoc {
   const Pane& ResultsPane() const { return PaneOf(PaneKind::kResults); }
   PaneKind ActivePane() const { return m_activePane; }
 
-  // Opens the project file at path (".TRW" completed); 1 on success, 0 on failure.
-  int16_t OpenProject(const std::string& path);
-  // File New: asks for a file, makes its data directory, writes and opens the project.
-  void NewProject();
-  // File Open: asks for a project file and opens it.
-  void OpenProjectCommand();
   // Prepares an empty document; 0 refuses (results still loading).
   int16_t ResetProject();
   // Frees the subjects and the results table.
@@ -84,21 +78,6 @@ class CIsDoc {
   // 128 + the signal's number (platform/Termination.h); the document must outlive it.
   void CloseOnTermination();
 
-  // Shows the selected subject's searches, all selected, then refreshes the results.
-  void SubjectSelected();
-  // Reloads the Results pane for the selected subject and searches.
-  void RefreshResults();
-  // Writes the number of Results lines into the count pane.
-  void ShowResultCount();
-  // Removes the Results line at position from all its lists and updates the count.
-  void RemoveResultLine(int position);
-  // The record number of the Results line at position; 0 when there is none.
-  uint32_t ResultNumberAt(int position) const;
-
-  // A click on a pane's caption strip, or Left/Right into a pane: flips the select-all
-  // toggle of the Searches and Results panes (refreshing the results for Searches) and
-  // makes the pane the active one. The frame then gives the focus to its list.
-  void ActivatePane(PaneKind kind);
   // The user moved the focus into a pane's list (a click into it, Tab): it becomes the
   // active pane, with no change of selection.
   void SetActivePane(PaneKind kind) { m_activePane = kind; }
@@ -140,6 +119,16 @@ class CIsDoc {
   void NotifyChanged();
   // The exit flag (/E): while set, the Results pane stays empty.
   bool m_bExitWhenDone = false;
+  // Set when the user chose the walk-through at the first run; never cleared. The wizard
+  // then names its steps.
+  bool m_bWalkThrough = false;
+  // Results pane loads asked for and not yet served (app/ResultsPane.h). A request that
+  // arrives while a load runs raises it, and the running load starts again.
+  int m_nPendingLoads = 0;
+
+  // The project file that is open now and the title shown for it: set when a project
+  // opens (app/ProjectCommands.h), cleared when it is reset.
+  void SetProjectFile(const std::string& path, const std::string& displayTitle);
 
  private:
   std::string m_szBusyRefusal;  // the refusal of the innermost BusyScope; empty when idle

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/ResultsPane.h"
 #include "platform/Interaction.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
@@ -22,7 +23,7 @@ std::string SelectedResultUrls(CIsDoc& doc) {
   text.reserve(selected.size() * 256);
   results::ResultRecord record;
   for (int line : selected) {
-    const uint32_t recno = doc.ResultNumberAt(line);
+    const uint32_t recno = ResultNumberAt(doc, line);
     if (recno == 0 || results::LoadResult(recno, record, *doc.m_pResults) != 0) continue;
     std::string_view url = record.Url();
     while (!url.empty() && url.back() == ' ') url.remove_suffix(1);

@@ -11,9 +11,11 @@
 #include "app/Import.h"
 #include "app/ModuleCommands.h"
 #include "app/OutputCommands.h"
+#include "app/ProjectCommands.h"
 #include "app/RecentFileList.h"
 #include "app/ResultCommands.h"
 #include "app/SearchCommands.h"
+#include "app/SubjectPanes.h"
 #include "app/ViewSettings.h"
 #include "app/Wizard.h"
 #include "resources/StringTable.h"
@@ -23,8 +25,8 @@ namespace {
 
 using R = EnableRule;
 
-void NewProject(CIsDoc& doc, int) { doc.NewProject(); }
-void OpenProject(CIsDoc& doc, int) { doc.OpenProjectCommand(); }
+void NewProject(CIsDoc& doc, int) { NewProject(doc); }
+void OpenProject(CIsDoc& doc, int) { OpenProjectCommand(doc); }
 void Import(CIsDoc& doc, int) { ImportLinks(doc); }
 void Toggle(CIsDoc& doc, int id) { ViewToggleCommand(doc, id); }
 void ShowStatus(CIsDoc& doc, int) { ShowDatabaseStatus(doc); }

@@ -1,4 +1,4 @@
-// The active pane's Delete and Edit, recent files and the About box.
+// The active pane, its Delete and Edit, and the About box.
 #include "app/Commands.h"
 
 #include <string>
@@ -6,10 +6,19 @@
 
 #include "app/CIsDoc.h"
 #include "app/Dialogs.h"
-#include "app/RecentFileList.h"
 #include "app/ResultCommands.h"
+#include "app/ResultsPane.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "platform/DialogBinder.h"
+
+void ActivatePane(CIsDoc& doc, PaneKind kind) {
+  if (kind != PaneKind::kSubjects) {
+    doc.PaneOf(kind).FlipSelectAll();
+    if (kind == PaneKind::kSearches) RefreshResults(doc);
+  }
+  doc.SetActivePane(kind);
+}
 
 void DeleteInActivePane(CIsDoc& doc) {
   CSubject* subject = SelectedSubject(doc);
@@ -20,12 +29,12 @@ void DeleteInActivePane(CIsDoc& doc) {
     case PaneKind::kSearches:
       if (subject && doc.AllowedWhileRunning()) {
         DeleteSelectedSearches(doc, *subject);
-        doc.SubjectSelected();
+        SubjectSelected(doc);
       }
       break;
     case PaneKind::kResults:
       (void)DeleteSelectedResults(doc);
-      doc.RefreshResults();
+      RefreshResults(doc);
       break;
   }
 }
@@ -43,12 +52,6 @@ void EditInActivePane(CIsDoc& doc) {
       EditSelectedResult(doc);
       break;
   }
-}
-
-void OpenRecentFile(CIsDoc& doc, int slot) {
-  const std::vector<std::string> files = RecentFiles();
-  if (slot < 0 || slot >= static_cast<int>(files.size())) return;
-  doc.OpenProject(files[slot]);
 }
 
 void ShowAboutBox(CIsDoc& /*doc*/) {

@@ -3,7 +3,9 @@
 #include "app/Import.h"
 
 #include "app/CIsDoc.h"
+#include "app/ResultsPane.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "project/CSearch.h"
@@ -29,5 +31,5 @@ void ImportLinks(CIsDoc& doc) {
   platform::ListBoxModel& searches = doc.SearchesPane().List();
   int line = searches.FindString(-1, "Import");
   if (line >= 0) searches.SetSel(true, line);
-  doc.RefreshResults();
+  RefreshResults(doc);
 }

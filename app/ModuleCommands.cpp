@@ -5,7 +5,9 @@
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/LimitMessage.h"
+#include "app/ResultsPane.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "project/SelectSearch.h"
 #include "resources/StringTable.h"
 
@@ -19,7 +21,7 @@ int AddSearchByDialog(CIsDoc& doc, CSubject& subject) {
   const int result = SelectSearchDialog(subject);
   // The searches come back with no line selected: the Results pane follows them.
   ShowSearches(doc, subject);
-  doc.RefreshResults();
+  RefreshResults(doc);
   return result;
 }
 

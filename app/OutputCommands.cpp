@@ -3,8 +3,10 @@
 
 #include "app/CIsDoc.h"
 #include "app/DocumentRunHost.h"
+#include "app/ResultsPane.h"
 #include "app/SearchCommands.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "output/HomePage.h"
 #include "platform/ProgramPaths.h"
 #include "results/Recording.h"
@@ -41,7 +43,7 @@ void EditScheduleCommand(CIsDoc& doc) {
 }
 
 void OpenResultLine(CIsDoc& doc, int position) {
-  const uint32_t recno = doc.ResultNumberAt(position);
+  const uint32_t recno = ResultNumberAt(doc, position);
   if (recno == 0 || !doc.m_pResults) return;
   results::ResultRecord record;
   if (results::LoadResult(recno, record, *doc.m_pResults) != 0) return;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/ResultDeletion.h"
+#include "app/ResultsPane.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "app/ViewSettings.h"
 #include "platform/DialogBinder.h"
 #include "platform/Interaction.h"
@@ -48,62 +51,6 @@ int EditResultDialog(ResultRecord& record) {
   }
   ApplyFields(fields, record);
   return platform::kAnswerOk;
-}
-
-long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std::string* search,
-                   const std::string* title, AnswerForAll* forAll) {
-  if (!subject) {
-    platform::ShowMessage("Can't delete NULL SubjectTitle", "Error", platform::Buttons::kOk,
-                          platform::Owner::kNone);
-    return 0;
-  }
-  if (!doc.m_pResults || !doc.m_pResults->Data()) return 0;
-  ResultsTable& table = *doc.m_pResults;
-  xbase::Table* data = table.Data();
-  if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
-  // The subject padded to its width: the key prefix of exactly this subject's records.
-  xbase::SeekResult found;
-  if (!data->Seek(PaddedText(*subject, table.Width(kSubject)), &found).ok() ||
-      found != xbase::SeekResult::kFound)
-    return 0;
-  long count = 0;
-  while (!data->Eof() && table.FieldOf(kSubject).Text() == *subject) {
-    // Window messages run by time over the records that are not asked about, too.
-    {
-      const ResultsTable::Place place = table.Mark();
-      if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
-      if (data->Eof() || table.FieldOf(kSubject).Text() != *subject) break;
-    }
-    const bool matches = (!search || table.FieldOf(kSearch).Text() == *search) &&
-                         (!title || table.FieldOf(kTitle).Text() == *title);
-    if (matches && !data->Deleted()) {
-      platform::Answer answer = platform::kAnswerYes;
-      if (ask && forAll && *forAll != AnswerForAll::kAsk) {
-        answer = *forAll == AnswerForAll::kYes ? platform::kAnswerYes : platform::kAnswerNo;
-      } else if (ask) {
-        const ResultsTable::Place place = table.Mark();
-        answer = platform::ShowMessage("Are you sure you want to delete " + table.FieldOf(kTitle).Text() +
-                                           " from SEARCH:" + (search ? *search : std::string()) + "?",
-                                       "Warning",
-                                       forAll ? platform::Buttons::kYesNoAll : platform::Buttons::kYesNo);
-        if (answer == platform::kAnswerYesToAll || answer == platform::kAnswerNoToAll) {
-          *forAll = answer == platform::kAnswerYesToAll ? AnswerForAll::kYes : AnswerForAll::kNo;
-          answer = answer == platform::kAnswerYesToAll ? platform::kAnswerYes : platform::kAnswerNo;
-        }
-        // The question let window messages run: come back to the record asked about.
-        if (!table.ReturnTo(place)) break;
-      }
-      if (answer == platform::kAnswerYes) {
-        if (!data->Delete().ok()) break;
-        ++count;
-        const int line = doc.ResultsPane().Numbers().FindExactText(std::to_string(data->RecNo()));
-        if (line >= 0) doc.RemoveResultLine(line);
-      }
-    }
-    bool atEnd = false;
-    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
-  }
-  return count;
 }
 
 long DeleteSelectedResults(CIsDoc& doc) {
@@ -149,7 +96,7 @@ void PackResults(CIsDoc& doc) {
       platform::ShowMessage("Error " + std::to_string(code) + " during pack", "Error");
       break;
   }
-  doc.RefreshResults();
+  RefreshResults(doc);
 }
 
 void ShowDatabaseStatus(CIsDoc& doc) {
@@ -197,7 +144,7 @@ void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
   // duplicate tests leave unlisted: each gets the code. Whether it still passes the filter.
   std::unordered_map<uint32_t, bool> passes;
   for (int line : pane.List().GetSelItems()) {
-    const uint32_t recno = doc.ResultNumberAt(line);
+    const uint32_t recno = ResultNumberAt(doc, line);
     if (recno == 0 || passes.count(recno) || !doc.m_pResults->GoTo(recno)) continue;
     for (uint32_t same : RecordsWithItsAddress(*doc.m_pResults))
       if (!passes.count(same)) passes[same] = SetResultCode(doc, same, field, code);
@@ -205,15 +152,15 @@ void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
   // The lines of those that no longer pass go, from the last one so that the positions
   // still to be visited stay valid.
   for (int line = pane.List().GetCount() - 1; line >= 0; --line) {
-    auto changed = passes.find(doc.ResultNumberAt(line));
-    if (changed != passes.end() && !changed->second) doc.RemoveResultLine(line);
+    auto changed = passes.find(ResultNumberAt(doc, line));
+    if (changed != passes.end() && !changed->second) RemoveResultLine(doc, line);
   }
 }
 
 void EditSelectedResult(CIsDoc& doc) {
   if (!doc.m_pResults) return;
   const int line = doc.ResultsPane().List().GetCurSel();
-  const uint32_t recno = doc.ResultNumberAt(line);
+  const uint32_t recno = ResultNumberAt(doc, line);
   if (recno == 0) return;
   ResultRecord record;
   if (LoadResult(recno, record, *doc.m_pResults) != 0) return;
@@ -224,7 +171,7 @@ void EditSelectedResult(CIsDoc& doc) {
   const int now = pane.Numbers().FindExactText(std::to_string(recno));
   if (now < 0) return;
   if (!StillVisible(doc, recno)) {
-    doc.RemoveResultLine(now);
+    RemoveResultLine(doc, now);
     return;
   }
   // The line shows the title and address as saved, at its place in the pane's order.
@@ -235,7 +182,7 @@ void EditSelectedResult(CIsDoc& doc) {
   const std::string& text = doc.m_bShowUrls ? url : title;
   const std::string& other = doc.m_bShowUrls ? title : url;
   if (pane.List().GetText(now) == text && pane.OtherText().GetText(now) == other) return;
-  if (pane.ReplaceLine(now, text, other, !doc.m_filter.byDate) < 0) doc.ShowResultCount();
+  if (pane.ReplaceLine(now, text, other, !doc.m_filter.byDate) < 0) ShowResultCount(doc);
 }
 
 void AddResultByHand(CIsDoc& doc) {
@@ -248,6 +195,6 @@ void AddResultByHand(CIsDoc& doc) {
   int answer = EditResultDialog(record);
   if (answer == platform::kAnswerOk && doc.m_pResults) {
     RecordResult(record, *doc.m_pResults);
-    doc.RefreshResults();
+    RefreshResults(doc);
   }
 }

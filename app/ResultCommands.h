@@ -22,16 +22,6 @@ bool StillVisible(CIsDoc& doc, uint32_t recno);
 // blanks or none is refused with a message and the dialog shown again with what was typed.
 int EditResultDialog(results::ResultRecord& record);
 
-// The answer to the per-record delete question that holds for the records still to come:
-// none yet (ask), Yes to All, No to All.
-enum class AnswerForAll { kAsk, kYes, kNo };
-
-// Marks deleted every record of subject (and of search and with title, when given), asking
-// "Are you sure you want to delete %s from SEARCH:%s?" first when ask is set, and removes
-// each one's Results line. Returns the number marked. With forAll, the question also
-// offers Yes to All and No to All, and their answer, kept in *forAll, answers the rest.
-long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std::string* search,
-                   const std::string* title, AnswerForAll* forAll = nullptr);
 // The Delete command of the Results pane: every selected result line in every selected
 // search, asking for each. Returns the number marked.
 long DeleteSelectedResults(CIsDoc& doc);

@@ -1,5 +1,7 @@
 // The Results pane: loading it from the results table for the selected subject and
 // searches through the View filter, and removing single lines.
+#include "app/ResultsPane.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -8,17 +10,12 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
-#include "app/SubjectCommands.h"
-#include "app/ViewSettings.h"
+#include "app/SubjectPanes.h"
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "results/StoredText.h"
 
 namespace {
-
-// Load requests not yet served, for the whole program. A request that arrives while a load
-// runs raises it, and the running load stops and starts again with the current selection.
-int g_nPendingLoads = 0;
 
 class WaitCursor {
  public:
@@ -53,13 +50,13 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
   // Between two dispatches the walk holds the table's read lock, so that its steps do not
   // each take and give it back; other copies of the program may write while messages run.
   results::ReadHold hold(*data);
-  while (!data->Eof() && g_nPendingLoads <= 1) {
+  while (!data->Eof() && doc.m_nPendingLoads <= 1) {
     // Window messages run by time, whatever records the walk passes.
     const results::ResultsTable::Place place = table.Mark();
     if (platform::DispatchIsDue()) {
       hold.Release();
       platform::DispatchPendingMessages();
-      if (g_nPendingLoads > 1) break;
+      if (doc.m_nPendingLoads > 1) break;
       // A command run meanwhile may have moved the record pointer or changed the order.
       if (!table.ReturnTo(place)) break;
       hold.Take();
@@ -85,45 +82,53 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
 
 }  // namespace
 
-void CIsDoc::RefreshResults() {
-  if (m_bExitWhenDone) return;
-  if (!m_bProjectOpen) return;
-  ++g_nPendingLoads;
-  while (g_nPendingLoads > 0) {
-    results::ResultsTable* table = m_pResults.get();
+void RefreshResults(CIsDoc& doc) {
+  if (doc.m_bExitWhenDone) return;
+  if (!doc.m_bProjectOpen) return;
+  ++doc.m_nPendingLoads;
+  while (doc.m_nPendingLoads > 0) {
+    results::ResultsTable* table = doc.m_pResults.get();
     if (table && table->IsLoading()) return;
     if (table) table->m_bLoading = 1;
     SetCountText("LDNG");
-    ResultsPane().Clear();
+    doc.ResultsPane().Clear();
     // Only the sorted copies the duplicate tests ask are kept.
-    ResultsPane().KeepPrefixIndexes(ComparesVisibleLines(*this), ComparesOtherLines(*this));
-    CSubject* subject = SelectedSubject(*this);
+    doc.ResultsPane().KeepPrefixIndexes(ComparesVisibleLines(doc), ComparesOtherLines(doc));
+    CSubject* subject = SelectedSubject(doc);
     if (subject && table && table->Data()) {
       WaitCursor wait;
       TitleSet searchTitles;
-      Pane& searches = SearchesPane();
+      Pane& searches = doc.SearchesPane();
       for (int line : searches.List().GetSelItems()) searchTitles.insert(searches.List().GetText(line));
       const std::string subjectTitle = subject->m_szTitle;
       // The pane's lines come in bulk: its views are shown them in a few steps.
-      ResultsPane().List().BeginBulkChange();
-      LoadLines(*this, *table, subjectTitle, searchTitles);
-      ResultsPane().List().EndBulkChange();
+      doc.ResultsPane().List().BeginBulkChange();
+      LoadLines(doc, *table, subjectTitle, searchTitles);
+      doc.ResultsPane().List().EndBulkChange();
     }
-    --g_nPendingLoads;
+    --doc.m_nPendingLoads;
     if (table) table->m_bLoading = 0;
   }
-  ShowResultCount();
+  ShowResultCount(doc);
 }
 
-void CIsDoc::ShowResultCount() { SetCountText(std::to_string(ResultsPane().List().GetCount())); }
+void ShowResultCount(CIsDoc& doc) { SetCountText(std::to_string(doc.ResultsPane().List().GetCount())); }
 
-void CIsDoc::RemoveResultLine(int position) {
-  ResultsPane().RemoveLine(position);
-  ShowResultCount();
+void RemoveResultLine(CIsDoc& doc, int position) {
+  doc.ResultsPane().RemoveLine(position);
+  ShowResultCount(doc);
 }
 
-uint32_t CIsDoc::ResultNumberAt(int position) const {
-  const Pane& pane = m_panes[static_cast<int>(PaneKind::kResults)];
+uint32_t ResultNumberAt(const CIsDoc& doc, int position) {
+  const Pane& pane = doc.ResultsPane();
   if (position < 0 || position >= pane.Numbers().GetCount()) return 0;
   return static_cast<uint32_t>(std::strtoul(pane.Numbers().GetText(position).c_str(), nullptr, 10));
+}
+
+// Titles are the visible lines unless addresses are shown, and the other way round.
+bool ComparesVisibleLines(const CIsDoc& doc) {
+  return doc.m_bShowUrls ? doc.m_filter.exDupUrls : doc.m_filter.exDupTitles;
+}
+bool ComparesOtherLines(const CIsDoc& doc) {
+  return doc.m_bShowUrls ? doc.m_filter.exDupTitles : doc.m_filter.exDupUrls;
 }

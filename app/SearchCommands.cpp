@@ -10,7 +10,9 @@
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/DocumentRunHost.h"
+#include "app/ResultsPane.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/ProgramPaths.h"
@@ -67,7 +69,7 @@ void EndRun(CIsDoc& doc) {
   FinishRun(doc);
   summary.engineErrors = results::EngineErrorsReported() - summary.engineErrorsAtStart;
   summary.ended = true;
-  if (!doc.m_bExitWhenDone) doc.RefreshResults();
+  if (!doc.m_bExitWhenDone) RefreshResults(doc);
   DocumentRunHost host(doc);
   CompleteRun(host, false, true);
   const std::string failures = FailuresText(summary);

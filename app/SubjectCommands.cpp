@@ -6,7 +6,9 @@
 
 #include "app/CIsDoc.h"
 #include "app/LimitMessage.h"
-#include "app/ResultCommands.h"
+#include "app/ResultDeletion.h"
+#include "app/ResultsPane.h"
+#include "app/SubjectPanes.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
@@ -27,18 +29,11 @@ int FindSearchLine(CIsDoc& doc, const CSearch& search) {
 
 }  // namespace
 
-CSubject* LoadSubject(CIsDoc& doc, const std::string& path) {
-  if (path.empty()) platform::ShowMessage("Missing Single Search File", "Error");
-  std::unique_ptr<CSubject> subject = ReadSubjectFile(path);
-
-  int line = doc.SubjectsPane().AddLine(subject->m_szTitle);
-  if (line == platform::kLbErrSpace)
-    ShowLimitExceeded(resources::kIdsTooManySubjects);
-  else
-    doc.SubjectsPane().List().SetCurSel(line);
-
-  doc.m_subjects.push_back(std::move(subject));
-  return doc.m_subjects.back().get();
+void SubjectSelected(CIsDoc& doc) {
+  if (CSubject* subject = SelectedSubject(doc)) ShowSearches(doc, *subject);
+  doc.SearchesPane().List().SetSel(true, -1);
+  platform::DispatchPendingMessages();
+  RefreshResults(doc);
 }
 
 CSubject* AddSubject(CIsDoc& doc, const std::string& title) {
@@ -68,32 +63,6 @@ int16_t DeleteSubject(CIsDoc& doc, CSubject* subject, bool ask) {
   return 1;
 }
 
-CSubject* SelectedSubject(CIsDoc& doc) {
-  const platform::ListBoxModel& list = doc.SubjectsPane().List();
-  int selected = list.GetCurSel();
-  if (selected < 0) return nullptr;
-  std::string title = list.GetText(selected);
-  for (const auto& subject : doc.m_subjects)
-    if (subject->m_szTitle == title) return subject.get();
-  return nullptr;
-}
-
-void ShowSearches(CIsDoc& doc, CSubject& subject) {
-  Pane& pane = doc.SearchesPane();
-  pane.Clear();
-  doc.m_pShownSubject = &subject;
-  for (const auto& search : subject.m_searches) {
-    int line = pane.AddLine(search->m_szTitle, std::to_string(search->m_nNumber));
-    search->m_nPaneIndex = static_cast<int16_t>(line);
-  }
-  // Lines added later move earlier ones down: read the final positions back.
-  for (int i = 0; i < pane.List().GetCount(); ++i) {
-    int number = std::atoi(pane.Numbers().GetText(i).c_str());
-    for (const auto& search : subject.m_searches)
-      if (search->m_nNumber == number) search->m_nPaneIndex = static_cast<int16_t>(i);
-  }
-}
-
 CSearch* AddNamedSearch(CIsDoc& doc, CSubject& subject, const std::string& title, const std::string& source) {
   if (CSearch* existing = FindSearchByTitle(subject, title)) return existing;
   CSearch* search = CreateNamedSearch(subject, title, source);
@@ -103,16 +72,8 @@ CSearch* AddNamedSearch(CIsDoc& doc, CSubject& subject, const std::string& title
   }
   // The searches come back with no line selected: the Results pane follows them.
   ShowSearches(doc, subject);
-  doc.RefreshResults();
+  RefreshResults(doc);
   return search;
-}
-
-CSearch* SelectedSearch(CIsDoc& doc, CSubject& subject) {
-  Pane& pane = doc.SearchesPane();
-  int selected = pane.List().GetCurSel();
-  if (selected < 0) return nullptr;
-  return FindSearch(subject, std::atoi(pane.Numbers().GetText(selected).c_str()),
-                    pane.List().GetText(selected));
 }
 
 platform::Answer DeleteSearch(CIsDoc& doc, CSearch& search, bool ask) {

@@ -6,6 +6,7 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/ResultsPane.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
@@ -108,7 +109,7 @@ bool ToggleOption(CIsDoc& doc, int command, bool refresh) {
   doc.SetCheckMark(command, on);
   if (refresh) {
     UpdateFilterLetters(doc);
-    doc.RefreshResults();
+    RefreshResults(doc);
   }
   return on;
 }
@@ -182,21 +183,6 @@ void UpdateFilterLetters(const CIsDoc& doc) {
   SetIncludeLetters(IncludeLetters(doc));
   SetExcludeLetters(ExcludeLetters(doc));
 }
-
-namespace {
-
-// Titles are the visible lines unless addresses are shown, and the other way round.
-bool ComparesVisibleLines(const results::FilterSettings& filter, bool showUrls) {
-  return showUrls ? filter.exDupUrls : filter.exDupTitles;
-}
-bool ComparesOtherLines(const results::FilterSettings& filter, bool showUrls) {
-  return showUrls ? filter.exDupTitles : filter.exDupUrls;
-}
-
-}  // namespace
-
-bool ComparesVisibleLines(const CIsDoc& doc) { return ComparesVisibleLines(doc.m_filter, doc.m_bShowUrls); }
-bool ComparesOtherLines(const CIsDoc& doc) { return ComparesOtherLines(doc.m_filter, doc.m_bShowUrls); }
 
 bool IsDuplicateOfListed(CIsDoc& doc, const std::string& title, const std::string& url) {
   const Pane& pane = doc.ResultsPane();

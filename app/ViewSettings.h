@@ -34,10 +34,6 @@ void UpdateFilterLetters(const CIsDoc& doc);
 std::string IncludeLetters(const CIsDoc& doc);
 std::string ExcludeLetters(const CIsDoc& doc);
 
-// Whether the duplicate tests compare with the visible lines, and with the other texts.
-bool ComparesVisibleLines(const CIsDoc& doc);
-bool ComparesOtherLines(const CIsDoc& doc);
-
 // Whether the table's current record passes the View filter; with the duplicate tests, a
 // record whose title (Duplicate Titles) or address (Duplicate URLs) begins a listed line's,
 // ignoring case, does not.

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "app/CIsApp.h"
 #include "app/CIsDoc.h"
 #include "app/Dialogs.h"
 #include "app/SearchCommands.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "app/WizardDialogs.h"
 #include "platform/DialogBinder.h"
 #include "platform/Interaction.h"
@@ -26,7 +26,7 @@ int RunStep(const WizardState& state, const char* dialog, Values& values) {
 }
 
 int SubjectStep(WizardState& state) {
-  SubjectStepValues values{SubjectStepCaption(g_bWalkThrough), state.title};
+  SubjectStepValues values{SubjectStepCaption(state.walkThrough), state.title};
   int ended = RunStep(state, kDialogWizardSubject, values);
   if (ended == kIdWizardNext || ended == kIdWizardStop || ended == kIdWizardFinish)
     state.title = platform::CutUtf8(values.title, kTitleMax);
@@ -39,7 +39,7 @@ int SubjectStep(WizardState& state) {
 
 int KeywordsStep(WizardState& state) {
   KeywordsStepValues values;
-  values.caption = KeywordsStepCaption(g_bWalkThrough);
+  values.caption = KeywordsStepCaption(state.walkThrough);
   values.keywords = state.title;
   values.allWords = state.allWords;
   values.subjectTitle = state.title;
@@ -56,7 +56,7 @@ int KeywordsStep(WizardState& state) {
 }
 
 int SearchNowStep(WizardState& state) {
-  SearchNowStepValues values{SearchNowStepCaption(g_bWalkThrough), state.startNow, state.thisSubjectOnly,
+  SearchNowStepValues values{SearchNowStepCaption(state.walkThrough), state.startNow, state.thisSubjectOnly,
                              state.allSubjects};
   const int ended = RunStep(state, kDialogWizardSearchNow, values);
   if (ended == kIdWizardFinish) {
@@ -75,7 +75,7 @@ void ShowSubject(CIsDoc& doc, const WizardState& state) {
   if (line < 0) line = list.FindString(-1, state.title);
   if (line < 0) return;
   list.SetCurSel(line);
-  doc.SubjectSelected();
+  SubjectSelected(doc);
 }
 
 }  // namespace
@@ -95,6 +95,7 @@ void CreateGeneralSearches(CIsDoc& /*doc*/, WizardState& state) {
 }
 
 int RunWizard(CIsDoc& doc, int mode, WizardState& state) {
+  state.walkThrough = doc.m_bWalkThrough;
   int ended = kIdWizardNext;
   if (mode == kWizardNewSubject) {
     ended = SubjectStep(state);

@@ -20,7 +20,8 @@ struct WizardState {
   bool startNow = true;
   bool thisSubjectOnly = true;
   bool allSubjects = false;
-  bool finish = false;  // Finish was pressed: every later step finishes at once with its values
+  bool finish = false;       // Finish was pressed: every later step finishes at once with its values
+  bool walkThrough = false;  // the steps carry the walk-through's step names (the document's choice)
 };
 
 // Where RunWizard starts.

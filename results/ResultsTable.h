@@ -113,7 +113,7 @@ class ResultsTable {
   int Width(ResultField field) const { return m_fields[field].def().length; }
 
   std::string m_szPath;    // DATADIR/SHORT, without extension
-  int16_t m_bLoading = 0;  // set while the Results pane loads (CIsDoc::RefreshResults)
+  int16_t m_bLoading = 0;  // set while the Results pane loads (RefreshResults)
 
  private:
   void OpenExisting(const std::string& base);

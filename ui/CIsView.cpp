@@ -11,8 +11,10 @@
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/OutputCommands.h"
+#include "app/ResultsPane.h"
 #include "app/SearchCommands.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "platform/Interaction.h"
 #include "platform/qt/ListBoxQtModel.h"
 #include "project/CSearch.h"
@@ -149,10 +151,10 @@ void CIsView::ShowLineToolTip(QHelpEvent* event) {
 void CIsView::OnUserSelectionChanged() {
   switch (m_kind) {
     case PaneKind::kSubjects:
-      m_doc.SubjectSelected();
+      SubjectSelected(m_doc);
       break;
     case PaneKind::kSearches:
-      m_doc.RefreshResults();
+      RefreshResults(m_doc);
       break;
     case PaneKind::kResults: {
       // The other one of title and address of the line under the caret.

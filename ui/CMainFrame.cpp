@@ -24,6 +24,7 @@
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/Commands.h"
 #include "app/Help.h"
 #include "app/RecentFileList.h"
 #include "platform/SettingsFile.h"
@@ -487,7 +488,7 @@ void CMainFrame::MovePane(int step, bool flipSelection) {
 }
 
 void CMainFrame::ActivateView(PaneKind kind) {
-  m_doc.ActivatePane(kind);
+  ActivatePane(m_doc, kind);
   SetActiveView(kind);
   View(kind)->FocusList();
 }

@@ -65,7 +65,7 @@ class CMainFrame : public QMainWindow {
   QString PrintHeading() const;
   QStringList PrintLinesOfActivePane() const;
 
-  // Activates a pane as a click on its caption strip does: the document's ActivatePane,
+  // Activates a pane as a click on its caption strip does: ActivatePane (app/Commands.h),
   // then the focus to the pane's list.
   void ActivateView(PaneKind kind);
 

@@ -13,6 +13,7 @@
 
 #include "app/CIsDoc.h"
 #include "app/ClipboardCopy.h"
+#include "app/ProjectCommands.h"
 #include "bench/BenchSupport.h"
 #include "bench/ResultsProjects.h"
 #include "results/Recording.h"
@@ -31,7 +32,7 @@ void BM_SelectedResultUrls(benchmark::State& state) {
     return;
   }
   CIsDoc doc;
-  if (doc.OpenProject(bench::ResultsProjectPath(dir)) != 1) {
+  if (OpenProject(doc, bench::ResultsProjectPath(dir)) != 1) {
     state.SkipWithError("the project did not open");
     return;
   }

@@ -1,6 +1,6 @@
 // Benchmarks of the results database as the program drives it, over generated projects
 // whose one subject "Java" (searches Web, News, Blogs) holds N results, all status 'N':
-//   Refresh/N              CIsDoc::RefreshResults with the default View filter (Duplicate
+//   Refresh/N              RefreshResults with the default View filter (Duplicate
 //                          URLs excluded), N = 10^4, 10^5, 10^6: seconds per load, lines
 //   RefreshDupTitles/N     the same with Duplicate Titles excluded as well
 //   ResetStatus/Whole      results::ResetStatus over every record in record order (N -> O)
@@ -38,7 +38,9 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/ProjectCommands.h"
 #include "app/ResultCommands.h"
+#include "app/ResultsPane.h"
 #include "bench/BenchSupport.h"
 #include "bench/ResultsProjects.h"
 #include "project/CSubject.h"
@@ -87,7 +89,7 @@ std::vector<Walk> g_walks;
 
 struct Setup {
   double buildSeconds = 0;  // generating the table with its seven tags
-  double openSeconds = 0;   // CIsDoc::OpenProject, which also loads the Results pane once
+  double openSeconds = 0;   // OpenProject, which also loads the Results pane once
 };
 std::map<long, Setup> g_setups;
 
@@ -128,7 +130,7 @@ CIsDoc* DocFor(benchmark::State& state, long n) {
   g_ui->messages.clear();
   g_doc = std::make_unique<CIsDoc>();
   auto start = std::chrono::steady_clock::now();
-  const int16_t opened = g_doc->OpenProject(ProjectPath(n));
+  const int16_t opened = OpenProject(*g_doc, ProjectPath(n));
   setup.openSeconds = Seconds(start);
   const std::string message = FirstMessage();
   if (opened != 1 || !message.empty() || !g_doc->m_pResults || !g_doc->m_pResults->Data() ||
@@ -164,7 +166,7 @@ void RefreshCase(benchmark::State& state, bool dupTitles) {
   ResetPeakRss();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    doc->RefreshResults();
+    RefreshResults(*doc);
     const double seconds = Seconds(start);
     state.SetIterationTime(seconds);
     total += seconds;
@@ -314,7 +316,7 @@ std::string Count(long n) {
 }
 
 void PrintSummary() {
-  std::printf("\nResults pane loads (CIsDoc::RefreshResults), one subject, all searches selected\n");
+  std::printf("\nResults pane loads (RefreshResults), one subject, all searches selected\n");
   std::printf("%-16s %8s %10s %9s %12s %10s %9s\n", "filter", "N", "s/load", "lines", "t(N)/t(N/10)", "nlogn",
               "peak MB");
   for (const auto& [filter, bySize] : g_loads) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
 #include "app/SearchCommands.h"
 #include "bench/BenchSupport.h"
 #include "platform/Interaction.h"
@@ -107,7 +108,7 @@ void AllSubjects(benchmark::State& state) {
     std::filesystem::remove(g_dir + "/BENCH.DIR/BENCH.CDX");
     CIsDoc doc;
     doc.m_bExitWhenDone = true;  // the pane is not filled at the end: only the run is timed
-    if (doc.OpenProject(project) != 1) {
+    if (OpenProject(doc, project) != 1) {
       state.SkipWithError("the project did not open");
       break;
     }

@@ -1,6 +1,6 @@
 // Benchmarks of what the user sees, in the real main window (CMainFrame with its Qt list
 // views, offscreen unless a display is chosen), each beside its figure without the window:
-//   Load/N          CIsDoc::RefreshResults of a subject with N results (10^4, 10^5, 10^6)
+//   Load/N          RefreshResults of a subject with N results (10^4, 10^5, 10^6)
 //                   in the window; Load/N/bare the same with no window (the panes' models
 //                   alone)
 //   Scan/Page200MB  ScanLinks of a 200 MB result page recorded nowhere, its status texts in
@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
+#include "app/ResultsPane.h"
 #include "bench/BenchSupport.h"
 #include "bench/Fetching.h"
 #include "bench/ResultPages.h"
@@ -127,7 +129,7 @@ CIsDoc* WindowDoc(benchmark::State& state, long n) {
   frame->resize(1000, 700);
   frame->show();
   QApplication::processEvents();
-  if (g_window->doc->OpenProject(bench::ResultsProjectPath(ProjectDir(n))) != 1) {
+  if (OpenProject(*g_window->doc, bench::ResultsProjectPath(ProjectDir(n))) != 1) {
     state.SkipWithError("the project did not open");
     return nullptr;
   }
@@ -142,7 +144,7 @@ CIsDoc* BareDoc(benchmark::State& state, long n) {
   g_openSize = 0;
   platform::InstallInteraction(nullptr);
   g_bareDoc = std::make_unique<CIsDoc>();
-  if (g_bareDoc->OpenProject(bench::ResultsProjectPath(ProjectDir(n))) != 1) {
+  if (OpenProject(*g_bareDoc, bench::ResultsProjectPath(ProjectDir(n))) != 1) {
     state.SkipWithError("the project did not open");
     return nullptr;
   }
@@ -157,7 +159,7 @@ void Load(benchmark::State& state, bool inWindow) {
   for (auto _ : state) {
     GapMeter gaps;
     auto start = std::chrono::steady_clock::now();
-    doc->RefreshResults();
+    RefreshResults(*doc);
     const double seconds = bench::Seconds(start);
     if (inWindow) QApplication::processEvents();  // the window catches up with the last lines
     const double all = bench::Seconds(start);

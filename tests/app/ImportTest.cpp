@@ -7,6 +7,7 @@
 
 #include "app/Import.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "platform/Profile.h"
 #include "support/ResultsFixture.h"
 

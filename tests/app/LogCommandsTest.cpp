@@ -6,6 +6,7 @@
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/LogCommands.h"
+#include "app/ProjectCommands.h"
 #include "search/Log.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
@@ -16,7 +17,7 @@ TEST(LogCommands, OfferAfterAnError) {
   testsupport::ScriptedInteraction ui;
   const std::string dir = testsupport::MakeTempDir("offer");
   CIsDoc doc;
-  ASSERT_EQ(doc.OpenProject(testsupport::WriteProject(dir, "MYPROJ", "Mine")), 1);
+  ASSERT_EQ(OpenProject(doc, testsupport::WriteProject(dir, "MYPROJ", "Mine")), 1);
   const std::string logPath = dir + "/MYPROJ.DIR/MYPROJ.LOG";
   ASSERT_EQ(LogFilePath(doc).value_or(""), logPath);
   // The run context the document hands down writes to the same log.
@@ -41,7 +42,7 @@ TEST(LogCommands, OfferAfterAnError) {
   // Another project starts afresh.
   doc.SetCheckMark(cmd::kErrorLogging, true);
   EXPECT_EQ(WriteLog(doc.m_run.log, "third", kLogError), 0);
-  ASSERT_EQ(doc.OpenProject(testsupport::WriteProject(dir, "OTHER", "Other")), 1);
+  ASSERT_EQ(OpenProject(doc, testsupport::WriteProject(dir, "OTHER", "Other")), 1);
   EXPECT_FALSE(OfferErrorLog(doc));
   EXPECT_EQ(ui.MessageLines().size(), 1u);
 }

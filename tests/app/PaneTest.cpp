@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/CIsDoc.h"
+#include "app/Commands.h"
 #include "app/Pane.h"
+#include "app/ProjectCommands.h"
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 
@@ -33,15 +35,15 @@ TEST(Pane, CaptionClicksClearThenSelectEverything) {
   std::string project = testsupport::WriteProject(dir, "P", "P");
   testsupport::WriteSubjectFile(dir + "/P.DIR/A1.TPK", "A", {{1, "One"}, {2, "Two"}});
   CIsDoc doc;
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   Pane& searches = doc.SearchesPane();
   EXPECT_EQ(searches.List().GetSelCount(), 2);
-  doc.ActivatePane(PaneKind::kSearches);
+  ActivatePane(doc, PaneKind::kSearches);
   EXPECT_EQ(searches.List().GetSelCount(), 0);
   EXPECT_EQ(doc.ActivePane(), PaneKind::kSearches);
-  doc.ActivatePane(PaneKind::kSearches);
+  ActivatePane(doc, PaneKind::kSearches);
   EXPECT_EQ(searches.List().GetSelCount(), 2);
-  doc.ActivatePane(PaneKind::kSubjects);  // the Subjects pane keeps its one selected line
+  ActivatePane(doc, PaneKind::kSubjects);  // the Subjects pane keeps its one selected line
   EXPECT_EQ(doc.SubjectsPane().List().GetCurSel(), 0);
   EXPECT_EQ(doc.ActivePane(), PaneKind::kSubjects);
 }

@@ -5,6 +5,7 @@
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
 #include "app/Dialogs.h"
+#include "app/ProjectCommands.h"
 #include "app/RecentFileList.h"
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
@@ -33,7 +34,7 @@ class ProjectTest : public ::testing::Test {
 
 TEST_F(ProjectTest, OpenLoadsSubjectsAndSelectsTheFirst) {
   CIsDoc doc;
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(doc.m_szTitle, "My Project");
   EXPECT_EQ(doc.GetDisplayTitle(), "My Project");
@@ -55,7 +56,7 @@ TEST_F(ProjectTest, OpenLoadsSubjectsAndSelectsTheFirst) {
 TEST_F(ProjectTest, ReadingAProjectNeverRewritesIt) {
   std::string before = ReadFile(project);
   CIsDoc doc;
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   doc.CloseProject();
   EXPECT_EQ(ReadFile(project), before);
 }
@@ -71,7 +72,7 @@ TEST_F(ProjectTest, FailuresShowNoticeWithTheNameAsPassed) {
     SCOPED_TRACE(name);
     ui.messages.clear();
     CIsDoc doc;
-    EXPECT_EQ(doc.OpenProject(name), 0);
+    EXPECT_EQ(OpenProject(doc, name), 0);
     EXPECT_FALSE(doc.m_bProjectOpen);
     ASSERT_EQ(ui.MessageLines().size(), 1u);
     EXPECT_EQ(ui.MessageLines()[0], "[Notice] Couldn't open file\n" + name);
@@ -93,7 +94,7 @@ TEST_F(ProjectTest, NameCompletion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     CIsDoc doc;
-    doc.OpenProject(c.typed);
+    OpenProject(doc, c.typed);
     EXPECT_EQ(doc.GetPathName(), c.opened);
   }
 }
@@ -105,7 +106,7 @@ TEST_F(ProjectTest, RelativeNamesAreKeptAbsolute) {
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   CIsDoc doc;
-  EXPECT_EQ(doc.OpenProject("./myproj.trw"), 1);
+  EXPECT_EQ(OpenProject(doc, "./myproj.trw"), 1);
   ASSERT_EQ(chdir(previous), 0);
   EXPECT_EQ(doc.GetPathName(), dir + "/MYPROJ.TRW");
   EXPECT_EQ(RecentFiles().front(), dir + "/MYPROJ.TRW");
@@ -114,8 +115,8 @@ TEST_F(ProjectTest, RelativeNamesAreKeptAbsolute) {
 TEST_F(ProjectTest, OpeningAnotherProjectReplacesTheFirst) {
   std::string other = testsupport::WriteProject(dir, "OTHER", "Other");
   CIsDoc doc;
-  ASSERT_EQ(doc.OpenProject(project), 1);
-  ASSERT_EQ(doc.OpenProject(other), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
+  ASSERT_EQ(OpenProject(doc, other), 1);
   EXPECT_EQ(doc.m_subjects.size(), 0u);
   EXPECT_EQ(doc.SubjectsPane().List().GetCount(), 0);
   EXPECT_EQ(doc.SearchesPane().List().GetCount(), 0);
@@ -136,7 +137,7 @@ TEST_F(ProjectTest, NewMakesDataDirectoryWritesKeysAndOpens) {
   CIsDoc doc;
   std::string path = dir + "/FRESH.TRW";
   ui.fileAnswers.push_back(path);
-  doc.NewProject();
+  NewProject(doc);
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_EQ(ui.fileDialogs[0].title, "New");
   EXPECT_EQ(ui.fileDialogs[0].filter, "Trawl (*.TRW) |*.TRW||");
@@ -153,7 +154,7 @@ TEST_F(ProjectTest, NewCutsALongTitleWholeCharacters) {
   CIsDoc doc;
   const std::string name = std::string(78, 'a') + "\xc3\xa9tude";
   ui.fileAnswers.push_back(dir + "/" + name + ".TRW");
-  doc.NewProject();
+  NewProject(doc);
   ASSERT_TRUE(doc.m_bProjectOpen);
   EXPECT_EQ(doc.m_szTitle, std::string(78, 'a'));
 }
@@ -162,13 +163,13 @@ TEST_F(ProjectTest, NewOverAnExistingDataDirectoryIsCancelled) {
   CIsDoc doc;
   std::string before = ReadFile(project);
   ui.fileAnswers.push_back(project);
-  doc.NewProject();
+  NewProject(doc);
   ASSERT_EQ(ui.MessageLines().size(), 1u);
   EXPECT_EQ(ui.MessageLines()[0], "[" + dataDir + "] Couldn't create directory\nNew File cancelled!");
   EXPECT_EQ(ReadFile(project), before);
   EXPECT_FALSE(doc.m_bProjectOpen);
   // Cancelling the dialog does nothing at all.
-  doc.NewProject();
+  NewProject(doc);
   EXPECT_EQ(ui.messages.size(), 1u);
 }
 
@@ -186,10 +187,10 @@ TEST_F(ProjectTest, NewOpensTheFileItWrote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     CIsDoc doc;
-    ASSERT_EQ(doc.OpenProject(project), 1);
+    ASSERT_EQ(OpenProject(doc, project), 1);
     ui.dialogs.clear();
     ui.fileAnswers.push_back(dir + "/" + c.chosen);
-    doc.NewProject();
+    NewProject(doc);
     const std::string written = dir + "/" + c.written;
     EXPECT_EQ(ReadFile(written),
               "[TRAWL]\r\nVersion=1.1\r\nTitle=" + c.title + "\r\nDir=" + dir + "/" + c.dataDir + "\r\n");
@@ -205,10 +206,10 @@ TEST_F(ProjectTest, NewOpensTheFileItWrote) {
   // A name that cannot be written (a directory stands there): said, and no wizard.
   ASSERT_TRUE(platform::MakeDirectory(dir + "/Taken.TRW"));
   CIsDoc doc;
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   ui.dialogs.clear();
   ui.fileAnswers.push_back(dir + "/Taken.TRW");
-  doc.NewProject();
+  NewProject(doc);
   EXPECT_EQ(ui.MessageLines(),
             std::vector<std::string>{"[Notice] Couldn't open file\n" + dir + "/Taken.TRW"});
   EXPECT_TRUE(ui.dialogs.empty());
@@ -228,7 +229,7 @@ TEST_F(ProjectTest, NewAsksBeforeReplacingTheCompletedName) {
     ui.answers = {answer};
     ui.fileAnswers.push_back(dir + "/Old.One");
     CIsDoc doc;
-    doc.NewProject();
+    NewProject(doc);
     EXPECT_EQ(ui.MessageLines(),
               std::vector<std::string>{"[New] Old.One.TRW already exists.\nDo you want to replace it?"});
     EXPECT_EQ(ReadFile(other) == before, answer == platform::kAnswerNo);
@@ -244,18 +245,18 @@ TEST_F(ProjectTest, OpenAndNewStartInTheProjectsFolder) {
   const std::string away = testsupport::WriteProject(elsewhere, "AWAY", "Away");
   {
     CIsDoc doc;
-    doc.OpenProjectCommand();  // cancelled: nothing remembered
+    OpenProjectCommand(doc);  // cancelled: nothing remembered
     ui.fileAnswers.push_back(away);
-    doc.OpenProjectCommand();
+    OpenProjectCommand(doc);
     ASSERT_TRUE(doc.m_bProjectOpen);
-    ASSERT_EQ(doc.OpenProject(project), 1);  // not through a dialog: not remembered
-    doc.OpenProjectCommand();
-    doc.NewProject();
+    ASSERT_EQ(OpenProject(doc, project), 1);  // not through a dialog: not remembered
+    OpenProjectCommand(doc);
+    NewProject(doc);
   }
   CIsDoc fresh;
-  fresh.NewProject();
+  NewProject(fresh);
   (void)platform::RemoveProfileKey(SettingsFilePath(), "Settings", "LastFolder");
-  fresh.OpenProjectCommand();
+  OpenProjectCommand(fresh);
   std::vector<std::string> started;
   for (const platform::FileDialogRequest& request : ui.fileDialogs) started.push_back(request.initialPath);
   EXPECT_EQ(started, (std::vector<std::string>{"", "", dir, dir, elsewhere, ""}));
@@ -264,7 +265,7 @@ TEST_F(ProjectTest, OpenAndNewStartInTheProjectsFolder) {
 TEST_F(ProjectTest, OpenCommandUsesTheOpenDialog) {
   CIsDoc doc;
   ui.fileAnswers.push_back(project);
-  doc.OpenProjectCommand();
+  OpenProjectCommand(doc);
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_EQ(ui.fileDialogs[0].filter, "Trawl (*.TRW)|*.TRW||");
   EXPECT_TRUE(doc.m_bProjectOpen);
@@ -301,9 +302,9 @@ TEST_F(ProjectTest, FirstRunThenTipOfTheDay) {
   ASSERT_EQ(ui.dialogs.size(), 2u);
   EXPECT_EQ(ui.dialogs[0].name, kDialogFirstRun);
   EXPECT_EQ(ui.dialogs[1].name, "WALKME");
-  EXPECT_TRUE(g_bWalkThrough);
+  EXPECT_TRUE(doc.m_bWalkThrough);
   EXPECT_EQ(ReadSettingText(section, "Install", "0"), "1000000");
-  g_bWalkThrough = false;  // each later start is a process of its own
+  doc.m_bWalkThrough = false;  // each later start is a process of its own
 
   // Later starts: the tip of the day (three days later: the fourth tip); clearing the box
   // stores Tips=0, and then no tip is shown.
@@ -347,7 +348,7 @@ TEST(ProjectDataDirectory, MissingOrUnreadableGivesAnEmptyProject) {
   for (const char* name : {"/GONE.TRW", "/FILE.TRW"}) {
     SCOPED_TRACE(name);
     CIsDoc doc;
-    EXPECT_EQ(doc.OpenProject(dir + name), 1);
+    EXPECT_EQ(OpenProject(doc, dir + name), 1);
     EXPECT_TRUE(doc.m_subjects.empty());
     EXPECT_EQ(doc.SubjectsPane().List().GetCount(), 0);
     ASSERT_TRUE(doc.m_pResults);

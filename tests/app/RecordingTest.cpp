@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/ResultCommands.h"
+#include "app/ResultDeletion.h"
+#include "app/ResultsPane.h"
 #include "results/ResultEditFields.h"
 #include "support/ResultsFixture.h"
 
@@ -178,7 +180,7 @@ TEST_F(RecordingTest, AddByHandGoesThroughTheDialogUnderManual) {
   EXPECT_EQ(r.Status(), 'N');
   // The new Manual search is listed in the Searches pane; with it selected the result is.
   doc.SearchesPane().List().SetSel(true, -1);
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Hand made"});
 
   // Cancel adds nothing; so does having no subject selected (and nothing is asked).

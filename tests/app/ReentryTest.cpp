@@ -8,9 +8,12 @@
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Import.h"
+#include "app/ProjectCommands.h"
 #include "app/ResultCommands.h"
+#include "app/ResultsPane.h"
 #include "app/SearchCommands.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "support/ResultsFixture.h"
 
 namespace {
@@ -29,8 +32,8 @@ class ReentryTest : public testsupport::ResultsProject {
   // delete the selected subject; returns the messages it got.
   std::vector<std::string> TryToPullTheRugOut() {
     const size_t before = ui.messages.size();
-    EXPECT_EQ(doc.OpenProject(other), 0);
-    doc.NewProject();
+    EXPECT_EQ(OpenProject(doc, other), 0);
+    NewProject(doc);
     CSubject* java = SelectedSubject(doc);
     if (java && doc.AllowedWhileRunning()) DeleteSubject(doc, java, false);
     std::vector<std::string> lines = ui.MessageLines();
@@ -109,7 +112,7 @@ TEST_F(ReentryTest, ALoadingResultsPaneHoldsTheProject) {
     if (!refused.empty()) return;
     refused = TryToPullTheRugOut();
   };
-  doc.RefreshResults();
+  RefreshResults(doc);
   const std::string wait = "[Warning] Wait until loading is complete.";
   EXPECT_EQ(refused, (std::vector<std::string>{wait, wait, wait}));
   ExpectProjectIntact();

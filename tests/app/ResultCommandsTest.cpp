@@ -10,6 +10,9 @@
 
 #include "app/CommandIds.h"
 #include "app/ResultCommands.h"
+#include "app/ResultDeletion.h"
+#include "app/ResultsPane.h"
+#include "app/SubjectCommands.h"
 #include "results/DatabaseCounts.h"
 #include "results/ResultEditFields.h"
 #include "results/StatusReset.h"
@@ -69,7 +72,7 @@ TEST_F(MaintenanceTest, ResetStatusShowsProgressEveryFifty) {
 // Set Selected Result(s) To removes exactly the lines that no longer pass the filter.
 TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
   for (const char* t : {"a", "b", "c", "d", "e"}) Add({"Java", "Web", t, std::string("http://") + t + "/"});
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(Lines(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   struct Step {
     std::vector<int> select;
@@ -107,7 +110,7 @@ TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
   Add({"Java", "Web", "Other", "http://other/"});
   Add({"Javascript", "Web", "Duke", "http://duke/"});
   Add({"Java", "Web", "Duke", "http://duke/more"});
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Other"}));  // Duplicate URLs is on
   Pane& pane = doc.ResultsPane();
   pane.List().SetCurSel(pane.Numbers().FindExactText("1"));
@@ -118,7 +121,7 @@ TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
 
   // Every line of the address goes when its records no longer pass, selected or not.
   doc.SetCheckMark(cmd::kExDupUrls, false);
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Duke", "Duke's page", "Other"}));
   pane.List().SetCurSel(pane.Numbers().FindExactText("2"));
   SetSelectedResults(doc, results::kStat, 'R');
@@ -174,7 +177,7 @@ TEST_F(MaintenanceTest, EditShowsTheSavedTextOnItsLine) {
       Add({"Java", "Web", title, std::string("http://") + title[0] + "/", 'N', 'N', 'N', tagged += 100});
     doc.m_bShowUrls = c.showUrls;
     doc.SetCheckMark(cmd::kSortByDate, c.byDate);
-    doc.RefreshResults();
+    RefreshResults(doc);
     doc.ResultsPane().List().SetCurSel(0);
     ui.dialogAnswers.push_back({platform::kAnswerOk, c.edited});
     EditSelectedResult(doc);
@@ -182,7 +185,7 @@ TEST_F(MaintenanceTest, EditShowsTheSavedTextOnItsLine) {
     EXPECT_EQ(doc.ResultsPane().List().GetSelItems(), std::vector<int>{c.selected});
     EXPECT_EQ(doc.ResultsPane().List().GetCaretIndex(), c.selected);
     EXPECT_EQ(doc.ResultsPane().OtherText().GetText(c.selected), c.other);
-    EXPECT_EQ(doc.ResultNumberAt(c.selected), 1u);
+    EXPECT_EQ(ResultNumberAt(doc, c.selected), 1u);
   }
 }
 
@@ -191,7 +194,7 @@ TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
   Add({"Java", "Web", "Duke", "http://2/"});
   Add({"Java", "News", "Duke", "http://3/"});
   Add({"Javascript", "Web", "Duke", "http://4/"});
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Duke"}));
   const std::string java = "Java", web = "Web", duke = "Duke";
   ui.answers = {platform::kAnswerNo, platform::kAnswerYes};
@@ -238,14 +241,14 @@ TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) 
   Add({"Java", "Web", "Duke", "http://1/"});
   Add({"Java", "News", "Duke", "http://2/"});
   Add({"Java", "News", "Beans", "http://3/"});
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(Lines(), (std::vector<std::string>{"Beans", "Duke", "Duke"}));
   doc.ResultsPane().List().SetSel(false, -1);
   doc.ResultsPane().List().SetSel(true, 1);  // one "Duke" line
   ui.answers = {platform::kAnswerYes, platform::kAnswerYes};
   EXPECT_EQ(DeleteSelectedResults(doc), 2);
   EXPECT_EQ(ui.messages.size(), 2u);
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Beans"});
 }
 
@@ -269,7 +272,7 @@ TEST_F(MaintenanceTest, DeleteQuestionOffersYesToAllAndNoToAll) {
     for (const char* title : {"Alpha", "Beta", "Gamma"})
       Add({"Java", "Web", title, std::string("http://") + title + "/"});
     doc.SubjectsPane().List().SetCurSel(doc.SubjectsPane().List().FindExactText("Java"));
-    doc.SubjectSelected();
+    SubjectSelected(doc);
     doc.ResultsPane().List().SetSel(true, -1);
     ui.messages.clear();
     ui.answers.assign(c.answers.begin(), c.answers.end());
@@ -307,7 +310,7 @@ TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
   };
   check({6, 2, 1, 1, 1, 5, 2, 3, 2, 3});  // the deleted record counts; 'x', 'C', '?' only in Valid
 
-  doc.RefreshResults();
+  RefreshResults(doc);
   PackResults(doc);
   EXPECT_EQ(ui.MessageLines().back(), "[Notice] Database pack successfully completed.");
   check({5, 2, 0, 1, 1, 4, 1, 3, 1, 3});

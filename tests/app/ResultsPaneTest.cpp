@@ -8,6 +8,8 @@
 
 #include "app/CommandIds.h"
 #include "app/ResultCommands.h"
+#include "app/ResultDeletion.h"
+#include "app/ResultsPane.h"
 #include "app/ViewSettings.h"
 #include "support/ResultsFixture.h"
 
@@ -39,14 +41,14 @@ TEST_F(ResultsPaneTest, ListsTheSelectedSearchesOfTheSelectedSubjectOnly) {
   // Only the selected searches.
   Pane& searches = doc.SearchesPane();
   searches.List().SetSel(false, searches.List().FindExactText("News"));
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_EQ(Lines(), Lines_t{"cherry"});
   SelectSubject("Cars and Trucks");
   EXPECT_EQ(Lines(), Lines_t{"apple"});
   // Deleted records are never listed.
   const std::string subject = "Cars and Trucks";
   DeleteResults(doc, false, &subject, nullptr, nullptr);
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(ui.status[platform::StatusPane::kCount], "0");
 }
@@ -68,7 +70,7 @@ TEST_F(ResultsPaneTest, OrderAndDisplayMode) {
     doc.SetCheckMark(cmd::kSortByDate, c.byDate);
     doc.SetCheckMark(cmd::kAlphabetical, !c.byDate);
     doc.SetCheckMark(cmd::kShowUrls, c.urls);
-    doc.RefreshResults();
+    RefreshResults(doc);
     EXPECT_EQ(Lines(), c.lines) << c.byDate << c.urls;
   }
   // The other text is the title while addresses are shown.
@@ -148,7 +150,7 @@ TEST_F(ResultsPaneTest, DuplicateTests) {
     doc.SetCheckMark(cmd::kExDupTitles, c.dupTitles);
     doc.SetCheckMark(cmd::kExDupUrls, c.dupUrls);
     doc.SetCheckMark(cmd::kShowUrls, c.urls);
-    doc.RefreshResults();
+    RefreshResults(doc);
     EXPECT_EQ(Lines(), c.lines);
   }
 }
@@ -165,7 +167,7 @@ TEST_F(ResultsPaneTest, CodesThatAreListed) {
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
     Add({"Cars", "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/", cases[i].stat,
          cases[i].type, cases[i].viewed});
-  doc.RefreshResults();
+  RefreshResults(doc);
   Lines_t expected;
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
     if (cases[i].listed) expected.push_back("t" + std::to_string(i));
@@ -173,13 +175,13 @@ TEST_F(ResultsPaneTest, CodesThatAreListed) {
   // Old and Rejects included, Monitored and Viewed excluded.
   for (int c : {cmd::kIncludeOld, cmd::kIncludeRejects, cmd::kExMonitored, cmd::kExViewed})
     doc.SetCheckMark(c, true);
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_EQ(Lines(), (Lines_t{"t0", "t2", "t3", "t8"}));
   doc.SetCheckMark(cmd::kExMonitored, false);
   doc.SetCheckMark(cmd::kExViewed, false);
   doc.SetCheckMark(cmd::kExNonMonitored, true);
   doc.SetCheckMark(cmd::kExNonViewed, true);
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_EQ(Lines(), (Lines_t{"t1", "t8"}));
 }
 
@@ -197,10 +199,10 @@ TEST_F(ResultsPaneTest, NewRequestRestartsARunningLoad) {
       searches.List().SetSel(false, searches.List().FindExactText("News"));
       EXPECT_TRUE(doc.IsLoadingResults());
       EXPECT_FALSE(doc.CloseRefusal().empty());
-      doc.RefreshResults();  // returns at once: the running load restarts
+      RefreshResults(doc);  // returns at once: the running load restarts
     }
   };
-  doc.RefreshResults();
+  RefreshResults(doc);
   ui.onDispatch = nullptr;
   EXPECT_EQ(Lines().size(), 15u);
   for (const std::string& line : Lines()) EXPECT_EQ(std::stoi(line.substr(1)) % 2, 1) << line;
@@ -220,7 +222,7 @@ TEST_F(ResultsPaneTest, LoadSurvivesACommandThatMovesTheRecordPointer) {
   ui.onDispatch = [&] {
     if (calls++ == 2) (void)StillVisible(doc, 9);
   };
-  doc.RefreshResults();
+  RefreshResults(doc);
   ui.onDispatch = nullptr;
   EXPECT_EQ(Lines().size(), 10u);
 }
@@ -236,7 +238,7 @@ TEST_F(ResultsPaneTest, PackDuringALoadRestartsIt) {
   ui.onDispatch = [&] {
     if (calls++ == 5) PackResults(doc);
   };
-  doc.RefreshResults();
+  RefreshResults(doc);
   ui.onDispatch = nullptr;
   EXPECT_EQ(Lines(), (Lines_t{"t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}));
   EXPECT_EQ(doc.ResultsPane().Numbers().GetText(0), "1");

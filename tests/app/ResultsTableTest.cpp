@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/ResultCommands.h"
+#include "app/ResultDeletion.h"
+#include "app/ResultsPane.h"
 #include "platform/FileNames.h"
 #include "results/DatabaseCounts.h"
 #include "results/ResultsSchema.h"
@@ -254,7 +256,7 @@ TEST_F(ResultsTableTest, UnreadableTableIsLeftAloneAndNothingIsDone) {
   PackResults(doc);
   ShowDatabaseStatus(doc);
   results::RecordFoundLink(*doc.m_pResults, *doc.m_subjects[0]->m_searches[0], "t", "u", false);
-  doc.RefreshResults();
+  RefreshResults(doc);
   EXPECT_EQ(doc.ResultsPane().List().GetCount(), 0);
   doc.CloseProject();
   EXPECT_EQ(ReadFile(Base() + ".DBF"), "this is not a table");

@@ -15,6 +15,7 @@
 
 #include "app/CommandIds.h"
 #include "app/LogCommands.h"
+#include "app/ProjectCommands.h"
 #include "app/SearchCommands.h"
 #include "platform/SettingsFile.h"
 #include "results/ResultsTable.h"
@@ -449,7 +450,7 @@ TEST(SearchCommandsWithoutTemp, NoRunWithoutATemporaryDirectory) {
     setenv("TMPDIR", "/nonexistent/tmp", 1);
     testsupport::ScriptedInteraction ui;
     CIsDoc doc;
-    if (doc.OpenProject(project) != 1) _exit(2);
+    if (OpenProject(doc, project) != 1) _exit(2);
     RunAllSubjects(doc);
     RunAllMonitored(doc);
     const std::string told =

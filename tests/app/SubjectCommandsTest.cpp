@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
 #include "app/SubjectCommands.h"
+#include "app/SubjectPanes.h"
 #include "platform/FileNames.h"
 #include "platform/Profile.h"
 #include "support/ProjectFixture.h"
@@ -20,7 +22,7 @@ class SubjectTest : public ::testing::Test {
     project = testsupport::WriteProject(dir, "P", "P");
     dataDir = dir + "/P.DIR";
   }
-  void Open() { ASSERT_EQ(doc.OpenProject(project), 1); }
+  void Open() { ASSERT_EQ(OpenProject(doc, project), 1); }
   testsupport::ScriptedInteraction ui;
   CIsDoc doc;
   std::string dir, project, dataDir;
@@ -191,7 +193,7 @@ TEST_F(SubjectTest, SelectedSubjectAndSearchFollowThePanes) {
   Open();
   EXPECT_EQ(SelectedSubject(doc)->m_szTitle, "Boats");
   doc.SubjectsPane().List().SetCurSel(1);
-  doc.SubjectSelected();
+  SubjectSelected(doc);
   CSubject* cars = SelectedSubject(doc);
   ASSERT_EQ(cars->m_szTitle, "Cars");
   doc.SearchesPane().List().SetCurSel(0);  // "News"

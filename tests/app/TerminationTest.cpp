@@ -9,6 +9,7 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/ResultsPane.h"
 #include "platform/Interaction.h"
 #include "support/ResultsFixture.h"
 #include "xbase/Table.h"
@@ -34,7 +35,7 @@ class TerminationTest : public testsupport::ResultsProject {
 };
 
 TEST_F(TerminationTest, ACommandsLastChangeIsOnDiskWhenItReturns) {
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(doc.ResultsPane().List().GetCount(), 2);
   doc.ResultsPane().List().SetSel(true, -1);
   ASSERT_TRUE(RunCommand(doc, cmd::kSetOld));

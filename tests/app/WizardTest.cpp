@@ -11,6 +11,8 @@
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/ModuleCommands.h"
+#include "app/ProjectCommands.h"
+#include "app/ResultsPane.h"
 #include "app/SubjectCommands.h"
 #include "app/Wizard.h"
 #include "app/WizardDialogs.h"
@@ -40,8 +42,7 @@ class WizardTest : public ::testing::Test {
                                  {testsupport::TestModulePath("emptyname"), "zz.QMX"}});
     WriteSettingText("FullText", "Server", "127.0.0.1:" + std::to_string(server.Port()));
   }
-  void TearDown() override { g_bWalkThrough = false; }
-  void Open() { ASSERT_EQ(doc.OpenProject(project), 1); }
+  void Open() { ASSERT_EQ(OpenProject(doc, project), 1); }
   CSubject* Subject(const std::string& title) {
     for (const auto& s : doc.m_subjects)
       if (s->m_szTitle == title) return s.get();
@@ -164,12 +165,12 @@ TEST_F(WizardTest, StopAndSearchNowChoicesStartWhatTheySay) {
 }
 
 TEST_F(WizardTest, TheWalkThroughNamesItsSteps) {
-  g_bWalkThrough = true;
+  doc.m_bWalkThrough = true;
   ShowWalkThrough(doc);
   ui.fileAnswers.push_back(dir + "/Rivers.TRW");
   ui.dialogAnswers = {Answer{kIdWizardNext, {}}, Answer{kIdWizardNext, {}},
                       Answer{platform::kAnswerCancel, {}}};
-  doc.NewProject();
+  NewProject(doc);
   ASSERT_EQ(ui.fileDialogs.size(), 1u);
   EXPECT_EQ(ui.fileDialogs[0].title, "New - Step One");
   ASSERT_EQ(DialogNames(),
@@ -227,7 +228,7 @@ TEST_F(WizardTest, AddOneSearchAndInsertUseSelectASearch) {
   found.SetLinkTitle("Roadster");
   found.SetUrl("http://cars.example/roadster");
   ASSERT_EQ(results::RecordResult(found, *doc.m_pResults), 0);
-  doc.RefreshResults();
+  RefreshResults(doc);
   ASSERT_EQ(doc.ResultsPane().List().GetCount(), 1);
   ui.onDialog = [this](platform::DialogRequest& request) -> std::optional<int> {
     if (request.name != "SELSRCH") return std::nullopt;

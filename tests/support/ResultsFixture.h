@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
+#include "app/SubjectCommands.h"
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
 #include "results/Recording.h"
@@ -25,7 +27,7 @@ class ResultsProject : public ProjectDirectory {
     ProjectDirectory::SetUp();
     project = projectPath;
   }
-  void Open() override { ASSERT_EQ(doc.OpenProject(project), 1); }
+  void Open() override { ASSERT_EQ(OpenProject(doc, project), 1); }
   void Close() override { doc.CloseProject(); }
 
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
@@ -45,7 +47,7 @@ class ResultsProject : public ProjectDirectory {
   void SelectSubject(const std::string& title) {
     Pane& subjects = doc.SubjectsPane();
     subjects.List().SetCurSel(subjects.List().FindExactText(title));
-    doc.SubjectSelected();
+    SubjectSelected(doc);
   }
 
   ScriptedInteraction ui;

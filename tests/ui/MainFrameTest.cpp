@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
 #include "support/ProjectFixture.h"
@@ -122,7 +123,7 @@ TEST_F(MainFrameTest, OpeningAProjectFillsAndSelectsThePanes) {
   EXPECT_FALSE(frame_->Command(32793)->isEnabled());
   EXPECT_FALSE(frame_->Command(32794)->isEnabled());
 
-  ASSERT_EQ(doc_->OpenProject(project_), 1);
+  ASSERT_EQ(OpenProject(*doc_, project_), 1);
   Settle();
   EXPECT_EQ(frame_->windowTitle(), "Fishing Trip - Trawl");
   EXPECT_TRUE(frame_->Command(32793)->isEnabled());
@@ -160,7 +161,7 @@ TEST_F(MainFrameTest, OpeningAProjectFillsAndSelectsThePanes) {
 
 TEST_F(MainFrameTest, CaptionsAndPaneKeysFollowTheActivePane) {
   MakeFrame();
-  ASSERT_EQ(doc_->OpenProject(project_), 1);
+  ASSERT_EQ(OpenProject(*doc_, project_), 1);
   Settle();
   auto colours = [&] {
     QList<QColor> result;
@@ -227,7 +228,7 @@ TEST_F(MainFrameTest, CaptionsAndPaneKeysFollowTheActivePane) {
 
 TEST_F(MainFrameTest, SelectingAResultShowsItsOtherTextInTheMessagePane) {
   MakeFrame();
-  ASSERT_EQ(doc_->OpenProject(project_), 1);
+  ASSERT_EQ(OpenProject(*doc_, project_), 1);
   Settle();
   Pane& results = doc_->ResultsPane();
   results.AddLine("Used boats", "7", "http://boats.example/used");
@@ -263,10 +264,10 @@ TEST_F(MainFrameTest, RecentFilesOpenTheirProject) {
   EXPECT_FALSE(first->isEnabled());
   EXPECT_EQ(first->text(), "Recent File");
 
-  ASSERT_EQ(doc_->OpenProject(project_), 1);
+  ASSERT_EQ(OpenProject(*doc_, project_), 1);
   Settle();
   const std::string other = testsupport::WriteProject(dir_, "EMPTY", "Nothing Yet");
-  ASSERT_EQ(doc_->OpenProject(other), 1);
+  ASSERT_EQ(OpenProject(*doc_, other), 1);
   EXPECT_EQ(frame_->windowTitle(), "Nothing Yet - Trawl");
   EXPECT_TRUE(List(PaneKind::kSubjects)->model()->rowCount() == 0);
   EXPECT_EQ(frame_->Command(57616)->text(), QString::fromStdString("&1 " + other));
@@ -281,7 +282,7 @@ TEST_F(MainFrameTest, RecentFilesOpenTheirProject) {
 
 TEST_F(MainFrameTest, CloseIsRefusedWhileSearching) {
   MakeFrame();
-  ASSERT_EQ(doc_->OpenProject(project_), 1);
+  ASSERT_EQ(OpenProject(*doc_, project_), 1);
   Settle();
   doc_->m_nRunState = kRunRunning;
   ASSERT_TRUE(frame_->TriggerCommand(57665));  // File Exit

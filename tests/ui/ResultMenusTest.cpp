@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
+#include "app/ResultsPane.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
 #include "results/Recording.h"
@@ -87,7 +89,7 @@ class ResultMenusTest : public ::testing::Test {
   // first line, "Used boats" on the second.
   void OpenWithResults() {
     if (!frame_) MakeFrame();
-    ASSERT_EQ(doc_->OpenProject(project_), 1);
+    ASSERT_EQ(OpenProject(*doc_, project_), 1);
     for (const char* title : {"Used boats", "New boats"}) {
       results::ResultRecord record;
       record.m_szSubject = "Boats";
@@ -96,7 +98,7 @@ class ResultMenusTest : public ::testing::Test {
       record.SetUrl(std::string("http://boats.example/") + title[0]);
       ASSERT_EQ(results::RecordResult(record, *doc_->m_pResults), 0);
     }
-    doc_->RefreshResults();
+    RefreshResults(*doc_);
     Settle();
     ASSERT_EQ(Lines(List(PaneKind::kResults)), QStringList({"New boats", "Used boats"}));
   }
@@ -316,7 +318,7 @@ TEST_F(ResultMenusTest, KeysWorkWhileAListHasTheFocus) {
   PaneListView* results = List(PaneKind::kResults);
   ClickRow(results, 0);  // "New boats", the second record
   ASSERT_EQ(QApplication::focusWidget(), results);
-  ASSERT_EQ(doc_->ResultNumberAt(0), 2u);
+  ASSERT_EQ(ResultNumberAt(*doc_, 0), 2u);
 
   QTest::keyClick(results, Qt::Key_W, Qt::ControlModifier);
   EXPECT_EQ(TypeOf(2), 'D');

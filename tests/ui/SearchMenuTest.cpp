@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/Commands.h"
+#include "app/ProjectCommands.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
 #include "support/DemoService.h"
@@ -58,7 +60,7 @@ class SearchMenuTest : public ::testing::Test {
     frame_ = std::make_unique<CMainFrame>(*doc_);
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    ASSERT_EQ(doc_->OpenProject(project_), 1);
+    ASSERT_EQ(OpenProject(*doc_, project_), 1);
     QApplication::processEvents();
   }
   std::vector<bool> Enabled() {
@@ -149,11 +151,11 @@ TEST_F(SearchMenuTest, NothingTheRunWalksIsTakenAwayWhileItRuns) {
   Open(testsupport::FreeLoopbackPort());
   doc_->m_nRunState = kRunRunning;
   const std::string refusal = "[Warning] Still searching.  Please stop search first.";
-  doc_->ActivatePane(PaneKind::kSubjects);
+  ActivatePane(*doc_, PaneKind::kSubjects);
   ASSERT_TRUE(frame_->TriggerCommand(4508));
-  doc_->ActivatePane(PaneKind::kSearches);
+  ActivatePane(*doc_, PaneKind::kSearches);
   ASSERT_TRUE(frame_->TriggerCommand(4508));
-  EXPECT_EQ(doc_->OpenProject(project_), 0);
+  EXPECT_EQ(OpenProject(*doc_, project_), 0);
   // File New and Open refuse before they ask for a file.
   ASSERT_TRUE(frame_->TriggerCommand(57600));
   ASSERT_TRUE(frame_->TriggerCommand(57601));

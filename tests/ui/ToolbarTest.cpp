@@ -18,6 +18,7 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/ProjectCommands.h"
 #include "app/SearchCommands.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
@@ -106,7 +107,7 @@ TEST_F(ToolbarTest, TwentyThreePlacesEachItsCommandIconTipAndRule) {
 
   // The buttons follow the rules: no project, a project, a run and its end.
   EXPECT_FALSE(frame->Command(4006)->isEnabled());
-  ASSERT_EQ(doc->OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(*doc, project), 1);
   QApplication::processEvents();
   EXPECT_TRUE(frame->Command(4006)->isEnabled());
   EXPECT_FALSE(frame->Command(32790)->isEnabled());
@@ -121,7 +122,7 @@ TEST_F(ToolbarTest, TwentyThreePlacesEachItsCommandIconTipAndRule) {
 
 TEST_F(ToolbarTest, BarsTogglePaneKeysAndKeysThatRunNothing) {
   MakeFrame();
-  ASSERT_EQ(doc->OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(*doc, project), 1);
   QApplication::processEvents();
   for (int id : {cmd::kViewToolbar, cmd::kViewStatusBar}) {
     SCOPED_TRACE(id);
@@ -191,7 +192,7 @@ TEST_F(ToolbarTest, TheWindowComesBackAsItWasLeft) {
 
 TEST_F(ToolbarTest, AWideLineGetsAScrollBarAndARunShowsItsProgress) {
   MakeFrame();
-  ASSERT_EQ(doc->OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(*doc, project), 1);
   frame->resize(700, 450);
   QApplication::processEvents();
   PaneListView* list = frame->View(PaneKind::kSearches)->List();

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/CIsDoc.h"
+#include "app/ProjectCommands.h"
 #include "app/Wizard.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
@@ -144,7 +145,7 @@ class WizardWindowTest : public ::testing::Test {
     });
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    ASSERT_EQ(doc.OpenProject(project), 1);
+    ASSERT_EQ(OpenProject(doc, project), 1);
   }
   void TearDown() override {
     interaction.SetMainWindow(nullptr);
@@ -212,7 +213,7 @@ TEST_F(WizardWindowTest, SelectASearchFollowsTheMouse) {
   testsupport::InstallModules({{testsupport::TestModulePath("good"), "good.QMX"},
                                {testsupport::TestModulePath("partial"), "partial.QMX"}});
   testsupport::WriteSubjectFile(dir + "/Demo.DIR/MICE1.TPK", "Mice", {{1, "Manual"}});
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   interaction.answerTo["Test module"] = platform::kAnswerYes;
   const std::map<std::string, std::string> descriptions = {
       {"Test Module", "Searches nothing: a module for the tests."},
@@ -272,7 +273,7 @@ TEST_F(WizardWindowTest, SelectASearchFollowsTheMouse) {
 
 TEST_F(WizardWindowTest, SearchNowOffersItsChoicesOnlyWithStartTicked) {
   testsupport::WriteSubjectFile(dir + "/Demo.DIR/AUDIO1.TPK", "Audio players", {});
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   WithSteps([&] { ASSERT_TRUE(frame->TriggerCommand(4507)); },
             {
                 {"WYZ_KEYWORDS", [](QDialog* d) { Click(d, 4); }},
@@ -303,7 +304,7 @@ TEST_F(WizardWindowTest, SearchNowOffersItsChoicesOnlyWithStartTicked) {
 // module's own dialog in one opening (a cancelled one between), then Edit on one of them.
 TEST_F(WizardWindowTest, SelectASearchAndTheModulesDialog) {
   testsupport::WriteSubjectFile(dir + "/Demo.DIR/COMPRES1.TPK", "Compression", {{1, "Manual"}});
-  ASSERT_EQ(doc.OpenProject(project), 1);
+  ASSERT_EQ(OpenProject(doc, project), 1);
   auto fill = [](const char* title, const char* keywords, int hits) {
     return [=](QDialog* d) {
       EXPECT_EQ(d->windowTitle(), "WebCrawler Search");

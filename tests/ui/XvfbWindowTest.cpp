@@ -23,6 +23,8 @@
 
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
+#include "app/ProjectCommands.h"
+#include "app/ResultsPane.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
 #include "platform/qt/QtInteraction.h"
@@ -75,12 +77,12 @@ class XvfbWindowTest : public ::testing::Test {
     frame->resize(900, 560);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    ASSERT_EQ(doc->OpenProject(project), 1);
+    ASSERT_EQ(OpenProject(*doc, project), 1);
     for (const auto& [title, url] : {std::pair{"Classic roadsters", "http://cars.example/roadsters"},
                                      {"Électrique", "http://cars.example/électrique"},
                                      {"Vintage", "http://cars.example/vintage"}})
       results::RecordResult(testsupport::Record({"Cars", "Web cars", title, url}), *doc->m_pResults);
-    doc->RefreshResults();
+    RefreshResults(*doc);
     QApplication::processEvents();
   }
   void TearDown() override {
