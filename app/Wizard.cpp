@@ -18,16 +18,17 @@ namespace {
 
 constexpr size_t kTitleMax = 79;
 
-// Runs a step's dialog, or, once Finish was pressed, finishes it at once with the values
-// it would show.
+// Runs a step's dialog with its rules, or, once Finish was pressed, finishes it at once
+// with the values it would show.
 template <class Values>
-int RunStep(const WizardState& state, const char* dialog, Values& values) {
-  return state.finish ? kIdWizardFinish : platform::RunDialog(dialog, values);
+int RunStep(const WizardState& state, const char* dialog, Values& values,
+            const platform::DialogRules<Values>& rules) {
+  return state.finish ? kIdWizardFinish : platform::RunDialog(dialog, values, rules);
 }
 
 int SubjectStep(WizardState& state) {
   SubjectStepValues values{SubjectStepCaption(state.walkThrough), state.title};
-  int ended = RunStep(state, kDialogWizardSubject, values);
+  int ended = RunStep(state, kDialogWizardSubject, values, SubjectStepRules());
   if (ended == kIdWizardNext || ended == kIdWizardStop || ended == kIdWizardFinish)
     state.title = platform::CutUtf8(values.title, kTitleMax);
   if (ended == kIdWizardFinish) {
@@ -43,7 +44,7 @@ int KeywordsStep(WizardState& state) {
   values.keywords = state.title;
   values.allWords = state.allWords;
   values.subjectTitle = state.title;
-  const int ended = RunStep(state, kDialogWizardKeywords, values);
+  const int ended = RunStep(state, kDialogWizardKeywords, values, KeywordsStepRules());
   if (ended == kIdWizardCreateMore || ended == kIdWizardNext || ended == kIdWizardStop ||
       ended == kIdWizardFinish) {
     const std::string keywords = platform::CutUtf8(values.keywords, kKeywordsMax);
@@ -58,7 +59,7 @@ int KeywordsStep(WizardState& state) {
 int SearchNowStep(WizardState& state) {
   SearchNowStepValues values{SearchNowStepCaption(state.walkThrough), state.startNow, state.thisSubjectOnly,
                              state.allSubjects};
-  const int ended = RunStep(state, kDialogWizardSearchNow, values);
+  const int ended = RunStep(state, kDialogWizardSearchNow, values, SearchNowStepRules());
   if (ended == kIdWizardFinish) {
     state.startNow = values.startNow;
     state.thisSubjectOnly = values.thisSubjectOnly;

@@ -1,6 +1,7 @@
 // The dialogs of the search wizard and the first-run walk-through, with their values as
-// typed structs bound to their control ids, their button ids and captions, and the rules
-// that say which buttons are enabled. The Qt forms in ui/ register under these names.
+// typed structs bound to their control ids, their button ids and captions, and each step's
+// rules: which of its controls are shown disabled for the values. The Qt forms in ui/
+// register under these names.
 #pragma once
 
 #include <string>
@@ -15,8 +16,7 @@ constexpr int kIdWizardHelp = 5;        // "&Help"
 constexpr int kIdWizardFinish = 1058;   // "&Finish"
 constexpr int kIdWizardStop = 1060;     // "S&top"
 
-// Step Two, Enter Subject: the subject's title (edit 1005); Finish and Next are enabled
-// exactly when it is not empty.
+// Step Two, Enter Subject: the subject's title (edit 1005).
 constexpr const char* kDialogWizardSubject = "WYZ_SUBJECT";
 constexpr const char* kIdWizardTitleEdit = "1005";
 constexpr const char* kWizardSubjectText =
@@ -31,11 +31,11 @@ struct SubjectStepValues {
     b.Text(kIdWizardTitleEdit, title);
   }
 };
-bool SubjectStepCanGoOn(std::string_view title);
+// Finish and Next are disabled while the title is empty.
+platform::DialogRules<SubjectStepValues> SubjectStepRules();
 
 // Step Three, Enter Keywords: the keywords (edit 1002), "&AND Words Together" (1003) and
-// the subject's title shown (1004); Finish, Next and Create More Searches are enabled
-// exactly when the keywords hold a word (something other than blanks).
+// the subject's title shown (1004).
 constexpr const char* kDialogWizardKeywords = "WYZ_KEYWORDS";
 constexpr const char* kIdWizardKeywordsEdit = "1002";
 constexpr const char* kIdWizardAllWords = "1003";
@@ -56,10 +56,13 @@ struct KeywordsStepValues {
     b.Text(kIdWizardSubjectText, subjectTitle);
   }
 };
+// True when keywords hold a word (something other than blanks and tabs).
 bool KeywordsStepCanGoOn(std::string_view keywords);
+// Finish, Next and Create More Searches are disabled while the keywords hold no word.
+platform::DialogRules<KeywordsStepValues> KeywordsStepRules();
 
 // Step Four, Search Now: "&Start Search Immediately" (1000) and the radio buttons "&This
-// Subject Only" (1001) and "&All Subjects" (1002), enabled exactly when the box is ticked.
+// Subject Only" (1001) and "&All Subjects" (1002).
 constexpr const char* kDialogWizardSearchNow = "WYZ_SEARCHNOW";
 constexpr const char* kIdWizardStartNow = "1000";
 constexpr const char* kIdWizardThisSubject = "1001";
@@ -76,7 +79,8 @@ struct SearchNowStepValues {
     b.Flag(kIdWizardAllSubjects, allSubjects);
   }
 };
-bool SearchNowChoicesEnabled(bool startNow);
+// The two radio buttons are disabled while Start Search Immediately is not ticked.
+platform::DialogRules<SearchNowStepValues> SearchNowStepRules();
 
 // The steps' captions, with the walk-through's step names when walkThrough is set.
 std::string SubjectStepCaption(bool walkThrough);

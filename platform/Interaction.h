@@ -48,9 +48,10 @@ struct MessageRequest {
 
 // What a control of an open dialog reports to the logic that runs the dialog: a click on a
 // check box, radio button or push button (one that does not end the dialog), a change of
-// the selected line of a list, a double click on a line.
+// the selected line of a list, a double click on a line, a change of an edit box's text by
+// the user (each key typed, a paste, a cut; never a text the logic itself put there).
 struct DialogEvent {
-  enum Kind { kClicked, kSelectionChanged, kDoubleClicked };
+  enum Kind { kClicked, kSelectionChanged, kDoubleClicked, kEdited };
   Kind kind = kClicked;
   std::string control;  // the control's id
 };

@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <functional>
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "app/WizardDialogs.h"
 #include "platform/qt/DialogForm.h"
 #include "ui/DialogColours.h"
+#include "ui/FormControls.h"
 #include "ui/HelpButton.h"
 
 namespace ui {
@@ -23,30 +25,12 @@ namespace ui {
 namespace {
 
 using platform::qt::AddEndButton;
-using platform::qt::ControlName;
 
 QLabel* Text(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setWordWrap(true);
   return label;
 }
-
-// A step: its form, and the enable rule it applies whenever the values it reads change
-// and once the values are in (they are loaded without signals).
-class StepDialog : public QDialog {
- public:
-  StepDialog(const char* name, QWidget* parent) : QDialog(parent) {
-    setObjectName(QString::fromLatin1(name));
-    ApplyDialogColours(this);
-  }
-  std::function<void()> applyRules = [] {};
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    applyRules();
-    QDialog::showEvent(event);
-  }
-};
 
 QHBoxLayout* ButtonRow(const std::vector<QPushButton*>& buttons) {
   auto* row = new QHBoxLayout;
@@ -55,136 +39,123 @@ QHBoxLayout* ButtonRow(const std::vector<QPushButton*>& buttons) {
   return row;
 }
 
-QLineEdit* Edit(const char* id, QLabel* label, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(ControlName(id));
-  label->setBuddy(edit);
-  edit->setFocus();
-  return edit;
+// Widgets side by side; a nullptr stands for the room left over, and in a row without one
+// the last widget takes it.
+QHBoxLayout* Row(std::initializer_list<QWidget*> widgets) {
+  auto* row = new QHBoxLayout;
+  const bool stretches = std::find(widgets.begin(), widgets.end(), nullptr) != widgets.end();
+  for (QWidget* widget : widgets) {
+    if (!widget)
+      row->addStretch();
+    else
+      row->addWidget(widget, !stretches && widget == *(widgets.end() - 1) ? 1 : 0);
+  }
+  return row;
 }
 
-// The buttons of a step that leads on: Help, Stop, Finish and Next (the default).
-struct StepButtons {
-  QPushButton* help;
-  QPushButton* stop;
-  QPushButton* finish;
-  QPushButton* next;
-  QHBoxLayout* Row() const { return ButtonRow({help, stop, finish, next}); }
+// A labelled edit of id, the edit taking the room; it has the focus when the step opens.
+QHBoxLayout* FieldRow(const char* label, const char* id, QWidget* parent) {
+  auto* name = new QLabel(QString::fromUtf8(label), parent);
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(platform::qt::ControlName(id));
+  edit->setMinimumWidth(300);
+  edit->setFocus();
+  name->setBuddy(edit);
+  return Row({name, edit});
+}
+
+// A control's text and id.
+struct Named {
+  const char* text;
+  const char* id;
 };
 
-StepButtons AddStepButtons(QDialog* dialog) {
-  StepButtons buttons{HelpButton(dialog, kIdWizardHelp),
-                      AddEndButton(dialog, QStringLiteral("S&top"), kIdWizardStop),
-                      AddEndButton(dialog, QStringLiteral("&Finish"), kIdWizardFinish),
-                      AddEndButton(dialog, QStringLiteral("&Next >"), kIdWizardNext)};
-  buttons.next->setDefault(true);
-  return buttons;
+// A check box with the choices it governs, radio buttons of which one is chosen at a
+// time, indented under it.
+QVBoxLayout* CheckGroup(Named box, std::initializer_list<Named> choices, QWidget* parent) {
+  auto* group = new QVBoxLayout;
+  group->addWidget(NamedControl<QCheckBox>(QString::fromUtf8(box.text), box.id, parent));
+  auto* exclusive = new QButtonGroup(parent);
+  auto* indented = new QVBoxLayout;
+  indented->setContentsMargins(20, 0, 0, 0);
+  for (const Named& choice : choices) {
+    auto* radio = NamedControl<QRadioButton>(QString::fromUtf8(choice.text), choice.id, parent);
+    exclusive->addButton(radio);
+    indented->addWidget(radio);
+  }
+  group->addLayout(indented);
+  return group;
 }
 
-// A labelled edit on a row of its own, the edit taking the room.
-QHBoxLayout* FieldRow(QLabel* label, QLineEdit* edit) {
-  auto* row = new QHBoxLayout;
-  row->addWidget(label);
-  row->addWidget(edit, 1);
-  return row;
+// The buttons that end a step: Help, Stop, Finish and Next (the default) for a step that
+// leads on; Help and Finish (the default) for the last.
+enum class StepEnd { kLeadsOn, kLast };
+
+// Makes dialog the step name with caption: its text (none: nullptr), its rows top to
+// bottom, and its buttons on a row of their own at the right. The buttons come after the
+// rows' controls in the tab order.
+void BuildStep(QDialog& dialog, const char* name, const char* caption, const char* text,
+               std::initializer_list<QLayout*> rows, StepEnd end) {
+  dialog.setObjectName(QString::fromLatin1(name));
+  dialog.setWindowTitle(QString::fromUtf8(caption));
+  ApplyDialogColours(&dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  if (text) layout->addWidget(Text(text, &dialog));
+  for (QLayout* row : rows) layout->addLayout(row);
+  std::vector<QPushButton*> buttons{HelpButton(&dialog, kIdWizardHelp)};
+  if (end == StepEnd::kLeadsOn)
+    buttons.push_back(AddEndButton(&dialog, QStringLiteral("S&top"), kIdWizardStop));
+  buttons.push_back(AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish));
+  if (end == StepEnd::kLeadsOn)
+    buttons.push_back(AddEndButton(&dialog, QStringLiteral("&Next >"), kIdWizardNext));
+  buttons.back()->setDefault(true);
+  layout->addLayout(ButtonRow(buttons));
+}
+
+QLabel* SubjectShown(QWidget* parent) {
+  auto* subject = NamedControl<QLabel>(QStringLiteral("No Subject"), kIdWizardSubjectText, parent);
+  subject->setTextFormat(Qt::PlainText);
+  return subject;
+}
+
+QLabel* CentredText(const char* text, QWidget* parent) {
+  QLabel* label = Text(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
 }
 
 }  // namespace
 
 int RunWizardSubjectDialog(QWidget* parent, platform::DialogRequest& request) {
-  StepDialog dialog(kDialogWizardSubject, parent);
-  dialog.setWindowTitle(QStringLiteral("Enter Subject"));
-  auto* label = new QLabel(QStringLiteral("&Subject"), &dialog);
-  QLineEdit* title = Edit(kIdWizardTitleEdit, label, &dialog);
-  title->setMinimumWidth(300);
-  const StepButtons buttons = AddStepButtons(&dialog);
-
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(Text(kWizardSubjectText, &dialog));
-  layout->addLayout(FieldRow(label, title));
-  layout->addLayout(buttons.Row());
-
-  dialog.applyRules = [=] {
-    const bool on = SubjectStepCanGoOn(title->text().toStdString());
-    buttons.finish->setEnabled(on);
-    buttons.next->setEnabled(on);
-  };
-  QObject::connect(title, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.applyRules(); });
+  QDialog dialog(parent);
+  BuildStep(dialog, kDialogWizardSubject, "Enter Subject", kWizardSubjectText,
+            {FieldRow("&Subject", kIdWizardTitleEdit, &dialog)}, StepEnd::kLeadsOn);
   return platform::qt::RunForm(dialog, request, platform::qt::StoreOn::kAnyEnd);
 }
 
 int RunWizardKeywordsDialog(QWidget* parent, platform::DialogRequest& request) {
-  StepDialog dialog(kDialogWizardKeywords, parent);
-  dialog.setWindowTitle(QStringLiteral("Enter Keywords"));
-  auto* label = new QLabel(QStringLiteral("&Keywords"), &dialog);
-  QLineEdit* keywords = Edit(kIdWizardKeywordsEdit, label, &dialog);
-  keywords->setMinimumWidth(300);
-  auto* allWords = new QCheckBox(QStringLiteral("&AND Words Together"), &dialog);
-  allWords->setObjectName(ControlName(kIdWizardAllWords));
-  QPushButton* more = AddEndButton(&dialog, QStringLiteral("&Create More Searches - Different Keywords"),
-                                   kIdWizardCreateMore);
-  auto* subject = new QLabel(QStringLiteral("No Subject"), &dialog);
-  subject->setObjectName(ControlName(kIdWizardSubjectText));
-  subject->setTextFormat(Qt::PlainText);
-  const StepButtons buttons = AddStepButtons(&dialog);
-
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(Text(kWizardKeywordsText, &dialog));
-  layout->addLayout(FieldRow(label, keywords));
-  layout->addWidget(Text("Note: Put the most important keywords first.", &dialog));
-  auto* options = new QHBoxLayout;
-  options->addWidget(allWords);
-  options->addStretch();
-  options->addWidget(more);
-  layout->addLayout(options);
-  auto* shown = new QHBoxLayout;
-  shown->addWidget(new QLabel(QStringLiteral("Your subject is:"), &dialog));
-  shown->addWidget(subject, 1);
-  layout->addLayout(shown);
-  layout->addLayout(buttons.Row());
-
-  dialog.applyRules = [=] {
-    const bool on = KeywordsStepCanGoOn(keywords->text().toStdString());
-    for (QPushButton* button : {buttons.finish, buttons.next, more}) button->setEnabled(on);
-  };
-  QObject::connect(keywords, &QLineEdit::textChanged, &dialog, [&dialog] { dialog.applyRules(); });
+  QDialog dialog(parent);
+  BuildStep(dialog, kDialogWizardKeywords, "Enter Keywords", kWizardKeywordsText,
+            {FieldRow("&Keywords", kIdWizardKeywordsEdit, &dialog),
+             Row({Text("Note: Put the most important keywords first.", &dialog)}),
+             Row({NamedControl<QCheckBox>(QStringLiteral("&AND Words Together"), kIdWizardAllWords, &dialog),
+                  nullptr,
+                  AddEndButton(&dialog, QStringLiteral("&Create More Searches - Different Keywords"),
+                               kIdWizardCreateMore)}),
+             Row({new QLabel(QStringLiteral("Your subject is:"), &dialog), SubjectShown(&dialog)})},
+            StepEnd::kLeadsOn);
   return platform::qt::RunForm(dialog, request, platform::qt::StoreOn::kAnyEnd);
 }
 
 int RunWizardSearchNowDialog(QWidget* parent, platform::DialogRequest& request) {
-  StepDialog dialog(kDialogWizardSearchNow, parent);
-  dialog.setWindowTitle(QStringLiteral("Search Now"));
-  auto* startNow = new QCheckBox(QStringLiteral("&Start Search Immediately"), &dialog);
-  startNow->setObjectName(ControlName(kIdWizardStartNow));
-  auto* thisSubject = new QRadioButton(QStringLiteral("&This Subject Only"), &dialog);
-  thisSubject->setObjectName(ControlName(kIdWizardThisSubject));
-  auto* allSubjects = new QRadioButton(QStringLiteral("&All Subjects"), &dialog);
-  allSubjects->setObjectName(ControlName(kIdWizardAllSubjects));
-  auto* choices = new QButtonGroup(&dialog);
-  choices->addButton(thisSubject);
-  choices->addButton(allSubjects);
-  auto* note = Text("Note: You must be connected to the Internet to search now.", &dialog);
-  note->setAlignment(Qt::AlignCenter);
-  QPushButton* help = HelpButton(&dialog, kIdWizardHelp);
-  QPushButton* finish = AddEndButton(&dialog, QStringLiteral("&Finish"), kIdWizardFinish);
-  finish->setDefault(true);
-
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(startNow);
-  auto* radios = new QVBoxLayout;
-  radios->setContentsMargins(20, 0, 0, 0);
-  radios->addWidget(thisSubject);
-  radios->addWidget(allSubjects);
-  layout->addLayout(radios);
-  layout->addWidget(note);
-  layout->addLayout(ButtonRow({help, finish}));
-
-  dialog.applyRules = [=] {
-    const bool on = SearchNowChoicesEnabled(startNow->isChecked());
-    thisSubject->setEnabled(on);
-    allSubjects->setEnabled(on);
-  };
-  QObject::connect(startNow, &QCheckBox::toggled, &dialog, [&dialog] { dialog.applyRules(); });
+  QDialog dialog(parent);
+  BuildStep(
+      dialog, kDialogWizardSearchNow, "Search Now", nullptr,
+      {CheckGroup({"&Start Search Immediately", kIdWizardStartNow},
+                  {{"&This Subject Only", kIdWizardThisSubject}, {"&All Subjects", kIdWizardAllSubjects}},
+                  &dialog),
+       Row({CentredText("Note: You must be connected to the Internet to search now.", &dialog)})},
+      StepEnd::kLast);
   return platform::qt::RunForm(dialog, request, platform::qt::StoreOn::kAnyEnd);
 }
 

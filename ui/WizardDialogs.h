@@ -1,6 +1,6 @@
 // The forms of the search wizard's steps (WYZ_SUBJECT, WYZ_KEYWORDS, WYZ_SEARCHNOW) and of
 // the walk-through overview (WALKME). Each only shows the values of app/WizardDialogs.h in
-// controls named for their ids and applies the enable rules given there; every button
+// controls named for their ids, disabled as the step's rules there say; every button
 // except Help ends the step with its id, and what the controls hold is read back however
 // the step ends.
 #pragma once

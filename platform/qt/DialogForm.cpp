@@ -74,9 +74,11 @@ void LoadControls(QWidget* form, const DialogRequest& request) {
     if (auto* list = qobject_cast<QListWidget*>(control)) {
       ShowLines(list, value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-      edit->setText(ToQString(value));
+      // An edit whose text is unchanged keeps its cursor and undo steps, so that values
+      // shown again after each key typed do not move the cursor under the user.
+      if (const QString shown = ToQString(value); edit->text() != shown) edit->setText(shown);
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(control)) {
-      text->setPlainText(ToQString(value));
+      if (const QString shown = ToQString(value); text->toPlainText() != shown) text->setPlainText(shown);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
       label->setText(ToQString(value));
     } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
@@ -154,6 +156,19 @@ void Report(QDialog* form, DialogRequest& request, const DialogEvent& event) {
   ShowEnabledStates(form, request);
 }
 
+// Reports every change of the text of an edit of kind Edit named for an id. Values are
+// shown with the controls' signals blocked, so only the user's changes are reported.
+template <class Edit, class Changed>
+void ReportEdits(QDialog* form, DialogRequest& request, Changed changed) {
+  for (Edit* edit : form->findChildren<Edit*>()) {
+    const std::string id = IdOf(edit);
+    if (id.empty()) continue;
+    QObject::connect(edit, changed, form, [form, &request, id] {
+      Report(form, request, {DialogEvent::kEdited, id});
+    });
+  }
+}
+
 // The one place where a form's controls are tied to the request's event handler.
 void ConnectEvents(QDialog* form, DialogRequest& request) {
   for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
@@ -175,6 +190,8 @@ void ConnectEvents(QDialog* form, DialogRequest& request) {
       Report(form, request, {DialogEvent::kDoubleClicked, id});
     });
   }
+  ReportEdits<QLineEdit>(form, request, &QLineEdit::textChanged);
+  ReportEdits<QPlainTextEdit>(form, request, &QPlainTextEdit::textChanged);
 }
 
 }  // namespace

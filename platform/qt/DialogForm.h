@@ -47,12 +47,14 @@ enum class StoreOn {
 // Shows form modally over the request's values and returns the dialog's result: the id of
 // the button that ended it, a result the request's event handler ended it with, or
 // kAnswerCancel when it was closed another way (Escape, the window's close button). The
-// request's disabled controls are shown disabled. With an event handler, the form reports
-// to it every click on a check box, radio button or push button named for an id (but the
-// end buttons), and every change of selection and double click in a list named for an
-// id: the controls are read into the request, the handler runs with form as its window,
-// and then form ends with the handler's result or shows the values and disabled controls
-// the handler left.
+// request's disabled controls are shown disabled, whatever their kind (the end buttons
+// too; a disabled default button is not pressed by Enter), and every other control named
+// for an id enabled. With an event handler, the form reports to it every click on a check
+// box, radio button or push button named for an id (but the end buttons), every change of
+// selection and double click in a list named for an id, and every change the user makes
+// to the text of an edit box named for an id (kEdited): the controls are read into the
+// request, the handler runs with form as its window, and then form ends with the
+// handler's result or shows the values and disabled controls the handler left.
 int RunForm(QDialog& form, DialogRequest& request, StoreOn storeOn = StoreOn::kOk);
 
 }  // namespace platform::qt

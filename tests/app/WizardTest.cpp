@@ -3,6 +3,8 @@
 // 127.0.0.1: what each way through the steps makes, numbers and starts.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,70 @@ TEST_F(WizardTest, StopAndSearchNowChoicesStartWhatTheySay) {
                   {"caption", "Search Now"}, {"1000", "1"}, {"1001", "1"}, {"1002", "0"}}));
     EXPECT_EQ(server.Requests().size(), c.requests);
   }
+}
+
+// Each step's rules over its values: the controls it shows disabled.
+TEST(WizardStepRules, DisableWhatTheValuesDoNotAllowYet) {
+  using Ids = std::set<std::string>;
+  const struct {
+    const char* title;
+    Ids disabled;
+  } subjects[] = {{"", {"1058", "4"}}, {" ", {}}, {"Trout", {}}};
+  for (const auto& c : subjects) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(SubjectStepRules().disabled(SubjectStepValues{"", c.title}), c.disabled);
+  }
+  const struct {
+    const char* keywords;
+    Ids disabled;
+  } keywords[] = {
+      {"", {"1058", "4", "3"}}, {" \t ", {"1058", "4", "3"}}, {" trout", {}}, {"brown trout", {}}};
+  for (const auto& c : keywords) {
+    SCOPED_TRACE(c.keywords);
+    KeywordsStepValues values;
+    values.keywords = c.keywords;
+    EXPECT_EQ(KeywordsStepRules().disabled(values), c.disabled);
+  }
+  for (const bool startNow : {true, false}) {
+    SCOPED_TRACE(startNow);
+    SearchNowStepValues values;
+    values.startNow = startNow;
+    EXPECT_EQ(SearchNowStepRules().disabled(values), (startNow ? Ids{} : Ids{"1001", "1002"}));
+  }
+}
+
+// The wizard runs each step with its rules: what is disabled follows what the user types
+// and ticks.
+TEST_F(WizardTest, TheStepsFollowWhatTheUserTypes) {
+  using Ids = std::set<std::string>;
+  Open();
+  ui.onDialog = [](platform::DialogRequest& request) -> std::optional<int> {
+    if (request.name == "WYZ_SUBJECT") {
+      EXPECT_EQ(request.disabled, (Ids{"1058", "4"}));
+      EXPECT_EQ(testsupport::Type(request, "1005", "Grayling"), platform::kDialogStaysOpen);
+      EXPECT_EQ(request.disabled, Ids{});
+      return kIdWizardNext;
+    }
+    if (request.name == "WYZ_KEYWORDS") {
+      EXPECT_EQ(request.disabled, Ids{});  // the title proposed as the keywords
+      testsupport::Type(request, "1002", "  ");
+      EXPECT_EQ(request.disabled, (Ids{"1058", "4", "3"}));
+      testsupport::Type(request, "1002", "grayling");
+      EXPECT_EQ(request.disabled, Ids{});
+      return kIdWizardNext;
+    }
+    EXPECT_EQ(request.disabled, Ids{});
+    request.values["1000"] = "0";
+    EXPECT_EQ(testsupport::Click(request, "1000"), platform::kDialogStaysOpen);
+    EXPECT_EQ(request.disabled, (Ids{"1001", "1002"}));
+    return kIdWizardFinish;
+  };
+  ASSERT_TRUE(RunCommand(doc, cmd::kAddSubject));
+  EXPECT_EQ(DialogNames(), (std::vector<std::string>{"WYZ_SUBJECT", "WYZ_KEYWORDS", "WYZ_SEARCHNOW"}));
+  ASSERT_NE(Subject("Grayling"), nullptr);
+  EXPECT_EQ(Searches(*Subject("Grayling")),
+            (std::vector<std::string>{"2 WebCrawler-grayling", "3 Test-grayling"}));
+  EXPECT_TRUE(server.Requests().empty());  // Start Search Immediately was cleared
 }
 
 TEST_F(WizardTest, TheWalkThroughNamesItsSteps) {

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/DialogBinder.h"
+#include "platform/qt/DialogForm.h"
 #include "platform/qt/QtInteraction.h"
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
@@ -146,6 +150,51 @@ TEST(QtInteraction, RunsRegisteredDialogsAndReportsUnknownOnes) {
   EXPECT_EQ(boxes[0].title, " Cannot Create Dialog Box");
   EXPECT_EQ(boxes[0].text, "NOSUCHDLG");
   EXPECT_TRUE(boxes[0].onTop);
+}
+
+// A form with an event handler reports each change the user makes to an edit's text, with
+// the text as it stands, and shows its end buttons disabled as the handler says: a disabled
+// default button ignores Enter. Values shown again keep the edit's cursor where it was.
+TEST(QtInteraction, FormsReportEditsAndDisableTheirEndButtons) {
+  App();
+  QDialog form;
+  auto* edit = new QLineEdit(&form);
+  edit->setObjectName(qt::ControlName(1005));
+  QPushButton* next = qt::AddEndButton(&form, QStringLiteral("&Next >"), 4);
+  next->setDefault(true);
+  auto* layout = new QVBoxLayout(&form);
+  layout->addWidget(edit);
+  layout->addWidget(next);
+
+  DialogRequest request{"STEP", {{"1005", ""}}};
+  auto disabledFor = [](const DialogRequest& shown) {
+    return shown.values.at("1005").empty() ? std::set<std::string>{"4"} : std::set<std::string>{};
+  };
+  request.disabled = disabledFor(request);
+  std::vector<std::string> events;
+  request.onEvent = [&](const DialogEvent& event, DialogRequest& shown, void*) {
+    events.push_back(std::to_string(event.kind) + " " + event.control + " " + shown.values["1005"]);
+    shown.disabled = disabledFor(shown);
+    return kDialogStaysOpen;
+  };
+  bool stayedOpen = false;
+  bool enabledAtOpen = true;
+  QTimer::singleShot(0, [&] {
+    enabledAtOpen = next->isEnabled();
+    QTest::keyClick(edit, Qt::Key_Return);
+    stayedOpen = form.isVisible();
+    QTest::keyClicks(edit, "ad");
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClicks(edit, "bc");
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (form.isVisible()) form.reject();  // Next stayed disabled
+  });
+  EXPECT_EQ(qt::RunForm(form, request, qt::StoreOn::kAnyEnd), 4);
+  EXPECT_FALSE(enabledAtOpen);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(request.values["1005"], "abcd");
+  const std::string edited = std::to_string(DialogEvent::kEdited) + " 1005 ";
+  EXPECT_EQ(events, (std::vector<std::string>{edited + "a", edited + "ad", edited + "abd", edited + "abcd"}));
 }
 
 TEST(QtInteraction, ConvertsFileFilters) {

@@ -23,6 +23,13 @@ inline int Click(platform::DialogRequest& request, const std::string& id) {
   return request.onEvent({platform::DialogEvent::kClicked, id}, request, nullptr);
 }
 
+// The user's typing in edit id of an open dialog, leaving text in it, as its form reports
+// it (kEdited); returns the handler's answer.
+inline int Type(platform::DialogRequest& request, const std::string& id, const std::string& text) {
+  request.values[id] = text;
+  return request.onEvent({platform::DialogEvent::kEdited, id}, request, nullptr);
+}
+
 class ScriptedInteraction : public platform::Interaction {
  public:
   ScriptedInteraction() { platform::InstallInteraction(this); }
