@@ -158,7 +158,8 @@ std::string Doc(uint16_t port, int number) {
   return name;
 }
 
-class FruitService : public ::testing::Test {
+// One service over the fruit corpus for the whole suite.
+class DemoServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_service = new DemoService(WriteCorpus("fruit", kFruitCorpus), {"--idle-timeout", "2"});
@@ -173,14 +174,14 @@ class FruitService : public ::testing::Test {
 
   static DemoService* s_service;
 };
-DemoService* FruitService::s_service = nullptr;
+DemoService* DemoServiceTest::s_service = nullptr;
 
 struct QueryCase {
   const char* form;
   std::vector<int> documents;  // the hits, in rank order
 };
 
-TEST_F(FruitService, RanksTitleWordsFirstAndHonoursAndOr) {
+TEST_F(DemoServiceTest, RanksTitleWordsFirstAndHonoursAndOr) {
   const QueryCase cases[] = {
       // Title words count ten, text words one; "apples" is not "apple".
       {"searchText=apple&maxHits=25", {4, 1, 2}},
@@ -219,7 +220,7 @@ TEST_F(FruitService, RanksTitleWordsFirstAndHonoursAndOr) {
   EXPECT_NE(r.body.find("An apple and a pear. Apple apple apple."), std::string::npos);
 }
 
-TEST_F(FruitService, QueryWorksByGetAndInAbsoluteForm) {
+TEST_F(DemoServiceTest, QueryWorksByGetAndInAbsoluteForm) {
   Response viaGet =
       Parse(Exchange(Port(), "GET /cgi-bin/WebQuery?searchText=apple+pear&andOr=and HTTP/1.0\r\n\r\n"));
   ASSERT_EQ(viaGet.status, 200);
@@ -234,7 +235,7 @@ TEST_F(FruitService, QueryWorksByGetAndInAbsoluteForm) {
   EXPECT_EQ(HitAddresses(absolute.body), std::vector<std::string>{"http://search.test:81/doc/00003.html"});
 }
 
-TEST_F(FruitService, LinksNameTheRequestedHostAndTheServicePages) {
+TEST_F(DemoServiceTest, LinksNameTheRequestedHostAndTheServicePages) {
   // With a Host header the links use it; without one, 127.0.0.1 and the port.
   Response named = Parse(Exchange(Port(), QueryRequest("searchText=apple&maxHits=1", "search.test:8642")));
   ASSERT_EQ(named.status, 200);
@@ -277,7 +278,7 @@ TEST_F(FruitService, LinksNameTheRequestedHostAndTheServicePages) {
   }
 }
 
-TEST_F(FruitService, DocumentsCarryTheirLastModifiedDate) {
+TEST_F(DemoServiceTest, DocumentsCarryTheirLastModifiedDate) {
   struct DocCase {
     int number;
     const char* lastModified;
@@ -313,7 +314,7 @@ TEST_F(FruitService, DocumentsCarryTheirLastModifiedDate) {
   }
 }
 
-TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
+TEST_F(DemoServiceTest, BadRequestsGetAnErrorAndTheServerGoesOn) {
   struct BadCase {
     const char* name;
     std::string request;
@@ -405,7 +406,7 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
   EXPECT_EQ(HitAddresses(r.body).size(), 3u);
 }
 
-TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
+TEST_F(DemoServiceTest, AnswersTwoQueriesAtOnce) {
   // A slow client holds one connection half-sent while another is answered in full.
   int slow = Connect(Port());
   ASSERT_GE(slow, 0);
@@ -434,7 +435,7 @@ TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
   EXPECT_EQ(right, std::vector<int>(8, 10));
 }
 
-TEST_F(FruitService, SlowClientsLockNobodyOut) {
+TEST_F(DemoServiceTest, SlowClientsLockNobodyOut) {
   // 64 connections held open half-sent take 64 of the service's places; the next one is
   // answered at once, and so is each held one that finishes its request.
   std::vector<int> held;

@@ -300,9 +300,9 @@ struct LayoutCase {
   Qt::Orientation orientation;
 };
 
-class LayoutTest : public MainFrameTest, public ::testing::WithParamInterface<LayoutCase> {};
+class MainFrameLayoutTest : public MainFrameTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(LayoutTest, PanesStandAsTheSettingSays) {
+TEST_P(MainFrameLayoutTest, PanesStandAsTheSettingSays) {
   if (GetParam().vertical) WriteSettingText("View", "Vertical", GetParam().vertical);
   MakeFrame();
   QSplitter* splitter = frame_->PaneSplitter();
@@ -319,7 +319,7 @@ TEST_P(LayoutTest, PanesStandAsTheSettingSays) {
   EXPECT_EQ(List(PaneKind::kSubjects)->geometry().top(), CIsView::kCaptionHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, LayoutTest,
+INSTANTIATE_TEST_SUITE_P(Settings, MainFrameLayoutTest,
                          ::testing::Values(LayoutCase{nullptr, Qt::Horizontal},
                                            LayoutCase{"1", Qt::Horizontal}, LayoutCase{"0", Qt::Vertical}),
                          [](const auto& info) {
