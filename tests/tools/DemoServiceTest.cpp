@@ -4,10 +4,8 @@
 // hostile requests answered without harm, concurrent connections, clients that trickle
 // their requests, the port file, and the bundled corpus answering every search of the
 // demo project.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -25,10 +23,12 @@
 #include <vector>
 
 #include "support/DemoService.h"
+#include "support/LoopbackSockets.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::ConnectLoopback;
 using testsupport::DemoService;
 
 // A small corpus whose ranking can be worked out by hand: a word in a title counts 10,
@@ -50,19 +50,6 @@ std::string WriteCorpus(const std::string& name, const std::string& text) {
   const std::string path = testsupport::MakeTempDir(name) + "/corpus.txt";
   testsupport::WriteFile(path, text);
   return path;
-}
-
-int Connect(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 void SendAll(int fd, const std::string& bytes) {
@@ -91,7 +78,7 @@ std::string ReadAll(int fd) {
 
 // Sends request on a new connection and returns the whole response.
 std::string Exchange(uint16_t port, const std::string& request) {
-  int fd = Connect(port);
+  int fd = ConnectLoopback(port);
   if (fd < 0) return "";
   SendAll(fd, request);
   std::string response = ReadAll(fd);
@@ -375,7 +362,7 @@ TEST_F(DemoServiceTest, BadRequestsGetAnErrorAndTheServerGoesOn) {
   };
   for (const CutCase& c : cuts) {
     SCOPED_TRACE(c.name);
-    int fd = Connect(Port());
+    int fd = ConnectLoopback(Port());
     ASSERT_GE(fd, 0);
     SendAll(fd, c.bytes);
     shutdown(fd, SHUT_WR);
@@ -384,11 +371,11 @@ TEST_F(DemoServiceTest, BadRequestsGetAnErrorAndTheServerGoesOn) {
   }
   // A connection that sends nothing is answered 408 and closed after the idle time (2 s
   // here); one that connects and leaves gets nothing.
-  int idle = Connect(Port());
+  int idle = ConnectLoopback(Port());
   ASSERT_GE(idle, 0);
   EXPECT_EQ(Parse(ReadAll(idle)).status, 408);
   close(idle);
-  int leaving = Connect(Port());
+  int leaving = ConnectLoopback(Port());
   ASSERT_GE(leaving, 0);
   close(leaving);
 
@@ -408,7 +395,7 @@ TEST_F(DemoServiceTest, BadRequestsGetAnErrorAndTheServerGoesOn) {
 
 TEST_F(DemoServiceTest, AnswersTwoQueriesAtOnce) {
   // A slow client holds one connection half-sent while another is answered in full.
-  int slow = Connect(Port());
+  int slow = ConnectLoopback(Port());
   ASSERT_GE(slow, 0);
   const std::string request = QueryRequest("searchText=banana");
   SendAll(slow, request.substr(0, 20));
@@ -440,7 +427,7 @@ TEST_F(DemoServiceTest, SlowClientsLockNobodyOut) {
   // answered at once, and so is each held one that finishes its request.
   std::vector<int> held;
   for (int k = 0; k < 64; ++k) {
-    int fd = Connect(Port());
+    int fd = ConnectLoopback(Port());
     ASSERT_GE(fd, 0);
     SendAll(fd, "GET / HTTP/1.0\r\n");
     held.push_back(fd);
@@ -460,7 +447,7 @@ TEST(DemoServiceLimits, TheOldestSlowConnectionMakesRoom) {
   ASSERT_TRUE(service.Running()) << service.Error();
   std::vector<int> held;
   for (int k = 0; k < 8; ++k) {
-    int fd = Connect(service.Port());
+    int fd = ConnectLoopback(service.Port());
     ASSERT_GE(fd, 0);
     SendAll(fd, "GET /doc/00003.html HTTP/1.0\r\n");
     held.push_back(fd);
@@ -496,7 +483,7 @@ TEST(DemoServiceLimits, TricklingClientsCannotLockOthersOut) {
   };
   std::vector<Trickler> tricklers(64);
   for (size_t k = 0; k < tricklers.size(); ++k) {
-    tricklers[k].fd = Connect(service.Port());
+    tricklers[k].fd = ConnectLoopback(service.Port());
     ASSERT_GE(tricklers[k].fd, 0);
     SendAll(tricklers[k].fd, k % 2 == 0 ? "GET / HTTP/1.0\r\nX-Slow: "
                                         : "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 60000\r\n\r\n");
