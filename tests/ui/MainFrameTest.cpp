@@ -15,6 +15,7 @@
 #include "app/CIsDoc.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
+#include "support/FrameActions.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
@@ -27,6 +28,9 @@ namespace {
 using testsupport::SearchSpec;
 
 using testsupport::App;
+using testsupport::ClickRow;
+using testsupport::Lines;
+using testsupport::Settle;
 
 // Records what the logic asks, as the scripted seam does, and shows the status texts in
 // the frame, as the program's own seam does.
@@ -39,13 +43,6 @@ class FrameInteraction : public testsupport::ScriptedInteraction {
   }
 };
 
-QStringList Lines(PaneListView* list) {
-  QStringList lines;
-  for (int row = 0; row < list->model()->rowCount(); ++row)
-    lines << list->model()->index(row, 0).data().toString();
-  return lines;
-}
-
 QList<int> SelectedRows(PaneListView* list) {
   QList<int> rows;
   for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows << index.row();
@@ -57,15 +54,6 @@ QList<int> AllRows(int count) {
   QList<int> rows;
   for (int row = 0; row < count; ++row) rows << row;
   return rows;
-}
-
-// Lets what the program selected in the panes' lists reach their views.
-void Settle() { QApplication::processEvents(); }
-
-void ClickRow(PaneListView* list, int row, Qt::MouseButton button = Qt::LeftButton) {
-  const QRect rect = list->visualRect(list->model()->index(row, 0));
-  QTest::mouseClick(list->viewport(), button, Qt::NoModifier, rect.center());
-  Settle();
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -89,10 +77,7 @@ class MainFrameTest : public ::testing::Test {
     doc_ = std::make_unique<CIsDoc>();
     frame_ = std::make_unique<CMainFrame>(*doc_);
     seam_.frame = frame_.get();
-    frame_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    frame_->activateWindow();
-    QApplication::setActiveWindow(frame_.get());
+    ASSERT_TRUE(testsupport::ShowActive(frame_.get()));
   }
 
   void TearDown() override {
