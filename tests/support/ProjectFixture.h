@@ -1,5 +1,5 @@
-// Builds small projects on disk for tests: a project file and a data directory of
-// subject files.
+// Builds small projects on disk for tests, a project file and a data directory of subject
+// files, and reads the subjects back as a project opens them.
 #pragma once
 
 #include <gtest/gtest.h>
