@@ -11,7 +11,6 @@
 
 namespace {
 
-using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 class SubjectCommandsTest : public ::testing::Test {

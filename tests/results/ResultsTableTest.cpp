@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "platform/FileNames.h"
 #include "results/ResultsSchema.h"
 #include "support/TableFixture.h"
 
