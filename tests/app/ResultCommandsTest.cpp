@@ -1,5 +1,6 @@
-// The status reset, setting codes on selected results, deleting results, packing, and the
-// Database Status counts.
+// The commands on recorded results: setting codes on selected results, editing one,
+// adding one by hand through the Add/Edit URL dialog and its rules, deleting results,
+// packing, the Database Status counts, and what a re-find leaves of results they changed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,62 +16,23 @@
 #include "app/SubjectCommands.h"
 #include "results/DatabaseCounts.h"
 #include "results/ResultEditFields.h"
-#include "results/StatusReset.h"
 #include "support/ResultsFixture.h"
 
 namespace {
 
 using testsupport::WantedResult;
 
-class MaintenanceTest : public testsupport::ResultsProject {
+class ResultCommandsTest : public testsupport::ResultsProject {
  protected:
   void SetUp() override {
     ResultsProject::SetUp();
     WriteDefaultSubjects();
     Open();
   }
-  // STAT (or another one-letter field) of every record in record order.
-  std::string Stats(results::ResultField field = results::kStat) {
-    std::string s;
-    xbase::Table* data = doc.m_pResults->Data();
-    (void)data->SelectTag(nullptr);
-    for (uint32_t r = 1; r <= data->RecCount(); ++r) {
-      (void)data->Go(r);
-      s += doc.m_pResults->FieldOf(field).Char();
-    }
-    return s;
-  }
 };
 
-TEST_F(MaintenanceTest, ResetStatusPerSubjectAndForAll) {
-  // Java's records are not contiguous in record order; Javascript's title begins like Java's.
-  const char* subjects[] = {"Java", "Javascript", "Java", "Javascript", "Java", "Jav"};
-  for (int i = 0; i < 6; ++i)
-    Add({subjects[i], "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/",
-         i == 4 ? 'M' : 'N'});
-  const std::string java = "Java", none = "Nothing";
-  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &java, results::kStat, 'N', results::kStat, 'O'), 3);
-  EXPECT_EQ(Stats(), "ONONMN");
-  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &none, results::kStat, 'N', results::kStat, 'O'), 0);
-  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, nullptr, results::kStat, 'M', results::kStat, 'O'), 6);
-  EXPECT_EQ(Stats(), "ONONON");
-  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, nullptr, results::kStat, 'N', results::kStat, 'O'), 6);
-  EXPECT_EQ(Stats(), "OOOOOO");
-  EXPECT_TRUE(ui.status[platform::StatusPane::kMessage].empty());  // fewer than 50: no progress text
-}
-
-TEST_F(MaintenanceTest, ResetStatusShowsProgressEveryFifty) {
-  for (int i = 0; i < 120; ++i) Add({"Java", "Web", "t" + std::to_string(i), "http://x/"});
-  ui.dispatches = 0;
-  ui.statusMessages.clear();
-  const std::string java = "Java";
-  EXPECT_EQ(results::ResetStatus(*doc.m_pResults, &java, results::kStat, 'N', results::kStat, 'O'), 120);
-  EXPECT_EQ(ui.statusMessages, (std::vector<std::string>{"Resetting Status - 50", "Resetting Status - 100"}));
-  EXPECT_GE(ui.dispatches, 120);  // messages ran by time, at any record
-}
-
 // Set Selected Result(s) To removes exactly the lines that no longer pass the filter.
-TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
+TEST_F(ResultCommandsTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
   for (const char* t : {"a", "b", "c", "d", "e"}) Add({"Java", "Web", t, std::string("http://") + t + "/"});
   RefreshResults(doc);
   ASSERT_EQ(Lines(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
@@ -92,7 +54,7 @@ TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
     EXPECT_EQ(Lines(), s.after);
   }
   EXPECT_EQ(ui.status[platform::StatusPane::kCount], "1");
-  EXPECT_EQ(Stats(), "ONORO");
+  EXPECT_EQ(Codes(), "ONORO");
   // With Rejects included a rejected line stays.
   doc.SetCheckMark(cmd::kIncludeRejects, true);
   doc.ResultsPane().List().SetSel(true, 0);
@@ -103,7 +65,7 @@ TEST_F(MaintenanceTest, SetSelectedResultsRemovesLinesThatNoLongerPass) {
 // A line stands for every record of its subject with its address (Duplicate URLs lists one
 // of them): setting a code sets it on them all, in every search of the subject, and the
 // lines of those that no longer pass go. Edit keeps to the line's own record.
-TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
+TEST_F(ResultCommandsTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
   Add({"Java", "Web", "Duke", "http://duke/"});
   Add({"Java", "News", "Duke", "http://duke/"});
   Add({"Java", "News", "Duke's page", "http://duke/"});
@@ -115,9 +77,9 @@ TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
   Pane& pane = doc.ResultsPane();
   pane.List().SetCurSel(pane.Numbers().FindExactText("1"));
   SetSelectedResults(doc, results::kViewed, 'Y');
-  EXPECT_EQ(Stats(results::kViewed), "YYYNNN");
+  EXPECT_EQ(Codes(results::kViewed), "YYYNNN");
   SetSelectedResults(doc, results::kType, 'D');
-  EXPECT_EQ(Stats(results::kType), "DDDNNN");
+  EXPECT_EQ(Codes(results::kType), "DDDNNN");
 
   // Every line of the address goes when its records no longer pass, selected or not.
   doc.SetCheckMark(cmd::kExDupUrls, false);
@@ -125,7 +87,7 @@ TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
   ASSERT_EQ(Lines(), (std::vector<std::string>{"Duke", "Duke", "Duke", "Duke's page", "Other"}));
   pane.List().SetCurSel(pane.Numbers().FindExactText("2"));
   SetSelectedResults(doc, results::kStat, 'R');
-  EXPECT_EQ(Stats(), "RRRNNN");
+  EXPECT_EQ(Codes(), "RRRNNN");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Duke", "Other"}));
   EXPECT_EQ(pane.Numbers().GetText(0), "6");
 
@@ -133,12 +95,12 @@ TEST_F(MaintenanceTest, SetSelectedResultsSetsEveryRecordOfTheLinesAddress) {
   pane.List().SetCurSel(0);
   ui.dialogAnswers.push_back({platform::kAnswerOk, {{results::kIdMonitorCheck, "1"}}});
   EditSelectedResult(doc);
-  EXPECT_EQ(Stats(results::kType), "DDDNND");
+  EXPECT_EQ(Codes(results::kType), "DDDNND");
 }
 
 // An edited title (or address, with Show URLs) is what its line shows at once, at its place
 // in the order, still selected.
-TEST_F(MaintenanceTest, EditShowsTheSavedTextOnItsLine) {
+TEST_F(ResultCommandsTest, EditShowsTheSavedTextOnItsLine) {
   struct Case {
     const char* name;
     bool showUrls, byDate;
@@ -189,7 +151,7 @@ TEST_F(MaintenanceTest, EditShowsTheSavedTextOnItsLine) {
   }
 }
 
-TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
+TEST_F(ResultCommandsTest, DeleteAsksForEachAndRemovesItsLine) {
   Add({"Java", "Web", "Duke", "http://1/"});
   Add({"Java", "Web", "Duke", "http://2/"});
   Add({"Java", "News", "Duke", "http://3/"});
@@ -220,7 +182,7 @@ TEST_F(MaintenanceTest, DeleteAsksForEachAndRemovesItsLine) {
 // The records that are not asked about still give the window its turns, so a command
 // queued meanwhile (here one that moves the record pointer) runs before the question, and
 // the walk goes on from where it was.
-TEST_F(MaintenanceTest, DeleteLetsMessagesRunOverRecordsItDoesNotAskAbout) {
+TEST_F(ResultCommandsTest, DeleteLetsMessagesRunOverRecordsItDoesNotAskAbout) {
   for (int i = 0; i < 300; ++i) Add({"Java", "News", "Plain " + std::to_string(i), "http://p/"});
   Add({"Java", "Web", "Zz last", "http://z/"});
   int before = 0;
@@ -237,7 +199,7 @@ TEST_F(MaintenanceTest, DeleteLetsMessagesRunOverRecordsItDoesNotAskAbout) {
             std::vector<std::string>{"[Warning] Are you sure you want to delete Zz last from SEARCH:Web?"});
 }
 
-TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) {
+TEST_F(ResultCommandsTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) {
   Add({"Java", "Web", "Duke", "http://1/"});
   Add({"Java", "News", "Duke", "http://2/"});
   Add({"Java", "News", "Beans", "http://3/"});
@@ -254,7 +216,7 @@ TEST_F(MaintenanceTest, DeleteSelectedResultsOffersATitleInEverySelectedSearch) 
 
 // Yes to All deletes the rest unasked, No to All keeps the rest; the question's text and
 // caption stay as they were, and nobody at the screen answers No.
-TEST_F(MaintenanceTest, DeleteQuestionOffersYesToAllAndNoToAll) {
+TEST_F(ResultCommandsTest, DeleteQuestionOffersYesToAllAndNoToAll) {
   struct Case {
     const char* name;
     std::vector<platform::Answer> answers;
@@ -284,7 +246,7 @@ TEST_F(MaintenanceTest, DeleteQuestionOffersYesToAllAndNoToAll) {
   }
 }
 
-TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
+TEST_F(ResultCommandsTest, PackRenumbersAndStatusCountsFollow) {
   const char codes[][3] = {{'N', 'N', 'N'}, {'O', 'D', 'Y'}, {'M', 'D', 'N'},
                            {'R', 'N', 'Y'}, {'x', 'C', '?'}, {'N', 'N', 'N'}};
   for (int i = 0; i < 6; ++i)
@@ -340,7 +302,7 @@ TEST_F(MaintenanceTest, PackRenumbersAndStatusCountsFollow) {
 }
 
 // Another copy of the program has the table open: the pack is refused and nothing is lost.
-TEST_F(MaintenanceTest, PackWhileAnotherCopyHasTheTableOpen) {
+TEST_F(ResultCommandsTest, PackWhileAnotherCopyHasTheTableOpen) {
   Add({"Java", "Web", "a", "http://a/"});
   Add({"Java", "Web", "b", "http://b/"});
   const std::string java = "Java", a = "a";
@@ -372,6 +334,159 @@ TEST_F(MaintenanceTest, PackWhileAnotherCopyHasTheTableOpen) {
   EXPECT_EQ(ui.MessageLines().back(), "[Notice] Database pack successfully completed.");
   EXPECT_EQ(doc.m_pResults->Data()->RecCount(), 1u);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(ResultCommandsTest, AddByHandGoesThroughTheDialogUnderManual) {
+  platform::SetClockForTesting([] { return int64_t{851215479}; });
+  ui.dialogAnswers.push_back({platform::kAnswerOk,
+                              {{results::kIdTitleEdit, "Hand made"},
+                               {results::kIdUrlEdit, "http://hand/"},
+                               {results::kIdMonitorCheck, "1"}}});
+  AddResultByHand(doc);
+  platform::SetClockForTesting(nullptr);
+  ASSERT_EQ(ui.dialogs.size(), 1u);
+  const platform::DialogRequest& asked = ui.dialogs[0];
+  EXPECT_EQ(asked.name, "URLEDIT");
+  // The subject first in the pane is Java; its Manual search was made for the result.
+  EXPECT_EQ(asked.values.at(results::kIdSubjectText), "Java");
+  EXPECT_EQ(asked.values.at(results::kIdSearchText), "Manual");
+  EXPECT_EQ(asked.values.at(results::kIdTitleEdit), "");
+  EXPECT_EQ(asked.values.at(results::kIdFirstFoundText),
+            "First Found: " + platform::FormatLocalDateTime(851215479));
+  EXPECT_EQ(asked.values.at(results::kIdRadioNew), "1");
+  EXPECT_EQ(asked.values.at(results::kIdRadioOld), "0");
+  EXPECT_EQ(asked.values.at(results::kIdMonitorCheck), "0");
+  ASSERT_NE(FindSearchByTitle(*doc.m_subjects[0], "Manual"), nullptr);
+  EXPECT_EQ(Count(), 1u);
+  results::ResultRecord r = Load(1);
+  EXPECT_EQ(r.Search(), "Manual");
+  EXPECT_EQ(r.LinkTitle(), "Hand made");
+  EXPECT_EQ(r.Type(), 'D');
+  EXPECT_EQ(r.Status(), 'N');
+  // The new Manual search is listed in the Searches pane; with it selected the result is.
+  doc.SearchesPane().List().SetSel(true, -1);
+  RefreshResults(doc);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Hand made"});
+
+  // Cancel adds nothing; so does having no subject selected (and nothing is asked).
+  AddResultByHand(doc);
+  EXPECT_EQ(Count(), 1u);
+  doc.SubjectsPane().List().SetCurSel(-1);
+  AddResultByHand(doc);
+  EXPECT_EQ(ui.dialogs.size(), 2u);
+}
+
+// An address of blanks or none is refused with a message, and the dialog comes back with
+// what was typed; Cancel then adds nothing.
+TEST_F(ResultCommandsTest, AddByHandRefusesAResultWithoutAnAddress) {
+  for (const char* url : {"", "  \t "}) {
+    SCOPED_TRACE(std::string("address \"") + url + "\"");
+    ui.dialogs.clear();
+    ui.messages.clear();
+    ui.dialogAnswers.push_back(
+        {platform::kAnswerOk, {{results::kIdTitleEdit, "Nowhere"}, {results::kIdUrlEdit, url}}});
+    AddResultByHand(doc);
+    EXPECT_EQ(ui.MessageLines(), std::vector<std::string>{
+                                     "[Warning] A result needs a URL.  Type its address, or choose Cancel."});
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(ui.dialogs[1].values.at(results::kIdTitleEdit), "Nowhere");
+    EXPECT_EQ(Count(), 0u);
+  }
+  // Given one the second time, the result is added with the title typed the first time.
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{results::kIdTitleEdit, "Somewhere"}}});
+  ui.dialogAnswers.push_back({platform::kAnswerOk, {{results::kIdUrlEdit, "http://somewhere/"}}});
+  AddResultByHand(doc);
+  ASSERT_EQ(Count(), 1u);
+  EXPECT_EQ(Load(1).LinkTitle(), "Somewhere");
+  EXPECT_EQ(Load(1).Url(), "http://somewhere/");
+}
+
+TEST_F(ResultCommandsTest, EditDialogRules) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> left;  // what the user left in the dialog
+    char status, type, viewed;
+  } cases[] = {
+      {"none checked keeps the status",
+       {{"1011", "0"}, {"1013", "0"}, {"1012", "0"}, {"1014", "0"}},
+       'M',
+       'N',
+       'N'},
+      {"New wins over the others", {{"1011", "1"}, {"1012", "1"}, {"1014", "1"}}, 'N', 'N', 'N'},
+      {"Old before Modified", {{"1011", "0"}, {"1013", "1"}, {"1012", "1"}}, 'O', 'N', 'N'},
+      {"Rejected", {{"1011", "0"}, {"1013", "0"}, {"1014", "1"}}, 'R', 'N', 'N'},
+      {"monitor and viewed", {{"1008", "1"}, {"1016", "1"}, {"1013", "1"}}, 'M', 'D', 'Y'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    results::ResultRecord r;
+    r.SetStatus('M');
+    r.SetType('D');
+    r.SetViewed('Y');
+    std::map<std::string, std::string> left = c.left;
+    left[results::kIdTitleEdit] = std::string(100, 't');
+    left[results::kIdUrlEdit] = std::string(300, 'u');
+    if (!left.count("1008")) left["1008"] = "0";
+    if (!left.count("1016")) left["1016"] = "0";
+    ui.dialogAnswers.push_back({platform::kAnswerOk, left});
+    ASSERT_EQ(EditResultDialog(r), platform::kAnswerOk);
+    EXPECT_EQ(r.Status(), c.status);
+    EXPECT_EQ(r.Type(), c.type);
+    EXPECT_EQ(r.Viewed(), c.viewed);
+    EXPECT_EQ(r.LinkTitle().size(), 79u);
+    EXPECT_EQ(r.Url().size(), 254u);
+  }
+  // Cancel changes nothing; a dialog that cannot be made says so.
+  results::ResultRecord r;
+  ui.dialogAnswers.push_back({platform::kAnswerCancel, {{results::kIdTitleEdit, "changed"}}});
+  EXPECT_EQ(EditResultDialog(r), platform::kAnswerCancel);
+  EXPECT_EQ(r.LinkTitle(), "");
+  ui.dialogAnswers.push_back({-1, {}});
+  EXPECT_EQ(EditResultDialog(r), -1);
+  EXPECT_EQ(ui.MessageLines().back(), "[ Cannot Create Dialog Box] URLEDIT");
+  EXPECT_EQ(ui.messages.back().modality, platform::Modality::kSystem);
+}
+
+// A re-find refreshes TAGGED only: status, flags, first-found and modified times stay,
+// a rejected result stays rejected and a deleted one stays deleted until the table is packed.
+TEST_F(ResultCommandsTest, FoundAgainOnlyRefreshesTagged) {
+  int64_t now = 946684799;  // one second before midnight
+  platform::SetClockForTesting([&] { return now; });
+  CSearch& web = *doc.m_subjects[0]->m_searches[0];
+  ASSERT_EQ(web.m_szTitle, "Web");
+  results::RecordFoundLink(*doc.m_pResults, web, "  Duke\r\n", "\t http://a/ \n", false);
+  results::RecordFoundLink(*doc.m_pResults, web, "Rejected one", "/local", true);
+  Add({"Java", "Web", "Deleted one", "http://d/"});
+  ASSERT_TRUE(SetResultCode(doc, 1, results::kType, 'D'));
+  const std::string java = "Java", deleted = "Deleted one";
+  ASSERT_EQ(DeleteResults(doc, false, &java, nullptr, &deleted), 1);
+
+  now += 86400;
+  results::RecordFoundLink(*doc.m_pResults, web, "Duke", "http://a/", false);
+  results::RecordFoundLink(*doc.m_pResults, web, "Rejected one", "/local", false);
+  Add({"Java", "Web", "Deleted one", "http://d/"});
+  EXPECT_EQ(Count(), 3u);
+  results::ResultRecord duke = Load(1);
+  EXPECT_EQ(duke.Subject(), "Java");
+  EXPECT_EQ(duke.Search(), "Web");
+  EXPECT_EQ(duke.LinkTitle(), "Duke");
+  EXPECT_EQ(duke.Url(), "http://a/");
+  EXPECT_EQ(duke.FirstFound(), 946684799);
+  EXPECT_EQ(duke.Modified(), 946684799);
+  EXPECT_EQ(duke.Tagged(), 946684799 + 86400);
+  EXPECT_EQ(duke.Type(), 'D');
+  EXPECT_EQ(duke.Status(), 'N');
+  EXPECT_EQ(Load(2).Status(), 'R');
+  ASSERT_TRUE(doc.m_pResults->Data()->Go(3).ok());
+  EXPECT_TRUE(doc.m_pResults->Data()->Deleted());
+
+  PackResults(doc);
+  EXPECT_EQ(ui.MessageLines().back(), "[Notice] Database pack successfully completed.");
+  EXPECT_EQ(Count(), 2u);
+  Add({"Java", "Web", "Deleted one", "http://d/"});
+  EXPECT_EQ(Count(), 3u);
+  EXPECT_EQ(Load(3).Status(), 'N');
+  platform::SetClockForTesting(nullptr);
 }
 
 }  // namespace

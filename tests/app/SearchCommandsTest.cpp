@@ -74,7 +74,7 @@ std::ostream& operator<<(std::ostream& out, const Stored& r) {
   return out << r.subject << "|" << r.search << "|" << r.title << "|" << r.url << "|" << r.stat;
 }
 
-class SearchRunTest : public testsupport::ResultsProject {
+class SearchCommandsTest : public testsupport::ResultsProject {
  protected:
   void Write(const std::string& file, const std::string& title, const std::vector<SearchKeys>& searches) {
     std::string text = "[Header]\r\nTitle=" + title + "\r\n";
@@ -86,7 +86,7 @@ class SearchRunTest : public testsupport::ResultsProject {
     doc.SetCheckMark(cmd::kErrorLogging, true);
     doc.SetCheckMark(cmd::kDetailLogging, true);
   }
-  std::vector<Stored> Table() {
+  std::vector<Stored> Rows() {
     std::vector<Stored> rows;
     results::ResultRecord r;
     for (uint32_t recno = 1; results::LoadResult(recno, r, *doc.m_pResults) == 0; ++recno)
@@ -109,7 +109,7 @@ class SearchRunTest : public testsupport::ResultsProject {
 
 std::string Local(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 
-TEST_F(SearchRunTest, SelectedSubjectFetchesEverySearchAndResetsOnlyItsSubject) {
+TEST_F(SearchCommandsTest, SelectedSubjectFetchesEverySearchAndResetsOnlyItsSubject) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
   ASSERT_NE(server.Port(), 0);
   Write("JAVA1.TPK", "Java",
@@ -142,7 +142,7 @@ TEST_F(SearchRunTest, SelectedSubjectFetchesEverySearchAndResetsOnlyItsSubject) 
       {"Java", "News", "Next page", "/cgi-bin/next", 'R'},
       {"Java", "News", "Carp", "http://fish.example/carp.html", 'N'},
   };
-  EXPECT_EQ(Table(), expected);
+  EXPECT_EQ(Rows(), expected);
   EXPECT_EQ(LogMessages(), (std::vector<std::string>{
                                "Begin-> Subject: Java   Search: Web",
                                "End->   Subject: Java   Search: Web",
@@ -158,13 +158,13 @@ TEST_F(SearchRunTest, SelectedSubjectFetchesEverySearchAndResetsOnlyItsSubject) 
 
   // A second run finds the same links again: nothing is added, and New now marks nothing.
   RunSelectedSubject(doc);
-  std::vector<Stored> again = Table();
+  std::vector<Stored> again = Rows();
   ASSERT_EQ(again.size(), expected.size());
   EXPECT_EQ(again[2].stat, 'O');
   EXPECT_EQ(again[3].stat, 'R');
 }
 
-TEST_F(SearchRunTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
+TEST_F(SearchCommandsTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
   LoopbackServer good(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
   LoopbackServer empty(LoopbackServer::Respond(LoopbackServer::HttpResponse("<HTML>No hits</HTML>")));
   const uint16_t refused = testsupport::FreeLoopbackPort();
@@ -209,7 +209,7 @@ TEST_F(SearchRunTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
   const std::vector<std::string> requests = good.Requests();
   EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const std::string& r) { return !r.empty(); }),
             1);
-  EXPECT_EQ(Table().size(), 3u);
+  EXPECT_EQ(Rows().size(), 3u);
   // The run ended with the offer to view the log (nobody answers: No).
   EXPECT_EQ(ui.MessageLines().back(), "[Warning] Error(s) written to\n" + *LogFilePath(doc) + "\nView?");
 }
@@ -217,7 +217,7 @@ TEST_F(SearchRunTest, EveryWayASearchEndsIsLoggedAndTheRunGoesOn) {
 // The run's summary counts as the run goes: the searches run (one without a Server is not)
 // and failed, the monitored checks made and failed, the results found New and set
 // Modified; the status bar ends with the failures.
-TEST_F(SearchRunTest, TheSummaryCountsWhatTheRunDid) {
+TEST_F(SearchCommandsTest, TheSummaryCountsWhatTheRunDid) {
   LoopbackServer good(LoopbackServer::Respond(
       LoopbackServer::HttpResponse(kPage, "Last-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n")));
   const std::string refused = Local(testsupport::FreeLoopbackPort());
@@ -257,7 +257,7 @@ TEST_F(SearchRunTest, TheSummaryCountsWhatTheRunDid) {
 
 // A disk that fails under the results table (a full one) fails the search whose links it
 // could not keep, and so the run, though the search wrote no ERROR line.
-TEST_F(SearchRunTest, AFailingDiskFailsTheSearchAndTheRun) {
+TEST_F(SearchCommandsTest, AFailingDiskFailsTheSearchAndTheRun) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
   Write("JAVA1.TPK", "Java", {{1, "Web", Local(server.Port())}});
   Open();
@@ -275,7 +275,7 @@ TEST_F(SearchRunTest, AFailingDiskFailsTheSearchAndTheRun) {
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed - 1 of 1 searches failed");
 }
 
-TEST_F(SearchRunTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSearch) {
+TEST_F(SearchCommandsTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSearch) {
   LoopbackServer stalling(LoopbackServer::Script{LoopbackServer::Mode::kSendThenStall,
                                                  "HTTP/1.0 200 OK\r\n\r\n" + std::string(kPage)});
   LoopbackServer later(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
@@ -296,8 +296,8 @@ TEST_F(SearchRunTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSear
 
   EXPECT_EQ(doc.m_nRunState, kRunIdle);
   EXPECT_TRUE(later.Requests().empty());
-  ASSERT_EQ(Table().size(), 1u);
-  EXPECT_EQ(Table()[0].stat, 'O');
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].stat, 'O');
   std::vector<std::string> log = LogMessages();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 2].rfind("No valid URLs found in Subject: Java  Search: Web", 0), 0u);
@@ -308,7 +308,7 @@ TEST_F(SearchRunTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSear
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed");
 }
 
-TEST_F(SearchRunTest, SelectedSearchesRunsTheSelectedOnesAndResetsTheWholeSubject) {
+TEST_F(SearchCommandsTest, SelectedSearchesRunsTheSelectedOnesAndResetsTheWholeSubject) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
   Write("JAVA1.TPK", "Java",
         {{1, "Java", Local(server.Port()), "GET", "/one"},
@@ -324,7 +324,7 @@ TEST_F(SearchRunTest, SelectedSearchesRunsTheSelectedOnesAndResetsTheWholeSubjec
 
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].rfind("GET /two ", 0), 0u);
-  EXPECT_EQ(Table()[0].stat, 'O');
+  EXPECT_EQ(Rows()[0].stat, 'O');
 
   // A Stop already pending skips the whole run but still ends it.
   doc.m_nRunState = kRunStopping;
@@ -334,7 +334,7 @@ TEST_F(SearchRunTest, SelectedSearchesRunsTheSelectedOnesAndResetsTheWholeSubjec
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed");
 }
 
-TEST_F(SearchRunTest, KeepSourceKeepsEachPageUnderItsSearchNumber) {
+TEST_F(SearchCommandsTest, KeepSourceKeepsEachPageUnderItsSearchNumber) {
   LoopbackServer server(std::vector<LoopbackServer::Script>{
       LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)),
       LoopbackServer::Respond(LoopbackServer::HttpResponse("<A HREF=\"http://x.example/\">X</A>"))});
@@ -377,7 +377,7 @@ TEST_F(SearchRunTest, KeepSourceKeepsEachPageUnderItsSearchNumber) {
   EXPECT_EQ(testsupport::ReadFile(opened), dataDir + "/SRCHRSLT.HTM");
 }
 
-TEST_F(SearchRunTest, AllSubjectsAndAllMonitoredCheckTheMonitoredPages) {
+TEST_F(SearchCommandsTest, AllSubjectsAndAllMonitoredCheckTheMonitoredPages) {
   if (!testsupport::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
   const std::string root = testsupport::MakeTempDir("www");
   testsupport::WriteFile(root + "/watched.html", "<HTML>watched</HTML>");
@@ -400,7 +400,7 @@ TEST_F(SearchRunTest, AllSubjectsAndAllMonitoredCheckTheMonitoredPages) {
   ASSERT_EQ(results::SaveResult(1, watched, *doc.m_pResults), 0);
 
   RunAllSubjects(doc);
-  std::vector<Stored> rows = Table();
+  std::vector<Stored> rows = Rows();
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].stat, 'M');  // New became Old, then the changed page made it Modified
   EXPECT_EQ(rows[1].stat, 'R');
@@ -417,19 +417,19 @@ TEST_F(SearchRunTest, AllSubjectsAndAllMonitoredCheckTheMonitoredPages) {
   // is not reported again.
   SelectSubject("Javascript");
   RunSelectedSubject(doc);
-  EXPECT_EQ(Table()[0].stat, 'O');
+  EXPECT_EQ(Rows()[0].stat, 'O');
   RunAllSubjects(doc);
-  EXPECT_EQ(Table()[0].stat, 'O');
+  EXPECT_EQ(Rows()[0].stat, 'O');
 
   // A further change is told from the first one, once.
   struct timespec changed[2] = {{page.st_mtime + 60, 0}, {page.st_mtime + 60, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (root + "/watched.html").c_str(), changed, 0), 0);
   RunAllMonitored(doc);  // it turns Modified into Old first and fetches no search
-  rows = Table();
+  rows = Rows();
   EXPECT_EQ(rows[0].stat, 'M');
   EXPECT_EQ(rows[2].stat, 'O');
   RunAllMonitored(doc);
-  EXPECT_EQ(Table()[0].stat, 'O');
+  EXPECT_EQ(Rows()[0].stat, 'O');
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed");
 }
 

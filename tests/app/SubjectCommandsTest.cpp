@@ -1,4 +1,5 @@
-// Subject files and search definitions: loading, naming, adding, finding and deleting.
+// Subjects and their searches in the document and its panes: loading, adding, finding,
+// selecting, editing and deleting.
 #include <gtest/gtest.h>
 
 #include "app/CIsDoc.h"
@@ -12,10 +13,9 @@
 
 namespace {
 
-using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-class SubjectTest : public ::testing::Test {
+class SubjectCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -28,7 +28,7 @@ class SubjectTest : public ::testing::Test {
   std::string dir, project, dataDir;
 };
 
-TEST_F(SubjectTest, SectionsLoadInFileOrderAndSetTheCounter) {
+TEST_F(SubjectCommandsTest, SectionsLoadInFileOrderAndSetTheCounter) {
   WriteFile(dataDir + "/A1.TPK",
             "[header]\nTITLE = Alpha \nLastSearch=42\n"
             "[7]\ntitle=Seven\n[1]\nTitle=One\n[2]\nTitle=Two\n"
@@ -52,60 +52,7 @@ TEST_F(SubjectTest, SectionsLoadInFileOrderAndSetTheCounter) {
   EXPECT_EQ(s.m_searches[2]->m_nPaneIndex, 1);
 }
 
-TEST_F(SubjectTest, DamagedSubjectFilesReadAsDefaults) {
-  WriteFile(dataDir + "/EMPTY1.TPK", "");
-  WriteFile(dataDir + "/BIN1.TPK", std::string("\x00\x01\x02\xff[1]\x00Title=x", 16));
-  WriteFile(dataDir + "/HIGH1.TPK", "[Header]\r\nTitle=High\r\n[301]\r\nTitle=Never\r\n");
-  std::string before = ReadFile(dataDir + "/BIN1.TPK");
-  Open();
-  ASSERT_EQ(doc.m_subjects.size(), 3u);
-  for (const auto& s : doc.m_subjects) {
-    SCOPED_TRACE(s->m_szFilePath);
-    EXPECT_TRUE(s->m_searches.empty());
-    EXPECT_EQ(s->m_nSectionCounter, 1);
-  }
-  EXPECT_EQ(doc.m_subjects[0]->m_szTitle, "None");
-  EXPECT_EQ(ReadFile(dataDir + "/BIN1.TPK"), before);
-}
-
-TEST_F(SubjectTest, RejectEntriesStopAtTheFirstMissingKeyOrFin) {
-  WriteFile(dataDir + "/R1.TPK",
-            "[Header]\nTitle=R\n[1]\nTitle=Gap\nE0=SWebCrawler/WebQuery.html\nE1=Tads\nE3=Mlost\n"
-            "[2]\nTitle=Fin\nE0=Px\nE1=FIN\nE2=Sy\n");
-  Open();
-  CSubject& s = *doc.m_subjects[0];
-  LoadRejects(*s.m_searches[0]);
-  EXPECT_EQ(s.m_searches[0]->m_rejects, (std::vector<std::string>{"SWebCrawler/WebQuery.html", "Tads"}));
-  EXPECT_EQ(s.m_searches[0]->m_nRejects, 2);
-  LoadRejects(*s.m_searches[1]);
-  EXPECT_EQ(s.m_searches[1]->m_nRejects, 1);
-  FreeRejects(*s.m_searches[1]);
-  EXPECT_TRUE(s.m_searches[1]->m_rejects.empty());
-  EXPECT_EQ(s.m_searches[1]->m_nRejects, 0);
-}
-
-TEST_F(SubjectTest, NewSubjectFileNames) {
-  struct Case {
-    std::string title, name;
-  } cases[] = {
-      {"Cars and trucks", "Carsand1.TPK"},
-      {"  ??  ", "1.TPK"},
-      {"<*a?b c>", "abc>1.TPK"},
-      {"Up/Down", "UpDown1.TPK"},  // no path separators in a file name
-      {"Caf\xc3\xa9 au lait",
-       "Caf\xc3\xa9"
-       "au1.TPK"},  // 7 bytes, never half a character
-      {"Ab\xe2\x82\xac\xe2\x82\xac",
-       "Ab\xe2\x82\xac"
-       "1.TPK"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    EXPECT_EQ(NewSubjectFilePath(dataDir, c.title), dataDir + "/" + c.name);
-  }
-}
-
-TEST_F(SubjectTest, AddSubjectTakesTheNextFreeSuffixUntilOverflow) {
+TEST_F(SubjectCommandsTest, AddSubjectTakesTheNextFreeSuffixUntilOverflow) {
   Open();
   WriteFile(dataDir + "/CARSAND1.TPK", "[Header]\nTitle=Old\n");  // taken, whatever its case
   CSubject* added = AddSubject(doc, "Cars and trucks");
@@ -120,7 +67,7 @@ TEST_F(SubjectTest, AddSubjectTakesTheNextFreeSuffixUntilOverflow) {
   EXPECT_EQ(ui.MessageLines().back(), "[Overflow] Couldn't add subject.  Too many with similar name");
 }
 
-TEST_F(SubjectTest, DeleteSubjectAsksAndOnYesRemovesEverything) {
+TEST_F(SubjectCommandsTest, DeleteSubjectAsksAndOnYesRemovesEverything) {
   testsupport::WriteSubjectFile(dataDir + "/CARS1.TPK", "Cars", {{1, "Web"}, {2, "News"}});
   testsupport::WriteSubjectFile(dataDir + "/CARS2.TPK", "Cars and Trucks", {{1, "Web"}});
   Open();
@@ -148,7 +95,7 @@ TEST_F(SubjectTest, DeleteSubjectAsksAndOnYesRemovesEverything) {
   EXPECT_EQ(doc.SearchesPane().List().GetCount(), 0);
 }
 
-TEST_F(SubjectTest, DeleteSelectedSearchesAsksForEach) {
+TEST_F(SubjectCommandsTest, DeleteSelectedSearchesAsksForEach) {
   testsupport::WriteSubjectFile(dataDir + "/S1.TPK", "S", {{1, "Same"}, {2, "Same"}, {4, "Other"}});
   Open();
   CSubject& s = *doc.m_subjects[0];
@@ -166,7 +113,7 @@ TEST_F(SubjectTest, DeleteSelectedSearchesAsksForEach) {
   EXPECT_EQ(platform::GetProfileString(s.m_szFilePath, "4", "Server", "", 79), "");
 }
 
-TEST_F(SubjectTest, NamedSearchesAreFoundOrMadeAfterTheCounter) {
+TEST_F(SubjectCommandsTest, NamedSearchesAreFoundOrMadeAfterTheCounter) {
   testsupport::WriteSubjectFile(dataDir + "/N1.TPK", "N", {{1, "A"}, {2, "B"}, {7, "C"}});
   Open();
   CSubject& s = *doc.m_subjects[0];
@@ -187,7 +134,7 @@ TEST_F(SubjectTest, NamedSearchesAreFoundOrMadeAfterTheCounter) {
   EXPECT_EQ(import->m_nNumber, 3);
 }
 
-TEST_F(SubjectTest, SelectedSubjectAndSearchFollowThePanes) {
+TEST_F(SubjectCommandsTest, SelectedSubjectAndSearchFollowThePanes) {
   testsupport::WriteSubjectFile(dataDir + "/A1.TPK", "Cars", {{1, "Web"}, {5, "News"}});
   testsupport::WriteSubjectFile(dataDir + "/B1.TPK", "Boats", {{2, "Web"}});
   Open();
@@ -204,7 +151,7 @@ TEST_F(SubjectTest, SelectedSubjectAndSearchFollowThePanes) {
   EXPECT_EQ(SelectedSubject(doc), nullptr);
 }
 
-TEST_F(SubjectTest, EditSearchShowsWhereANamedSearchCameFrom) {
+TEST_F(SubjectCommandsTest, EditSearchShowsWhereANamedSearchCameFrom) {
   testsupport::WriteSubjectFile(dataDir + "/E1.TPK", "E", {{1, "Plain"}},
                                 "[2]\nTitle=Named\nSource=/x/links.htm\n");
   Open();
@@ -216,7 +163,7 @@ TEST_F(SubjectTest, EditSearchShowsWhereANamedSearchCameFrom) {
   EXPECT_EQ(ui.MessageLines()[0], "[Search] Source: /x/links.htm");
 }
 
-TEST_F(SubjectTest, LimitExceededWhenTheSubjectsPaneIsFull) {
+TEST_F(SubjectCommandsTest, LimitExceededWhenTheSubjectsPaneIsFull) {
   testsupport::WriteSubjectFile(dataDir + "/A1.TPK", "A", {});
   testsupport::WriteSubjectFile(dataDir + "/B1.TPK", "B", {});
   doc.SubjectsPane().List().SetCapacity(1);

@@ -86,7 +86,7 @@ int16_t Dialog(const std::string& file, const char* section, void* owner = nullp
   return entry ? entry(owner, path.data(), sectionText.data()) : -99;
 }
 
-class FullTextTest : public ::testing::Test {
+class FullTextModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -100,7 +100,7 @@ class FullTextTest : public ::testing::Test {
 };
 
 // Needs to run before any test makes the application object.
-TEST_F(FullTextTest, WithoutAWindowSystemTheDialogCannotBeMade) {
+TEST_F(FullTextModuleTest, WithoutAWindowSystemTheDialogCannotBeMade) {
   AtTheScreen ui;
   int owner = 0;
   EXPECT_EQ(Dialog(file, "1", &owner), -1);
@@ -114,7 +114,7 @@ TEST_F(FullTextTest, WithoutAWindowSystemTheDialogCannotBeMade) {
   EXPECT_EQ(ReadFile(file), "[Header]\r\nTitle=Fishing\r\n");
 }
 
-TEST_F(FullTextTest, TheModuleNamesAndDescribesItself) {
+TEST_F(FullTextModuleTest, TheModuleNamesAndDescribesItself) {
   EXPECT_EQ(Text("GETSEARCHNAME", 42), "WebCrawler");
   int16_t length = 0;
   const std::string description = Text("GETSEARCHDESCRIPTION", 5121, &length);
@@ -160,7 +160,7 @@ TEST(FullTextStrings, APieceThatDoesNotFitIsSkippedAndLaterOnesStillCome) {
   }
 }
 
-TEST_F(FullTextTest, AGeneralSearchWritesTheTenKeysInOrder) {
+TEST_F(FullTextModuleTest, AGeneralSearchWritesTheTenKeysInOrder) {
   char keywords[256] = "game adventure action";
   EXPECT_EQ(General(file, "4", keywords, 1), 1);
   EXPECT_EQ(ReadFile(file),
@@ -178,7 +178,7 @@ TEST_F(FullTextTest, AGeneralSearchWritesTheTenKeysInOrder) {
   EXPECT_STREQ(keywords, "game adventure action");
 }
 
-TEST_F(FullTextTest, GeneralSearchesByKeywords) {
+TEST_F(FullTextModuleTest, GeneralSearchesByKeywords) {
   struct Case {
     const char* name;
     std::string keywords;
@@ -223,7 +223,7 @@ TEST_F(FullTextTest, GeneralSearchesByKeywords) {
   EXPECT_NE(ReadFile(file).find("\r\nTitle=WebCrawler-" + std::string(69, 'k') + "\r\n"), std::string::npos);
 }
 
-TEST_F(FullTextTest, AGeneralSearchKeepsTheSectionsHitsAndTheSettingsServer) {
+TEST_F(FullTextModuleTest, AGeneralSearchKeepsTheSectionsHitsAndTheSettingsServer) {
   WriteFile(file, "[Header]\r\nTitle=Fishing\r\n[2]\r\nmaxHits=25\r\nOther=kept\r\n");
   WriteSettingText("FullText", "Server", "127.0.0.1:8642");
   char keywords[256] = "trout";
@@ -237,7 +237,7 @@ TEST_F(FullTextTest, AGeneralSearchKeepsTheSectionsHitsAndTheSettingsServer) {
   EXPECT_EQ(Key("3", "Server"), "www.webcrawler.com");
 }
 
-TEST_F(FullTextTest, ASubjectFileThatCannotBeWrittenIsLeftWhole) {
+TEST_F(FullTextModuleTest, ASubjectFileThatCannotBeWrittenIsLeftWhole) {
   char keywords[256] = "trout";
   const std::string missing = dir + "/gone/FISH1.TPK";
   EXPECT_EQ(General(missing, "1", keywords, 1), 0);
@@ -257,7 +257,7 @@ Control* Find(QDialog* dialog, const char* name) {
   return control;
 }
 
-TEST_F(FullTextTest, TheHitsListSelectsTheFirstEntryThatBeginsWithTheStoredNumber) {
+TEST_F(FullTextModuleTest, TheHitsListSelectsTheFirstEntryThatBeginsWithTheStoredNumber) {
   AtTheScreen ui;
   struct Case {
     const char* stored;  // nullptr: no key
@@ -286,7 +286,7 @@ TEST_F(FullTextTest, TheHitsListSelectsTheFirstEntryThatBeginsWithTheStoredNumbe
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(FullTextTest, TheDialogEditsAnExistingSearch) {
+TEST_F(FullTextModuleTest, TheDialogEditsAnExistingSearch) {
   AtTheScreen ui;
   WriteFile(file,
             "[Header]\r\nTitle=Fishing\r\n[3]\r\nTitle=Old title\r\nKeywords=old words\r\nmaxHits=100\r\n"
@@ -328,7 +328,7 @@ TEST_F(FullTextTest, TheDialogEditsAnExistingSearch) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(FullTextTest, ANewSectionOpensEmptyWith500HitsAndAndTicked) {
+TEST_F(FullTextModuleTest, ANewSectionOpensEmptyWith500HitsAndAndTicked) {
   AtTheScreen ui;
   const std::string before = ReadFile(file);
   // A write that fails is said and the dialog stays open; nothing is half-written.

@@ -61,7 +61,7 @@ const ExpressionCase kExpressionCases[] = {
      "STAT#'R'.AND. .NOT. DELETED()"},
 };
 
-class ReportTest : public testsupport::TableProject {
+class ReportWriterTest : public testsupport::TableProject {
  protected:
   void SetUp() override {
     TableProject::SetUp();
@@ -104,7 +104,7 @@ class ReportTest : public testsupport::TableProject {
   std::string error;
 };
 
-TEST_F(ReportTest, IndexExpressionsFollowTheSection) {
+TEST_F(ReportWriterTest, IndexExpressionsFollowTheSection) {
   for (const ExpressionCase& c : kExpressionCases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(platform::RemoveProfileSection(projectPath, "W"));
@@ -119,7 +119,7 @@ TEST_F(ReportTest, IndexExpressionsFollowTheSection) {
 }
 
 // With every default: one subject, its Modified result, then its New ones by title.
-TEST_F(ReportTest, DefaultLayoutByteForByte) {
+TEST_F(ReportWriterTest, DefaultLayoutByteForByte) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   Add({"Java", "Web", "Changed", "http://c.example/", 'M'});
   Add({"Java", "News", "Alpha", "http://a.example/", 'N'});
@@ -135,7 +135,7 @@ struct LayoutCase {
   std::string body;
 };
 
-TEST_F(ReportTest, LayoutsGroupOrderAndLeaveOut) {
+TEST_F(ReportWriterTest, LayoutsGroupOrderAndLeaveOut) {
   Add({"Cars", "Web", "Zebra", "http://z.example/", 'N', 'N', 'N', 300});
   Add({"Cars", "Web", "Apple", "http://a.example/", 'M', 'D', 'Y', 200});
   Add({"Boats", "Web", "Mango", "http://m.example/", 'N', 'N', 'Y', 100});
@@ -186,7 +186,7 @@ TEST_F(ReportTest, LayoutsGroupOrderAndLeaveOut) {
   }
 }
 
-TEST_F(ReportTest, AddressListHasOnlyAddressesWithCrLf) {
+TEST_F(ReportWriterTest, AddressListHasOnlyAddressesWithCrLf) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   Add({"Java", "Web", "Alpha", "http://a.example/", 'N'});
   Add({"Java", "News", "Alpha again", "http://a.example/", 'N'});
@@ -199,7 +199,7 @@ TEST_F(ReportTest, AddressListHasOnlyAddressesWithCrLf) {
   }
 }
 
-TEST_F(ReportTest, SelectedOnlyMatchesWholeRecordNumbers) {
+TEST_F(ReportWriterTest, SelectedOnlyMatchesWholeRecordNumbers) {
   for (int i = 1; i <= 123; ++i)
     Add({"Java", "Web", "Result " + std::to_string(i), "http://r.example/" + std::to_string(i), 'N'});
   ASSERT_TRUE(platform::WriteProfileString(projectPath, "W", "SType", "0"));
@@ -212,7 +212,7 @@ TEST_F(ReportTest, SelectedOnlyMatchesWholeRecordNumbers) {
 
 // A title or address cannot open or close a tag or add an attribute; entities already in a
 // title stay as they are, and the longest values the table holds come out whole.
-TEST_F(ReportTest, MarkupInTitlesAndAddressesIsWrittenAsText) {
+TEST_F(ReportWriterTest, MarkupInTitlesAndAddressesIsWrittenAsText) {
   const std::string longTitle(80, 't');
   const std::string longUrl = "http://long.example/" + std::string(220, 'u');
   Add({"Java", "Web", "<script>alert(\"x\")</script> &amp; more", "http://x.example/a b\"<c>'d", 'N'});
@@ -226,7 +226,7 @@ TEST_F(ReportTest, MarkupInTitlesAndAddressesIsWrittenAsText) {
 
 // The project's title and a subject heading are text as titles are, whichever heading the
 // subject is under; ordinary ones stay byte for byte (every other test of the page).
-TEST_F(ReportTest, MarkupInTheProjectTitleAndSubjectsIsWrittenAsText) {
+TEST_F(ReportWriterTest, MarkupInTheProjectTitleAndSubjectsIsWrittenAsText) {
   Add({"</H2><script>alert(\"s\")</script>", "Web", "Beta", "http://b.example/", 'N'});
   title = "</TITLE><script>t</script> & <H1>";
   const std::string shownTitle = "&lt;/TITLE&gt;&lt;script&gt;t&lt;/script&gt; & &lt;H1&gt;";
@@ -240,7 +240,7 @@ TEST_F(ReportTest, MarkupInTheProjectTitleAndSubjectsIsWrittenAsText) {
   EXPECT_EQ(Write(), head + "<H2>New</H2><UL><H3>" + subject + "</H3><UL>" + item + "</UL></UL>" + foot);
 }
 
-TEST_F(ReportTest, SettingsHrefReplacesTheCreditLine) {
+TEST_F(ReportWriterTest, SettingsHrefReplacesTheCreditLine) {
   ASSERT_TRUE(
       platform::WriteProfileString(projectPath, "Settings", "HREF", "<A HREF=http://me.example/>Me</A>"));
   const std::string page = Write();
@@ -260,7 +260,7 @@ std::vector<std::string> TempNames() {
 
 // The write only reads the table: the files are the same afterwards, the record pointer
 // and the selected tag where they were, and the temporary index is gone.
-TEST_F(ReportTest, LeavesTheTableAsItWasAndNoIndexBehind) {
+TEST_F(ReportWriterTest, LeavesTheTableAsItWasAndNoIndexBehind) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   Add({"Java", "Web", "Alpha", "http://a.example/", 'M'});
   xbase::Table* data = Table().Data();
@@ -278,7 +278,7 @@ TEST_F(ReportTest, LeavesTheTableAsItWasAndNoIndexBehind) {
   EXPECT_EQ(TempNames(), std::vector<std::string>{});
 }
 
-TEST_F(ReportTest, AnOutputFileThatCannotBeMadeIsReported) {
+TEST_F(ReportWriterTest, AnOutputFileThatCannotBeMadeIsReported) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   output = dataDir + "/NO SUCH DIR/CURRENT.HTM";
   EXPECT_EQ(Write(), "(no file)");
@@ -306,7 +306,7 @@ mode_t ModeOf(const std::string& path) {
 // A report replaces the file whole, through a new file beside it: the old file's mode
 // stays, and a symbolic link stays a link whose target gets the page, written in the
 // target's directory.
-TEST_F(ReportTest, AReportReplacesTheFileAndKeepsItsModeAndLink) {
+TEST_F(ReportWriterTest, AReportReplacesTheFileAndKeepsItsModeAndLink) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   const std::string expected = Write();
   testsupport::WriteFile(output, "old page");
@@ -344,7 +344,7 @@ struct FaultCase {
 // A full disk at any step of the write (the first piece, the last flush, the sync, the
 // close, the rename) leaves the old file as it was and no new file behind, shows the
 // failure and tells the caller.
-TEST_F(ReportTest, AFailedWriteKeepsTheOldFile) {
+TEST_F(ReportWriterTest, AFailedWriteKeepsTheOldFile) {
   for (int i = 1; i <= 3000; ++i)  // more than one piece of the page
     Add({"Java", "Web", "Result " + std::to_string(i), "http://r.example/" + std::to_string(i), 'N'});
   using Step = platform::ReplacementStep;
@@ -379,7 +379,7 @@ TEST_F(ReportTest, AFailedWriteKeepsTheOldFile) {
 }
 
 // A real full disk: /dev/full, through a link the user set, fails at the write.
-TEST_F(ReportTest, AFullDiskIsReported) {
+TEST_F(ReportWriterTest, AFullDiskIsReported) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   output = dataDir + "/FULL.HTM";
   ASSERT_EQ(symlink("/dev/full", output.c_str()), 0);

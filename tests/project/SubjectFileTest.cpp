@@ -1,11 +1,19 @@
-// Subject files without the panes: the numbers new searches take.
+// Subject files without the panes: damaged ones read as defaults, the reject entries of a
+// search, the names new subject files take and the numbers new searches take.
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Profile.h"
 #include "project/CSubject.h"
-#include "support/TestSupport.h"
+#include "support/ProjectFixture.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // A named search once the counter has passed 299 must not take a number in use: with
 // searches 1, 2, 4 and 299 the next two take 3 and 5, and search 4 keeps its keys.
@@ -42,6 +50,62 @@ TEST(SubjectFile, AFullFileGivesNoNumber) {
   EXPECT_EQ(subject->NextSearchNumber(), 0);
   EXPECT_EQ(CreateNamedSearch(*subject, "More", "x"), nullptr);
   EXPECT_EQ(subject->m_searches.size(), static_cast<size_t>(kMaxSearchNumber));
+}
+
+TEST(SubjectFile, DamagedFilesReadAsDefaults) {
+  const std::string dataDir = testsupport::MakeTempDir("damaged");
+  WriteFile(dataDir + "/EMPTY1.TPK", "");
+  WriteFile(dataDir + "/BIN1.TPK", std::string("\x00\x01\x02\xff[1]\x00Title=x", 16));
+  WriteFile(dataDir + "/HIGH1.TPK", "[Header]\r\nTitle=High\r\n[301]\r\nTitle=Never\r\n");
+  std::string before = ReadFile(dataDir + "/BIN1.TPK");
+  const std::vector<std::unique_ptr<CSubject>> subjects = testsupport::ReadSubjects(dataDir);
+  ASSERT_EQ(subjects.size(), 3u);
+  for (const auto& s : subjects) {
+    SCOPED_TRACE(s->m_szFilePath);
+    EXPECT_TRUE(s->m_searches.empty());
+    EXPECT_EQ(s->m_nSectionCounter, 1);
+  }
+  EXPECT_EQ(subjects[0]->m_szTitle, "None");
+  EXPECT_EQ(ReadFile(dataDir + "/BIN1.TPK"), before);
+}
+
+TEST(SubjectFile, RejectEntriesStopAtTheFirstMissingKeyOrFin) {
+  const std::string path = testsupport::MakeTempDir("rejects") + "/R1.TPK";
+  WriteFile(path,
+            "[Header]\nTitle=R\n[1]\nTitle=Gap\nE0=SWebCrawler/WebQuery.html\nE1=Tads\nE3=Mlost\n"
+            "[2]\nTitle=Fin\nE0=Px\nE1=FIN\nE2=Sy\n");
+  std::unique_ptr<CSubject> subject = ReadSubjectFile(path);
+  CSubject& s = *subject;
+  LoadRejects(*s.m_searches[0]);
+  EXPECT_EQ(s.m_searches[0]->m_rejects, (std::vector<std::string>{"SWebCrawler/WebQuery.html", "Tads"}));
+  EXPECT_EQ(s.m_searches[0]->m_nRejects, 2);
+  LoadRejects(*s.m_searches[1]);
+  EXPECT_EQ(s.m_searches[1]->m_nRejects, 1);
+  FreeRejects(*s.m_searches[1]);
+  EXPECT_TRUE(s.m_searches[1]->m_rejects.empty());
+  EXPECT_EQ(s.m_searches[1]->m_nRejects, 0);
+}
+
+TEST(SubjectFile, NewSubjectFileNames) {
+  const std::string dataDir = testsupport::MakeTempDir("names");
+  struct Case {
+    std::string title, name;
+  } cases[] = {
+      {"Cars and trucks", "Carsand1.TPK"},
+      {"  ??  ", "1.TPK"},
+      {"<*a?b c>", "abc>1.TPK"},
+      {"Up/Down", "UpDown1.TPK"},  // no path separators in a file name
+      {"Caf\xc3\xa9 au lait",
+       "Caf\xc3\xa9"
+       "au1.TPK"},  // 7 bytes, never half a character
+      {"Ab\xe2\x82\xac\xe2\x82\xac",
+       "Ab\xe2\x82\xac"
+       "1.TPK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(NewSubjectFilePath(dataDir, c.title), dataDir + "/" + c.name);
+  }
 }
 
 }  // namespace

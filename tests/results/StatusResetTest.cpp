@@ -1,9 +1,11 @@
 // The status reset before a run: every New (and, for a run that checks the monitored
-// results again, Modified) result of the subject becomes Old, whatever a command run
-// between its steps does to the record pointer.
+// results again, Modified) result of the subject, or of every subject, becomes Old, with
+// a progress text every fifty, whatever a command run between its steps does to the
+// record pointer.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "results/StatusReset.h"
 #include "support/TableFixture.h"
@@ -16,6 +18,10 @@ class StatusResetTest : public testsupport::TableProject {
     TableProject::SetUp();
     WriteDefaultSubjects();
     Open();
+  }
+  // 400 results of Java, enough for the walk to let messages run many times, and one of
+  // Javascript.
+  void AddManyResults() {
     for (int i = 0; i < 400; ++i)
       Add({"Java", "Web", "Result " + std::to_string(i), "http://h/" + std::to_string(i)});
     Add({"Javascript", "Web", "Other", "http://other/"});
@@ -29,9 +35,37 @@ class StatusResetTest : public testsupport::TableProject {
   }
 };
 
+TEST_F(StatusResetTest, PerSubjectAndForAll) {
+  // Java's records are not contiguous in record order; Javascript's title begins like Java's.
+  const char* subjects[] = {"Java", "Javascript", "Java", "Javascript", "Java", "Jav"};
+  for (int i = 0; i < 6; ++i)
+    Add({subjects[i], "Web", "t" + std::to_string(i), "http://" + std::to_string(i) + "/",
+         i == 4 ? 'M' : 'N'});
+  const std::string java = "Java", none = "Nothing";
+  EXPECT_EQ(results::ResetStatus(Table(), &java, results::kStat, 'N', results::kStat, 'O'), 3);
+  EXPECT_EQ(Codes(), "ONONMN");
+  EXPECT_EQ(results::ResetStatus(Table(), &none, results::kStat, 'N', results::kStat, 'O'), 0);
+  EXPECT_EQ(results::ResetStatus(Table(), nullptr, results::kStat, 'M', results::kStat, 'O'), 6);
+  EXPECT_EQ(Codes(), "ONONON");
+  EXPECT_EQ(results::ResetStatus(Table(), nullptr, results::kStat, 'N', results::kStat, 'O'), 6);
+  EXPECT_EQ(Codes(), "OOOOOO");
+  EXPECT_TRUE(ui.status[platform::StatusPane::kMessage].empty());  // fewer than 50: no progress text
+}
+
+TEST_F(StatusResetTest, ShowsProgressEveryFifty) {
+  for (int i = 0; i < 120; ++i) Add({"Java", "Web", "t" + std::to_string(i), "http://x/"});
+  ui.dispatches = 0;
+  ui.statusMessages.clear();
+  const std::string java = "Java";
+  EXPECT_EQ(results::ResetStatus(Table(), &java, results::kStat, 'N', results::kStat, 'O'), 120);
+  EXPECT_EQ(ui.statusMessages, (std::vector<std::string>{"Resetting Status - 50", "Resetting Status - 100"}));
+  EXPECT_GE(ui.dispatches, 120);  // messages ran by time, at any record
+}
+
 // A click on another subject while the reset lets messages run reloads the Results pane,
 // which walks the table in another order: the reset goes back to its place and goes on.
 TEST_F(StatusResetTest, GoesBackToItsPlaceAfterEachDispatch) {
+  AddManyResults();
   ui.onDispatch = [&] {
     xbase::Table* data = Table().Data();
     ASSERT_TRUE(data->SelectTag(Table().TagOf(results::kTitlTag)).ok());
@@ -55,6 +89,7 @@ TEST_F(StatusResetTest, GoesBackToItsPlaceAfterEachDispatch) {
 // A pack while the reset waits renumbers the records: the reset ends there rather than
 // change results it never looked at.
 TEST_F(StatusResetTest, EndsAfterAPack) {
+  AddManyResults();
   int dispatches = 0;
   ui.onDispatch = [&] {
     if (++dispatches < 50) return;  // while the 50th record waits
@@ -77,6 +112,7 @@ namespace {
 
 // Several from-codes in one walk: New and Modified become Old, Rejected and Old stay.
 TEST_F(StatusResetTest, NewAndModifiedInOneWalk) {
+  AddManyResults();
   Add({"Java", "Web", "Changed", "http://h/changed", 'M'});
   Add({"Java", "Web", "Refused", "http://h/refused", 'R'});
   Add({"Javascript", "Web", "Changed too", "http://h/changed", 'M'});

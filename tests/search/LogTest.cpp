@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/Clock.h"
 #include "search/Log.h"
@@ -33,15 +32,7 @@ class LogTest : public ::testing::Test {
 // 3 February 1997, 09:05:03 in New York.
 
 TEST_F(LogTest, LineFormatPutsTheTextAtColumn26) {
-  std::tm local{};
-  local.tm_year = 97;
-  local.tm_mon = 1;
-  local.tm_mday = 3;
-  local.tm_hour = 9;
-  local.tm_min = 5;
-  local.tm_sec = 3;
-  local.tm_isdst = -1;
-  long long when = std::mktime(&local);
+  const long long when = testsupport::LocalTime(1997, 2, 3, 9, 5, 3);
   EXPECT_EQ(FormatLogLine("Host down", kLogError, when), "02/03/97 09:05:03 ERROR  Host down\r\n");
   EXPECT_EQ(FormatLogLine("Begin-> x", kLogDetail, when), "02/03/97 09:05:03 DETAIL Begin-> x\r\n");
   EXPECT_EQ(FormatLogLine("", kLogError, when).size(), 25u + 2u);

@@ -182,7 +182,7 @@ TEST_F(MonitorScanTest, CommandsMovingTheRecordPointerMeanwhile) {
 
 // The scan with a server whose second connection sends its page and then stalls, so the
 // scan waits there and lets window messages run while the page is on its way.
-class StalledFetchTest : public MonitorScanTest {
+class StalledMonitorScanTest : public MonitorScanTest {
  protected:
   void SetUp() override {
     MonitorScanTest::SetUp();
@@ -222,7 +222,7 @@ class StalledFetchTest : public MonitorScanTest {
 
 // A pack while Current's page is on its way renumbers the records (Plain and Deleted go):
 // Current's old number now names Zed, which is not monitored and must not become Modified.
-TEST_F(StalledFetchTest, APackDuringAFetchEndsTheScan) {
+TEST_F(StalledMonitorScanTest, APackDuringAFetchEndsTheScan) {
   AddResults();
   ui.onDispatch = [&] {
     if (ui.status[platform::StatusPane::kMessage].rfind("Monitor - Bytes: ", 0) != 0) return;
@@ -241,7 +241,7 @@ TEST_F(StalledFetchTest, APackDuringAFetchEndsTheScan) {
 
 // Stop Search while a monitored page is on its way: the scan ends without a word about
 // the server, which did nothing wrong.
-TEST_F(StalledFetchTest, StopDuringAFetchIsNoServerFault) {
+TEST_F(StalledMonitorScanTest, StopDuringAFetchIsNoServerFault) {
   AddResults();
   ui.onDispatch = [&] {
     if (stalling.Requests().size() >= 2) runState = kRunStopping;

@@ -215,7 +215,7 @@ TEST_F(HttpDateTest, Forms) {
 }
 
 // Whole checks with the log switched on; every check fetches from a real server.
-class CheckTest : public testsupport::NetTest {
+class CheckMonitoredUrlTest : public testsupport::NetTest {
  protected:
   std::string Message() { return ui.status[platform::StatusPane::kMessage]; }
   static std::string Address(uint16_t port, const std::string& path) {
@@ -223,7 +223,7 @@ class CheckTest : public testsupport::NetTest {
   }
 };
 
-TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {
+TEST_F(CheckMonitoredUrlTest, ComparesLastModifiedWithStoredTime) {
   LoopbackServer server(LoopbackServer::Respond(
       LoopbackServer::HttpResponse("<html></html>", std::string("Last-Modified: ") + kNov1994Text + "\r\n")));
   ASSERT_NE(server.Port(), 0);
@@ -257,7 +257,7 @@ TEST_F(CheckTest, ComparesLastModifiedWithStoredTime) {
 // What the server answered decides before any date: an error page or a redirection is not
 // the page watched, even with a Last-Modified of its own. A date before 1970 compares as
 // the time it names; the time of a newer page is handed back.
-TEST_F(CheckTest, TheServersAnswer) {
+TEST_F(CheckMonitoredUrlTest, TheServersAnswer) {
   const std::string date = "Last-Modified: Wed, 31 Dec 1969 23:59:59 GMT\r\n";
   struct Case {
     const char* name;
@@ -299,7 +299,7 @@ TEST_F(CheckTest, TheServersAnswer) {
   }
 }
 
-TEST_F(CheckTest, PortEightyKeepsHostAlone) {
+TEST_F(CheckMonitoredUrlTest, PortEightyKeepsHostAlone) {
   // Through the proxy setting a port-80 address reaches our server; its Host line has no port.
   LoopbackServer server(LoopbackServer::Respond(
       LoopbackServer::HttpResponse("x", "Last-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n")));
@@ -315,7 +315,7 @@ TEST_F(CheckTest, PortEightyKeepsHostAlone) {
       "(compatible) Trawl Jr. 16 None\r\n\r\n");
 }
 
-TEST_F(CheckTest, Failures) {
+TEST_F(CheckMonitoredUrlTest, Failures) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse("no date here")));
   ASSERT_NE(server.Port(), 0);
   const std::string address = Address(server.Port(), "/page.html");
@@ -351,7 +351,7 @@ TEST_F(CheckTest, Failures) {
             1);
 }
 
-TEST_F(CheckTest, AgainstNginx) {
+TEST_F(CheckMonitoredUrlTest, AgainstNginx) {
   if (!testsupport::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
   const std::string root = testsupport::MakeTempDir("root-" + dir.substr(dir.rfind('/') + 1));
   (void)!system(("mkdir -p '" + root + "/dir'").c_str());
@@ -374,7 +374,7 @@ namespace {
 
 // A monitored page that keeps streaming: window messages still run between its chunks,
 // so Stop Search ends the check at once, long before the page-size bound would.
-TEST_F(CheckTest, AStreamingPageCanBeStopped) {
+TEST_F(CheckMonitoredUrlTest, AStreamingPageCanBeStopped) {
   WriteSettingText("Network", "MaxPageBytes", "50000000");
   LoopbackServer server(LoopbackServer::Script{LoopbackServer::Mode::kStream, "HTTP/1.0 200 OK\r\n\r\n"});
   ui.onDispatch = [&] {

@@ -1,9 +1,7 @@
 // The loopback test servers: our scripted TCP server and the nginx and tinyproxy peers.
 #include "support/HttpServers.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,14 +28,6 @@ constexpr int kRequestIdleMs = 5000;
 // How long nginx and tinyproxy may take to accept connections.
 constexpr int kStartMs = 10000;
 
-sockaddr_in LoopbackAddress(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 // Where a request's header block ends (the index after its empty line), or npos.
 size_t HeaderEnd(const std::string& bytes) {
   size_t crlf = bytes.find("\r\n\r\n");
@@ -63,12 +53,9 @@ std::string ServerDir(const std::string& kind) {
 }
 
 bool CanConnect(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address = LoopbackAddress(port);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
+  const int fd = ConnectLoopback(port);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 // Starts argv with standard input closed and both outputs in outputPath.
@@ -142,63 +129,13 @@ LoopbackServer::LoopbackServer(Script script) : LoopbackServer(std::vector<Scrip
 
 LoopbackServer::LoopbackServer(std::vector<Script> scripts) : m_scripts(std::move(scripts)) {
   if (m_scripts.empty()) m_scripts.push_back(Script{});
-  if (pipe2(m_wake, O_CLOEXEC) != 0) return;
-  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_listen < 0) return;
-  sockaddr_in address = LoopbackAddress(0);
-  socklen_t length = sizeof address;
-  if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(m_listen, 64) != 0 ||
-      getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(m_listen);
-    m_listen = -1;
-    return;
-  }
-  m_port = ntohs(address.sin_port);
-  m_acceptThread = std::thread([this] { AcceptLoop(); });
+  Start();
 }
 
-LoopbackServer::~LoopbackServer() {
-  if (m_wake[1] >= 0) close(m_wake[1]);  // every waiting thread sees the pipe's end
-  if (m_acceptThread.joinable()) m_acceptThread.join();
-  for (std::thread& t : m_connections) t.join();
-  if (m_listen >= 0) close(m_listen);
-  if (m_wake[0] >= 0) close(m_wake[0]);
-}
+LoopbackServer::~LoopbackServer() { Stop(); }
 
-std::vector<std::string> LoopbackServer::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_requests;
-}
-
-bool LoopbackServer::WaitForConnections(size_t count, int timeoutMs) const {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  return m_recorded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return m_requests.size() >= count; });
-}
-
-bool LoopbackServer::WaitReadable(int fd, int timeoutMs) const {
-  for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    int ready = poll(p, 2, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || p[1].revents) return false;
-    return true;
-  }
-}
-
-void LoopbackServer::AcceptLoop() {
-  size_t index = 0;
-  while (WaitReadable(m_listen, -1)) {
-    int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const Script& script = m_scripts[std::min(index, m_scripts.size() - 1)];
-    ++index;
-    m_connections.emplace_back([this, fd, &script] { Serve(fd, script); });
-  }
-}
-
-void LoopbackServer::Serve(int fd, const Script& script) {
+void LoopbackServer::Serve(int fd, size_t index) {
+  const Script& script = m_scripts[std::min(index, m_scripts.size() - 1)];
   std::string request;
   char buffer[65536];
   size_t wanted = std::string::npos;  // the whole request's length once the header block is in
@@ -209,11 +146,7 @@ void LoopbackServer::Serve(int fd, const Script& script) {
     request.append(buffer, static_cast<size_t>(n));
     wanted = RequestLength(request);
   }
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.push_back(request);
-  }
-  m_recorded.notify_all();
+  Record(request);
 
   if (script.mode == Mode::kReset) {
     linger hard{1, 0};
@@ -231,7 +164,7 @@ void LoopbackServer::Serve(int fd, const Script& script) {
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        pollfd p[2] = {{fd, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd p[2] = {{fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
         if (poll(p, 2, -1) < 0 && errno != EINTR) return false;
         if (p[1].revents) return false;
         continue;
@@ -249,12 +182,12 @@ void LoopbackServer::Serve(int fd, const Script& script) {
   if (script.mode == Mode::kDrip) {
     for (char c : script.bytes) {
       if (!sendAll(std::string(1, c))) break;
-      pollfd wake{m_wake[0], POLLIN, 0};
+      pollfd wake{WakeFd(), POLLIN, 0};
       if (poll(&wake, 1, 200) > 0) break;  // the server is being destroyed
     }
   }
   if (script.mode == Mode::kSendThenStall || script.mode == Mode::kStall) {
-    WaitReadable(m_wake[0], -1);  // the pipe's end: the server is being destroyed
+    WaitUntilStopped();
   } else if (script.mode == Mode::kRespond) {
     // Half-close, then let the client close first: closing with its bytes unread would
     // turn the end of the response into a reset.
@@ -263,19 +196,6 @@ void LoopbackServer::Serve(int fd, const Script& script) {
     }
   }
   close(fd);
-}
-
-uint16_t FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address = LoopbackAddress(0);
-  socklen_t length = sizeof address;
-  uint16_t port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
 }
 
 bool NginxServer::Available() { return IsExecutable(kBinary); }

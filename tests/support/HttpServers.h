@@ -5,12 +5,11 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackSockets.h"
 
 namespace testsupport {
 
@@ -22,7 +21,7 @@ size_t RequestLength(const std::string& bytes);
 // A TCP server with a background thread. Each connection first has its request read and
 // recorded (up to the end of the header block plus a Content-length body, or until the
 // peer stops sending), then gets the behaviour of its script.
-class LoopbackServer {
+class LoopbackServer : public LoopbackListener {
  public:
   enum class Mode {
     kRespond,        // send bytes, then close
@@ -46,37 +45,13 @@ class LoopbackServer {
   explicit LoopbackServer(Script script);
   // Connection i gets scripts[i]; later connections get the last one.
   explicit LoopbackServer(std::vector<Script> scripts);
-  ~LoopbackServer();
-  LoopbackServer(const LoopbackServer&) = delete;
-  LoopbackServer& operator=(const LoopbackServer&) = delete;
-
-  // 0 when the server could not start.
-  uint16_t Port() const { return m_port; }
-  // The bytes of each request received so far, in the order they were complete.
-  std::vector<std::string> Requests() const;
-  // Waits until count requests have been recorded; false after timeoutMs without them.
-  bool WaitForConnections(size_t count, int timeoutMs = 5000) const;
+  ~LoopbackServer() override;
 
  private:
-  void AcceptLoop();
-  void Serve(int fd, const Script& script);
-  // Waits for fd to become readable or for the server to be stopped; false on stop or
-  // after timeoutMs (-1: no limit).
-  bool WaitReadable(int fd, int timeoutMs) const;
+  void Serve(int fd, size_t index) override;
 
   std::vector<Script> m_scripts;
-  int m_listen = -1;
-  int m_wake[2] = {-1, -1};  // a pipe whose closing write end wakes every waiting thread
-  uint16_t m_port = 0;
-  std::thread m_acceptThread;
-  std::vector<std::thread> m_connections;
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_recorded;
-  std::vector<std::string> m_requests;
 };
-
-// A free TCP port on 127.0.0.1 right now (bound to port 0 and released), 0 on failure.
-uint16_t FreeLoopbackPort();
 
 // What an nginx server does besides serving its directory over plain HTTP.
 struct NginxOptions {

@@ -31,11 +31,7 @@ class NetTest : public ::testing::Test {
     runState = kRunRunning;
   }
   // The log's messages so far; the log is then emptied.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> messages = LogMessages(logPath);
-    std::remove(logPath.c_str());
-    return messages;
-  }
+  std::vector<std::string> TakeLog() { return TakeLogMessages(logPath); }
 
   ScriptedInteraction ui;
   int16_t runState = kRunRunning;

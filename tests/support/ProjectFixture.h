@@ -1,14 +1,17 @@
-// Builds small projects on disk for tests: a project file and a data directory of
-// subject files.
+// Builds small projects on disk for tests, a project file and a data directory of subject
+// files, and reads the subjects back as a project opens them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/FileNames.h"
+#include "project/CSubject.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -36,6 +39,14 @@ inline std::string WriteProject(const std::string& dir, const std::string& name,
   std::string path = dir + "/" + name + ".TRW";
   WriteFile(path, "[TRAWL]\r\nVersion=1.1\r\nTitle=" + title + "\r\nDir=" + dataDir + "\r\n");
   return path;
+}
+
+// The subjects of the files of dataDir, in the order a project lists them.
+inline std::vector<std::unique_ptr<CSubject>> ReadSubjects(const std::string& dataDir) {
+  std::vector<std::unique_ptr<CSubject>> subjects;
+  for (const std::string& file : platform::ListFiles(dataDir, "*.TPK"))
+    subjects.push_back(ReadSubjectFile(platform::JoinPath(dataDir, file)));
+  return subjects;
 }
 
 // A project RESULTS on disk in a fresh scratch directory, its data directory RESULTS.DIR

@@ -14,26 +14,19 @@
 #include "platform/Clock.h"
 #include "platform/FileNames.h"
 #include "results/Recording.h"
-#include "support/ProjectFixture.h"
-#include "support/ScriptedInteraction.h"
-#include "support/WantedResult.h"
+#include "support/TableFixture.h"
 
 namespace testsupport {
 
-class ResultsProject : public ProjectDirectory {
+class ResultsProject : public ProjectWithTable {
  protected:
   void SetUp() override {
-    results::InitEngine();  // the engine's own boxes go through the scripted interaction
-    ProjectDirectory::SetUp();
+    ProjectWithTable::SetUp();
     project = projectPath;
   }
   void Open() override { ASSERT_EQ(OpenProject(doc, project), 1); }
   void Close() override { doc.CloseProject(); }
-
-  // Appends a result directly (the identity rule applies: a known one is only refreshed).
-  void Add(const WantedResult& wanted) { results::RecordResult(Record(wanted), *doc.m_pResults); }
-
-  static results::ResultRecord Record(const WantedResult& wanted) { return testsupport::Record(wanted); }
+  results::ResultsTable& Table() override { return *doc.m_pResults; }
 
   // The visible lines of the Results pane, top to bottom.
   std::vector<std::string> Lines() {
@@ -50,7 +43,6 @@ class ResultsProject : public ProjectDirectory {
     SubjectSelected(doc);
   }
 
-  ScriptedInteraction ui;
   CIsDoc doc;
   std::string project;  // the project file
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ inline std::vector<std::string> LogMessages(const std::string& logPath) {
   return messages;
 }
 
+// The messages of the log so far; the log is then emptied.
+inline std::vector<std::string> TakeLogMessages(const std::string& logPath) {
+  std::vector<std::string> messages = LogMessages(logPath);
+  std::remove(logPath.c_str());
+  return messages;
+}
+
 class RunProject : public TableProject {
  protected:
   void SetUp() override {
@@ -40,11 +48,7 @@ class RunProject : public TableProject {
     run.results = project.m_pResults.get();
   }
   // The log's messages so far; the log is then emptied.
-  std::vector<std::string> TakeLog() {
-    std::vector<std::string> messages = LogMessages(logPath);
-    std::remove(logPath.c_str());
-    return messages;
-  }
+  std::vector<std::string> TakeLog() { return TakeLogMessages(logPath); }
 
   int16_t runState = kRunRunning;
   RunContext run;

@@ -1,5 +1,6 @@
-// A project's results table and subjects on disk, opened without the document: what the
-// tests of the results and search layers work on.
+// A project's results table and subjects on disk, and what a test does with the table: put
+// results in and read them back. TableProject opens them without the document, for the
+// tests of the layers below it; support/ResultsFixture.h opens them in the document.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,8 +26,7 @@ struct ProjectTables {
   std::vector<std::unique_ptr<CSubject>> m_subjects;
 
   void Open(const std::string& dataDir, const std::string& projectPath) {
-    for (const std::string& file : platform::ListFiles(dataDir, "*.TPK"))
-      m_subjects.push_back(ReadSubjectFile(platform::JoinPath(dataDir, file)));
+    m_subjects = ReadSubjects(dataDir);
     m_pResults = std::make_unique<results::ResultsTable>(dataDir, projectPath);
   }
   void Close() {
@@ -35,20 +35,52 @@ struct ProjectTables {
   }
 };
 
-class TableProject : public ProjectDirectory {
+// A project directory with a results table that a test fills and reads back, whether the
+// table is opened alone (TableProject) or by the document (ResultsProject).
+class ProjectWithTable : public ProjectDirectory {
  protected:
   void SetUp() override {
     results::InitEngine();  // the engine's own boxes go through the scripted interaction
     ProjectDirectory::SetUp();
   }
-  void Open() override { project.Open(dataDir, projectPath); }
-  void Close() override { project.Close(); }
-  results::ResultsTable& Table() { return *project.m_pResults; }
+  virtual results::ResultsTable& Table() = 0;
 
+  static results::ResultRecord Record(const WantedResult& wanted) { return testsupport::Record(wanted); }
   // Appends a result directly (the identity rule applies: a known one is only refreshed).
   void Add(const WantedResult& wanted) { results::RecordResult(Record(wanted), Table()); }
+  // The record number of the wanted result, 0 when the table has none such.
+  uint32_t Find(const WantedResult& wanted) { return results::FindResult(Record(wanted), Table()); }
+  uint32_t Count() { return Table().Data()->RecCount(); }
+  results::ResultRecord Load(uint32_t recno) {
+    results::ResultRecord r;
+    EXPECT_EQ(results::LoadResult(recno, r, Table()), 0);
+    return r;
+  }
+  // STAT (or another one-letter field) of every record in record order.
+  std::string Codes(results::ResultField field = results::kStat) {
+    std::string codes;
+    xbase::Table* data = Table().Data();
+    (void)data->SelectTag(nullptr);
+    for (uint32_t r = 1; r <= data->RecCount(); ++r) {
+      (void)data->Go(r);
+      codes += Table().FieldOf(field).Char();
+    }
+    return codes;
+  }
+  // The results table's files without their extension.
+  std::string Base() { return dataDir + "/RESULTS"; }
+  // What trawl-db check says of the table.
+  ProcessResult Check() { return RunProcess({BinDir() + "/trawl-db", "check", Base() + ".DBF"}); }
 
   ScriptedInteraction ui;
+};
+
+class TableProject : public ProjectWithTable {
+ protected:
+  void Open() override { project.Open(dataDir, projectPath); }
+  void Close() override { project.Close(); }
+  results::ResultsTable& Table() override { return *project.m_pResults; }
+
   ProjectTables project;
 };
 

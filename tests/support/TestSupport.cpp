@@ -1,4 +1,4 @@
-// Scratch directories, file helpers and process runs for the test suites.
+// Scratch directories, file helpers, process runs and local times for the test suites.
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+int64_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&t));
 }
 
 }  // namespace testsupport

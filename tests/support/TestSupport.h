@@ -1,7 +1,8 @@
 // Small helpers every test folder shares: scratch directories, whole-file reads and
-// writes, and running a built program with its output captured.
+// writes, running a built program with its output captured, and local times.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,9 @@ struct ProcessResult {
 // ("NAME=value"), standard input closed, and waits at most timeoutSeconds.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
                          int timeoutSeconds = 60, const std::string& workDir = "");
+
+// The time of a local date and time of day (month 1 to 12), daylight saving time as the
+// time zone has it then.
+int64_t LocalTime(int year, int month, int day, int hour, int minute, int second = 0);
 
 }  // namespace testsupport

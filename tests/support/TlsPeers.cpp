@@ -1,9 +1,6 @@
 // The test certificates (made with the openssl command) and the scripted TLS server.
 #include "support/TlsPeers.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -107,71 +104,30 @@ TlsLoopbackServer::TlsLoopbackServer(Options options) : m_options(std::move(opti
   if (SSL_CTX_use_certificate_chain_file(ctx, m_options.pair.certificate.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, m_options.pair.key.c_str(), SSL_FILETYPE_PEM) != 1)
     return;
-  if (pipe2(m_wake, O_CLOEXEC) != 0) return;
-  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_listen < 0) return;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(m_listen, 64) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return;
-  m_port = ntohs(address.sin_port);
-  m_acceptThread = std::thread([this] { AcceptLoop(); });
+  Start();
 }
 
 TlsLoopbackServer::~TlsLoopbackServer() {
-  if (m_wake[1] >= 0) close(m_wake[1]);
-  if (m_acceptThread.joinable()) m_acceptThread.join();
-  for (std::thread& t : m_connections) t.join();
-  if (m_listen >= 0) close(m_listen);
-  if (m_wake[0] >= 0) close(m_wake[0]);
+  Stop();
   SSL_CTX_free(static_cast<SSL_CTX*>(m_ctx));
 }
 
-std::vector<std::string> TlsLoopbackServer::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_requests;
-}
-
 std::vector<std::string> TlsLoopbackServer::ServerNames() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<std::mutex> lock(m_namesMutex);
   return m_serverNames;
 }
 
-bool TlsLoopbackServer::WaitForConnections(size_t count, int timeoutMs) const {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  return m_recorded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return m_requests.size() >= count; });
-}
-
-bool TlsLoopbackServer::WaitReadable(int fd, int timeoutMs) const {
-  for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    int ready = poll(p, 2, timeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0 && !p[1].revents;
-  }
-}
-
-void TlsLoopbackServer::AcceptLoop() {
-  while (WaitReadable(m_listen, -1)) {
-    int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) m_connections.emplace_back([this, fd] { Serve(fd); });
-  }
-}
-
-void TlsLoopbackServer::Serve(int fd) {
+void TlsLoopbackServer::Serve(int fd, size_t) {
   const Mode mode = m_options.mode;
   std::string request, serverName;
+  // The name first: a test that has waited for the request finds its name beside it.
   auto record = [&] {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.push_back(request);
-    m_serverNames.push_back(serverName);
-    m_recorded.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(m_namesMutex);
+      m_serverNames.push_back(serverName);
+    }
+    Record(request);
   };
-  auto untilDestroyed = [&] { WaitReadable(m_wake[0], -1); };
   if (mode == Mode::kGarbage) {
     (void)!send(fd, m_options.bytes.data(), m_options.bytes.size(), MSG_NOSIGNAL);
     record();
@@ -183,7 +139,7 @@ void TlsLoopbackServer::Serve(int fd) {
     char hello[4096];
     if (WaitReadable(fd, kIoTimeoutMs)) (void)!recv(fd, hello, sizeof hello, 0);
     record();
-    if (mode == Mode::kStallInHandshake) untilDestroyed();
+    if (mode == Mode::kStallInHandshake) WaitUntilStopped();
     close(fd);
     return;
   }
@@ -211,7 +167,7 @@ void TlsLoopbackServer::Serve(int fd) {
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }
-    if (mode == Mode::kRespondThenStall) untilDestroyed();
+    if (mode == Mode::kRespondThenStall) WaitUntilStopped();
     if (mode == Mode::kRespond) {
       (void)SSL_shutdown(ssl);
       shutdown(fd, SHUT_WR);

@@ -3,12 +3,12 @@
 // request bytes and broken handshakes. nginx serving TLS is NginxServer with NginxOptions.
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
+#include <cstddef>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackSockets.h"
 
 namespace testsupport {
 
@@ -28,7 +28,7 @@ struct TestCertificates {
 };
 
 // A TLS server with a background thread; every connection gets the same script.
-class TlsLoopbackServer {
+class TlsLoopbackServer : public LoopbackListener {
  public:
   enum class Mode {
     kRespond,              // handshake, read the request, send bytes, close_notify, close
@@ -47,34 +47,20 @@ class TlsLoopbackServer {
     std::string ciphers;  // TLS 1.2 cipher list; empty leaves OpenSSL's choice
   };
 
+  // Requests() holds the decrypted bytes of each request. Port() is 0 when the server could
+  // not start.
   explicit TlsLoopbackServer(Options options);
-  ~TlsLoopbackServer();
-  TlsLoopbackServer(const TlsLoopbackServer&) = delete;
-  TlsLoopbackServer& operator=(const TlsLoopbackServer&) = delete;
+  ~TlsLoopbackServer() override;
 
-  // 0 when the server could not start.
-  uint16_t Port() const { return m_port; }
-  // The decrypted bytes of each request received so far.
-  std::vector<std::string> Requests() const;
-  // The server names (SNI) the clients sent, "" for none.
+  // The server names (SNI) the clients sent, "" for none, in the order of Requests().
   std::vector<std::string> ServerNames() const;
-  bool WaitForConnections(size_t count, int timeoutMs = 5000) const;
 
  private:
-  void AcceptLoop();
-  void Serve(int fd);
-  bool WaitReadable(int fd, int timeoutMs) const;
+  void Serve(int fd, size_t index) override;
 
   Options m_options;
   void* m_ctx = nullptr;  // SSL_CTX
-  int m_listen = -1;
-  int m_wake[2] = {-1, -1};
-  uint16_t m_port = 0;
-  std::thread m_acceptThread;
-  std::vector<std::thread> m_connections;
-  mutable std::mutex m_mutex;
-  mutable std::condition_variable m_recorded;
-  std::vector<std::string> m_requests;
+  mutable std::mutex m_namesMutex;
   std::vector<std::string> m_serverNames;
 };
 

@@ -4,10 +4,8 @@
 // hostile requests answered without harm, concurrent connections, clients that trickle
 // their requests, the port file, and the bundled corpus answering every search of the
 // demo project.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -25,10 +23,12 @@
 #include <vector>
 
 #include "support/DemoService.h"
+#include "support/LoopbackSockets.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testsupport::ConnectLoopback;
 using testsupport::DemoService;
 
 // A small corpus whose ranking can be worked out by hand: a word in a title counts 10,
@@ -50,19 +50,6 @@ std::string WriteCorpus(const std::string& name, const std::string& text) {
   const std::string path = testsupport::MakeTempDir(name) + "/corpus.txt";
   testsupport::WriteFile(path, text);
   return path;
-}
-
-int Connect(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 void SendAll(int fd, const std::string& bytes) {
@@ -91,7 +78,7 @@ std::string ReadAll(int fd) {
 
 // Sends request on a new connection and returns the whole response.
 std::string Exchange(uint16_t port, const std::string& request) {
-  int fd = Connect(port);
+  int fd = ConnectLoopback(port);
   if (fd < 0) return "";
   SendAll(fd, request);
   std::string response = ReadAll(fd);
@@ -158,7 +145,8 @@ std::string Doc(uint16_t port, int number) {
   return name;
 }
 
-class FruitService : public ::testing::Test {
+// One service over the fruit corpus for the whole suite.
+class DemoServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_service = new DemoService(WriteCorpus("fruit", kFruitCorpus), {"--idle-timeout", "2"});
@@ -173,14 +161,14 @@ class FruitService : public ::testing::Test {
 
   static DemoService* s_service;
 };
-DemoService* FruitService::s_service = nullptr;
+DemoService* DemoServiceTest::s_service = nullptr;
 
 struct QueryCase {
   const char* form;
   std::vector<int> documents;  // the hits, in rank order
 };
 
-TEST_F(FruitService, RanksTitleWordsFirstAndHonoursAndOr) {
+TEST_F(DemoServiceTest, RanksTitleWordsFirstAndHonoursAndOr) {
   const QueryCase cases[] = {
       // Title words count ten, text words one; "apples" is not "apple".
       {"searchText=apple&maxHits=25", {4, 1, 2}},
@@ -219,7 +207,7 @@ TEST_F(FruitService, RanksTitleWordsFirstAndHonoursAndOr) {
   EXPECT_NE(r.body.find("An apple and a pear. Apple apple apple."), std::string::npos);
 }
 
-TEST_F(FruitService, QueryWorksByGetAndInAbsoluteForm) {
+TEST_F(DemoServiceTest, QueryWorksByGetAndInAbsoluteForm) {
   Response viaGet =
       Parse(Exchange(Port(), "GET /cgi-bin/WebQuery?searchText=apple+pear&andOr=and HTTP/1.0\r\n\r\n"));
   ASSERT_EQ(viaGet.status, 200);
@@ -234,7 +222,7 @@ TEST_F(FruitService, QueryWorksByGetAndInAbsoluteForm) {
   EXPECT_EQ(HitAddresses(absolute.body), std::vector<std::string>{"http://search.test:81/doc/00003.html"});
 }
 
-TEST_F(FruitService, LinksNameTheRequestedHostAndTheServicePages) {
+TEST_F(DemoServiceTest, LinksNameTheRequestedHostAndTheServicePages) {
   // With a Host header the links use it; without one, 127.0.0.1 and the port.
   Response named = Parse(Exchange(Port(), QueryRequest("searchText=apple&maxHits=1", "search.test:8642")));
   ASSERT_EQ(named.status, 200);
@@ -277,7 +265,7 @@ TEST_F(FruitService, LinksNameTheRequestedHostAndTheServicePages) {
   }
 }
 
-TEST_F(FruitService, DocumentsCarryTheirLastModifiedDate) {
+TEST_F(DemoServiceTest, DocumentsCarryTheirLastModifiedDate) {
   struct DocCase {
     int number;
     const char* lastModified;
@@ -313,7 +301,7 @@ TEST_F(FruitService, DocumentsCarryTheirLastModifiedDate) {
   }
 }
 
-TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
+TEST_F(DemoServiceTest, BadRequestsGetAnErrorAndTheServerGoesOn) {
   struct BadCase {
     const char* name;
     std::string request;
@@ -374,7 +362,7 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
   };
   for (const CutCase& c : cuts) {
     SCOPED_TRACE(c.name);
-    int fd = Connect(Port());
+    int fd = ConnectLoopback(Port());
     ASSERT_GE(fd, 0);
     SendAll(fd, c.bytes);
     shutdown(fd, SHUT_WR);
@@ -383,11 +371,11 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
   }
   // A connection that sends nothing is answered 408 and closed after the idle time (2 s
   // here); one that connects and leaves gets nothing.
-  int idle = Connect(Port());
+  int idle = ConnectLoopback(Port());
   ASSERT_GE(idle, 0);
   EXPECT_EQ(Parse(ReadAll(idle)).status, 408);
   close(idle);
-  int leaving = Connect(Port());
+  int leaving = ConnectLoopback(Port());
   ASSERT_GE(leaving, 0);
   close(leaving);
 
@@ -405,9 +393,9 @@ TEST_F(FruitService, BadRequestsGetAnErrorAndTheServerGoesOn) {
   EXPECT_EQ(HitAddresses(r.body).size(), 3u);
 }
 
-TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
+TEST_F(DemoServiceTest, AnswersTwoQueriesAtOnce) {
   // A slow client holds one connection half-sent while another is answered in full.
-  int slow = Connect(Port());
+  int slow = ConnectLoopback(Port());
   ASSERT_GE(slow, 0);
   const std::string request = QueryRequest("searchText=banana");
   SendAll(slow, request.substr(0, 20));
@@ -434,12 +422,12 @@ TEST_F(FruitService, AnswersTwoQueriesAtOnce) {
   EXPECT_EQ(right, std::vector<int>(8, 10));
 }
 
-TEST_F(FruitService, SlowClientsLockNobodyOut) {
+TEST_F(DemoServiceTest, SlowClientsLockNobodyOut) {
   // 64 connections held open half-sent take 64 of the service's places; the next one is
   // answered at once, and so is each held one that finishes its request.
   std::vector<int> held;
   for (int k = 0; k < 64; ++k) {
-    int fd = Connect(Port());
+    int fd = ConnectLoopback(Port());
     ASSERT_GE(fd, 0);
     SendAll(fd, "GET / HTTP/1.0\r\n");
     held.push_back(fd);
@@ -459,7 +447,7 @@ TEST(DemoServiceLimits, TheOldestSlowConnectionMakesRoom) {
   ASSERT_TRUE(service.Running()) << service.Error();
   std::vector<int> held;
   for (int k = 0; k < 8; ++k) {
-    int fd = Connect(service.Port());
+    int fd = ConnectLoopback(service.Port());
     ASSERT_GE(fd, 0);
     SendAll(fd, "GET /doc/00003.html HTTP/1.0\r\n");
     held.push_back(fd);
@@ -495,7 +483,7 @@ TEST(DemoServiceLimits, TricklingClientsCannotLockOthersOut) {
   };
   std::vector<Trickler> tricklers(64);
   for (size_t k = 0; k < tricklers.size(); ++k) {
-    tricklers[k].fd = Connect(service.Port());
+    tricklers[k].fd = ConnectLoopback(service.Port());
     ASSERT_GE(tricklers[k].fd, 0);
     SendAll(tricklers[k].fd, k % 2 == 0 ? "GET / HTTP/1.0\r\nX-Slow: "
                                         : "POST /cgi-bin/WebQuery HTTP/1.0\r\nContent-Length: 60000\r\n\r\n");

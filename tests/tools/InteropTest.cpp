@@ -12,6 +12,7 @@
 namespace {
 
 using tooltest::Lines;
+using tooltest::Padded;
 using tooltest::Row;
 using tooltest::RunTrawlDb;
 
@@ -22,12 +23,6 @@ const std::string kPython = "/usr/bin/python3";
 bool HaveDbfread() {
   if (!tooltest::HaveProgram(kPython)) return false;
   return testsupport::RunProcess({kPython, "-c", "import dbfread"}).exitCode == 0;
-}
-
-std::string Padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
 }
 
 std::string RightTrimmed(std::string text) {

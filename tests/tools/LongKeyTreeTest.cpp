@@ -10,13 +10,9 @@
 
 namespace {
 
-constexpr int kResults = 10000;
+using tooltest::Padded;
 
-std::string Padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
+constexpr int kResults = 10000;
 
 TEST(LongKeyTree, ThousandsOfIdentitySeeksAndAppendsKeepTheTreeSound) {
   static const char* const kWords[] = {"river", "cloud",  "engine", "garden",

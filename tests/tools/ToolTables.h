@@ -21,6 +21,13 @@
 
 namespace tooltest {
 
+// text cut or padded with blanks to width bytes, as a character field holds it in a key.
+inline std::string Padded(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
 // One result as the tests write it; the strings are the trimmed field texts.
 struct Row {
   std::string subject, search, title, url;

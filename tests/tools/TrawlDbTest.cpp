@@ -12,14 +12,9 @@
 namespace {
 
 using tooltest::Lines;
+using tooltest::Padded;
 using tooltest::RunTrawlDb;
 using tooltest::SplitTabs;
-
-std::string Padded(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
 
 // The dump line trawl-db must print for row as record number recno.
 std::string ExpectedLine(uint32_t recno, const tooltest::Row& row) {

@@ -16,6 +16,7 @@
 #include "app/ProjectCommands.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
+#include "support/FrameActions.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
@@ -28,6 +29,9 @@ namespace {
 using testsupport::SearchSpec;
 
 using testsupport::App;
+using testsupport::ClickRow;
+using testsupport::Lines;
+using testsupport::Settle;
 
 // Records what the logic asks, as the scripted seam does, and shows the status texts in
 // the frame, as the program's own seam does.
@@ -40,13 +44,6 @@ class FrameInteraction : public testsupport::ScriptedInteraction {
   }
 };
 
-QStringList Lines(PaneListView* list) {
-  QStringList lines;
-  for (int row = 0; row < list->model()->rowCount(); ++row)
-    lines << list->model()->index(row, 0).data().toString();
-  return lines;
-}
-
 QList<int> SelectedRows(PaneListView* list) {
   QList<int> rows;
   for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows << index.row();
@@ -58,15 +55,6 @@ QList<int> AllRows(int count) {
   QList<int> rows;
   for (int row = 0; row < count; ++row) rows << row;
   return rows;
-}
-
-// Lets what the program selected in the panes' lists reach their views.
-void Settle() { QApplication::processEvents(); }
-
-void ClickRow(PaneListView* list, int row, Qt::MouseButton button = Qt::LeftButton) {
-  const QRect rect = list->visualRect(list->model()->index(row, 0));
-  QTest::mouseClick(list->viewport(), button, Qt::NoModifier, rect.center());
-  Settle();
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -90,10 +78,7 @@ class MainFrameTest : public ::testing::Test {
     doc_ = std::make_unique<CIsDoc>();
     frame_ = std::make_unique<CMainFrame>(*doc_);
     seam_.frame = frame_.get();
-    frame_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    frame_->activateWindow();
-    QApplication::setActiveWindow(frame_.get());
+    ASSERT_TRUE(testsupport::ShowActive(frame_.get()));
   }
 
   void TearDown() override {
@@ -301,9 +286,9 @@ struct LayoutCase {
   Qt::Orientation orientation;
 };
 
-class LayoutTest : public MainFrameTest, public ::testing::WithParamInterface<LayoutCase> {};
+class MainFrameLayoutTest : public MainFrameTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(LayoutTest, PanesStandAsTheSettingSays) {
+TEST_P(MainFrameLayoutTest, PanesStandAsTheSettingSays) {
   if (GetParam().vertical) WriteSettingText("View", "Vertical", GetParam().vertical);
   MakeFrame();
   QSplitter* splitter = frame_->PaneSplitter();
@@ -320,7 +305,7 @@ TEST_P(LayoutTest, PanesStandAsTheSettingSays) {
   EXPECT_EQ(List(PaneKind::kSubjects)->geometry().top(), CIsView::kCaptionHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, LayoutTest,
+INSTANTIATE_TEST_SUITE_P(Settings, MainFrameLayoutTest,
                          ::testing::Values(LayoutCase{nullptr, Qt::Horizontal},
                                            LayoutCase{"1", Qt::Horizontal}, LayoutCase{"0", Qt::Vertical}),
                          [](const auto& info) {

@@ -21,6 +21,7 @@
 #include "platform/SettingsFile.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
+#include "support/FrameActions.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
@@ -31,21 +32,9 @@
 namespace {
 
 using testsupport::App;
-
-void Settle() { QApplication::processEvents(); }
-
-void ClickRow(PaneListView* list, int row, Qt::MouseButton button = Qt::LeftButton) {
-  const QRect rect = list->visualRect(list->model()->index(row, 0));
-  QTest::mouseClick(list->viewport(), button, Qt::NoModifier, rect.center());
-  Settle();
-}
-
-QStringList Lines(PaneListView* list) {
-  QStringList lines;
-  for (int row = 0; row < list->model()->rowCount(); ++row)
-    lines << list->model()->index(row, 0).data().toString();
-  return lines;
-}
+using testsupport::ClickRow;
+using testsupport::Lines;
+using testsupport::Settle;
 
 // A menu as it reads: each item's objectName, each submenu by its title; no separators.
 QStringList Layout(const QMenu* menu) {
@@ -79,10 +68,7 @@ class ResultMenusTest : public ::testing::Test {
   void MakeFrame() {
     doc_ = std::make_unique<CIsDoc>();
     frame_ = std::make_unique<CMainFrame>(*doc_);
-    frame_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    frame_->activateWindow();
-    QApplication::setActiveWindow(frame_.get());
+    ASSERT_TRUE(testsupport::ShowActive(frame_.get()));
   }
 
   // Opens the project with two New results of "Lycos boats" listed: "New boats" on the

@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <memory>
@@ -32,6 +31,7 @@
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
 #include "support/WantedResult.h"
+#include "support/WhileModal.h"
 #include "support/Xvfb.h"
 #include "ui/CIsView.h"
 #include "ui/CMainFrame.h"
@@ -123,16 +123,11 @@ TEST_F(XvfbWindowTest, CtrlPPrintsTheActivePaneIntoAPdf) {
   frame->ActivateView(PaneKind::kResults);
   const std::string pdf = dir + "/SHOW.DIR/Results - Show Project.pdf";
   bool dialogSeen = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-      dialogSeen = true;
-      dialog->accept();
-    }
-  });
-  poll.start(20);
-  ASSERT_TRUE(frame->TriggerCommand(cmd::kFilePrint));
-  poll.stop();
+  ASSERT_TRUE(testsupport::WhileModal([&] { return frame->TriggerCommand(cmd::kFilePrint) ? 1 : 0; },
+                                      [&](QDialog* dialog) {
+                                        dialogSeen = qobject_cast<QPrintDialog*>(dialog) != nullptr;
+                                        dialog->accept();
+                                      }));
   EXPECT_TRUE(dialogSeen);
   ASSERT_TRUE(testsupport::Exists(pdf)) << pdf;
   const QString text =

@@ -3,7 +3,6 @@
 // rules without widgets.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,8 @@
 
 namespace {
 
-int64_t LocalNoon(int year, int month, int day) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}
+// Noon of a local date.
+int64_t LocalNoon(int year, int month, int day) { return testsupport::LocalTime(year, month, day, 12, 0); }
 
 class RunPrefsTest : public ::testing::Test {
  protected:

@@ -20,17 +20,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-int64_t LocalTime(int year, int month, int day, int hour, int minute) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}
-
 Schedule Daily(int hour, int minute) {
   Schedule s;
   s.hour = hour;
@@ -193,7 +182,7 @@ TEST(Schedule, FoundAgainAndReplacedWithoutTouchingOtherLines) {
 }
 
 TEST(Schedule, ProblemsOfTheChosenValues) {
-  const int64_t now = LocalTime(2030, 6, 10, 12, 0);
+  const int64_t now = testsupport::LocalTime(2030, 6, 10, 12, 0);
   Schedule once = Daily(12, 30);
   once.kind = Schedule::Kind::kOnce;
   once.year = 2030;
