@@ -30,6 +30,7 @@
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/Log.h"
+#include "search/RequestText.h"
 #include "search/RunContext.h"
 #include "search/SecureConnection.h"
 #include "search/SocketWait.h"
@@ -40,7 +41,6 @@ int g_startCount = 0;
 
 constexpr size_t kMaxHostBytes = 255;
 constexpr size_t kChunkBytes = 5000;
-const char kProductToken[] = "Trawl Jr. 16";
 
 using socketwait::Clock;
 using socketwait::kSliceMs;
@@ -436,19 +436,6 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
       WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
     return -1;
   }
-}
-
-std::string BuildUserAgent() {
-  std::string email = ReadSetting(platform::settings::kRegEMail);
-  return std::string("Mozilla 1.22 (compatible) ") + kProductToken + " " + email;
-}
-
-bool RequestPrefix(std::string& prefix, const std::string& scheme, const std::string& server,
-                   const std::string& path) {
-  bool gateway = !ReadSetting(platform::settings::kGatewayServer).empty();
-  prefix = gateway ? scheme + "://" + server : std::string();
-  if (path.empty() || path[0] != '/') prefix += "/";
-  return gateway;
 }
 
 bool ReadProxy(std::string& host, uint16_t& port) {

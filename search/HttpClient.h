@@ -48,13 +48,6 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
 // MaxPageBytes: past either it fails with its error line (error number ETIME or EFBIG).
 long ReceiveChunk(RunContext& run, int socket, int& pageFile);
 
-// "Mozilla 1.22 (compatible) Trawl Jr. 16 " followed by [Reg] RegEMail (default "None").
-std::string BuildUserAgent();
-// The text placed between the method and the path: empty, or "scheme://server" when
-// [Gateway] Server is set; "/" is appended when path does not begin with one. Returns true
-// when the gateway form is on.
-bool RequestPrefix(std::string& prefix, const std::string& scheme, const std::string& server,
-                   const std::string& path);
 // When [Proxy] Server is set: host becomes it and port [Proxy] Port (default 80); true.
 bool ReadProxy(std::string& host, uint16_t& port);
 // True when every character of host is a digit or a dot.

@@ -14,6 +14,7 @@
 
 #include "platform/SettingsFile.h"
 #include "search/HttpClient.h"
+#include "search/RequestText.h"
 #include "support/HttpServers.h"
 #include "support/NetFixture.h"
 #include "support/ProjectFixture.h"
