@@ -14,7 +14,6 @@
 #include "platform/StatusBar.h"
 #include "search/HttpResponse.h"
 #include "search/Log.h"
-#include "search/Monitor.h"
 #include "search/RunContext.h"
 
 namespace {

@@ -16,20 +16,19 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/Interaction.h"
 #include "platform/SettingsFile.h"
 #include "platform/StatusBar.h"
 #include "platform/Utf8.h"
 #include "search/Log.h"
+#include "search/RequestText.h"
 #include "search/RunContext.h"
 #include "search/SecureConnection.h"
 #include "search/SocketWait.h"
@@ -40,28 +39,12 @@ int g_startCount = 0;
 
 constexpr size_t kMaxHostBytes = 255;
 constexpr size_t kChunkBytes = 5000;
-const char kProductToken[] = "Trawl Jr. 16";
 
 using socketwait::Clock;
 using socketwait::kSliceMs;
 using socketwait::NoProgressLimit;
 using socketwait::WaitForSocket;
 using socketwait::WaitResult;
-
-// The fetch whose page file is open: when it began and how much it received, with its
-// bounds, read from the settings file once per fetch.
-struct FetchBounds {
-  int pageFile = 0;
-  Clock::time_point deadline;
-  long long bytes = 0;
-  long long maxBytes = 0;
-};
-FetchBounds g_fetch;
-
-long long SettingOrDefault(const platform::SettingKey& key) {
-  long long value = ReadSettingNumber(key);
-  return value > 0 ? value : std::strtoll(key.defaultValue, nullptr, 10);
-}
 
 // The port of a host text's ":PORT": its leading digits as a 16-bit number (0 when it does
 // not begin with a digit), wrapping as the 16-bit port of the original platform did.
@@ -181,61 +164,6 @@ int SendAll(int fd, const std::string& bytes, const RunContext* run) {
     return n < 0 ? errno : EPIPE;
   }
   return 0;
-}
-
-// Writes all of the bytes to the page file. False on a failed write.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Received bytes on their way to the page file. Chunks are small, so they are gathered
-// here and written in larger pieces: one write per kPendingBytes instead of one per chunk.
-// Only one page file is written at a time; the buffer belongs to it until it is closed.
-constexpr size_t kPendingBytes = 64 * 1024;
-struct PendingWrites {
-  int fd = 0;
-  std::vector<char> bytes;
-};
-PendingWrites g_pending;
-
-// The bytes a failed write of the buffer held, for its error line.
-size_t g_unwritten = 0;
-
-bool FlushPending() {
-  bool ok = g_pending.bytes.empty() || WriteAll(g_pending.fd, g_pending.bytes.data(), g_pending.bytes.size());
-  g_unwritten = ok ? 0 : g_pending.bytes.size();
-  g_pending.bytes.clear();
-  return ok;
-}
-
-// Appends to the page file (through the buffer); false when a write failed.
-bool AppendToPage(int fd, const char* data, size_t size) {
-  if (g_pending.fd != fd) {
-    if (!FlushPending()) return false;
-    g_pending.fd = fd;
-    g_pending.bytes.reserve(kPendingBytes);
-  }
-  if (g_pending.bytes.size() + size > kPendingBytes && !FlushPending()) return false;
-  g_pending.bytes.insert(g_pending.bytes.end(), data, data + size);
-  return g_pending.bytes.size() < kPendingBytes || FlushPending();
-}
-
-// Writes what is still gathered for the page file and closes it. False when the last
-// write failed.
-bool ClosePageFile(int& pageFile) {
-  bool ok = g_pending.fd != pageFile || FlushPending();
-  if (g_pending.fd == pageFile) g_pending.fd = 0;
-  if (g_fetch.pageFile == pageFile) g_fetch.pageFile = 0;
-  close(pageFile);
-  pageFile = 0;
-  return ok;
 }
 
 }  // namespace
@@ -372,11 +300,7 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
     WriteLog(run.log, "Error occurred opening file " + pageFile + "  Query: " + path, kLogError);
     return -1;
   }
-  g_fetch.pageFile = fd;
-  g_fetch.deadline =
-      Clock::now() + std::chrono::seconds(SettingOrDefault(platform::settings::kMaxFetchSeconds));
-  g_fetch.bytes = 0;
-  g_fetch.maxBytes = SettingOrDefault(platform::settings::kMaxPageBytes);
+  run.fetch.Begin(fd);
   return fd;
 }
 
@@ -385,70 +309,58 @@ long ReceiveChunk(RunContext& run, int socket, int& pageFile) {
     pageFile = 0;
     return 0;
   }
+  PageFetch& fetch = run.fetch;
   if (run.StopRequested()) {
-    ClosePageFile(pageFile);
+    fetch.Close(pageFile);
     return 0;
   }
-  const bool bounded = g_fetch.pageFile == pageFile;
+  const bool bounded = fetch.Bounded(pageFile);
   // A server that keeps a fetch going past its time, or sends more than a page may have,
   // ends the fetch (ETIME, EFBIG); the run goes on with the next.
   auto endFetch = [&](int error) {
-    ClosePageFile(pageFile);
+    fetch.Close(pageFile);
     WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
     return -1L;
   };
-  if (bounded && Clock::now() >= g_fetch.deadline) return endFetch(ETIME);
+  if (bounded && Clock::now() >= fetch.Deadline()) return endFetch(ETIME);
   char buffer[kChunkBytes];
   for (;;) {
     short waitFor = POLLIN;
     ssize_t n = PeerReceive(socket, buffer, sizeof buffer, waitFor);
-    if (n > 0 && bounded && (g_fetch.bytes += n) > g_fetch.maxBytes) return endFetch(EFBIG);
+    if (n > 0 && bounded && !fetch.Count(n)) return endFetch(EFBIG);
     if (n > 0) {
-      if (!AppendToPage(pageFile, buffer, static_cast<size_t>(n))) {
+      if (!fetch.Append(pageFile, buffer, static_cast<size_t>(n))) {
         // The line names the bytes this call received, as for an unbuffered write.
-        ClosePageFile(pageFile);
+        fetch.Close(pageFile);
         WriteLog(run.log, std::to_string(n) + " Error occurred during recv().", kLogError);
         return -1;
       }
       return static_cast<long>(n);
     }
     if (n == 0) {
-      if (ClosePageFile(pageFile)) return 0;
-      WriteLog(run.log, std::to_string(g_unwritten) + " Error occurred during recv().", kLogError);
+      if (fetch.Close(pageFile)) return 0;
+      WriteLog(run.log, std::to_string(fetch.Unwritten()) + " Error occurred during recv().", kLogError);
       return -1;
     }
     if (errno == EINTR) continue;
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) {
       WaitResult wait =
-          WaitForSocket(socket, waitFor, &run, bounded ? std::optional(g_fetch.deadline) : std::nullopt);
+          WaitForSocket(socket, waitFor, &run, bounded ? std::optional(fetch.Deadline()) : std::nullopt);
       if (wait == WaitResult::kReady) continue;
       if (wait == WaitResult::kStopped) {
-        ClosePageFile(pageFile);
+        fetch.Close(pageFile);
         return 0;
       }
-      if (wait == WaitResult::kTimedOut && bounded && Clock::now() >= g_fetch.deadline)
+      if (wait == WaitResult::kTimedOut && bounded && Clock::now() >= fetch.Deadline())
         return endFetch(ETIME);
       error = wait == WaitResult::kTimedOut ? ETIMEDOUT : errno;
     }
-    ClosePageFile(pageFile);
+    fetch.Close(pageFile);
     if (!ReportSecureFailure(run, socket, "recv()"))
       WriteLog(run.log, std::to_string(error) + " Error occurred during recv().", kLogError);
     return -1;
   }
-}
-
-std::string BuildUserAgent() {
-  std::string email = ReadSetting(platform::settings::kRegEMail);
-  return std::string("Mozilla 1.22 (compatible) ") + kProductToken + " " + email;
-}
-
-bool RequestPrefix(std::string& prefix, const std::string& scheme, const std::string& server,
-                   const std::string& path) {
-  bool gateway = !ReadSetting(platform::settings::kGatewayServer).empty();
-  prefix = gateway ? scheme + "://" + server : std::string();
-  if (path.empty() || path[0] != '/') prefix += "/";
-  return gateway;
 }
 
 bool ReadProxy(std::string& host, uint16_t& port) {

@@ -5,7 +5,11 @@
 // Calling order: StartSockets once per run; per page OpenConnection, SendRequest, then
 // ReceiveChunk while it returns more than 0, then CloseConnection; StopSockets at the end.
 // Failures are written to the run's log as ERROR lines (search/Log.h) and never shown in a
-// box; a Stop request of the run ends a send or receive early.
+// box; a Stop request of the run ends a send or receive early. What a fetch holds between
+// SendRequest and its last ReceiveChunk (its bounds, its bytes not yet written) is kept in
+// the run context (RunContext::fetch): runs fetch side by side without sharing it. A run
+// fetches one page at a time: a page file of the run still received into after another
+// SendRequest of the same run is no longer bounded (its bytes still all arrive).
 //
 // Waiting: a connect or receive waits in short slices and lets pending window messages
 // run between them, so the window never freezes; one that makes no progress for the
@@ -48,13 +52,6 @@ int SendRequest(RunContext& run, const std::string& scheme, const std::string& s
 // MaxPageBytes: past either it fails with its error line (error number ETIME or EFBIG).
 long ReceiveChunk(RunContext& run, int socket, int& pageFile);
 
-// "Mozilla 1.22 (compatible) Trawl Jr. 16 " followed by [Reg] RegEMail (default "None").
-std::string BuildUserAgent();
-// The text placed between the method and the path: empty, or "scheme://server" when
-// [Gateway] Server is set; "/" is appended when path does not begin with one. Returns true
-// when the gateway form is on.
-bool RequestPrefix(std::string& prefix, const std::string& scheme, const std::string& server,
-                   const std::string& path);
 // When [Proxy] Server is set: host becomes it and port [Proxy] Port (default 80); true.
 bool ReadProxy(std::string& host, uint16_t& port);
 // True when every character of host is a digit or a dot.

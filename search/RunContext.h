@@ -1,13 +1,15 @@
 // What a search run works with, handed down by the command that runs it: the results table
-// that found links go to, the stop request, the Keep Source switch, the log target and the
-// summary the run fills as it goes. The document above owns one and keeps it up to date, so
-// a switch changed while the run lets window messages run is seen at the next step.
+// that found links go to, the stop request, the Keep Source switch, the log target, the
+// summary the run fills as it goes and the run's fetch in progress. The document above owns
+// one and keeps it up to date, so a switch changed while the run lets window messages run is
+// seen at the next step.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "search/Log.h"
+#include "search/PageFetch.h"
 #include "search/RunSummary.h"
 
 namespace results {
@@ -31,6 +33,9 @@ struct RunContext {
   LogTarget log;
   // What the run did so far; the command that runs it starts it afresh.
   RunSummary summary;
+  // The page file the HTTP client is receiving into for the run, with that fetch's bounds
+  // (search/HttpClient.h): begun by SendRequest, used and closed by ReceiveChunk.
+  PageFetch fetch;
 
   // True once Stop Search was chosen for the run.
   bool StopRequested() const { return runState && *runState == kRunStopping; }

@@ -14,6 +14,7 @@
 
 #include "platform/SettingsFile.h"
 #include "search/HttpClient.h"
+#include "search/RequestText.h"
 #include "support/HttpServers.h"
 #include "support/NetFixture.h"
 #include "support/ProjectFixture.h"
@@ -650,6 +651,46 @@ TEST_F(HttpClientTest, OneFetchIsBounded) {
     EXPECT_LT(f.page.size(), 200000u);
   }
   std::remove(SettingsFilePath().c_str());
+}
+
+// Two runs receiving at the same time, chunk for chunk: each fetch keeps the bounds read at
+// its own SendRequest and its own bytes on their way to its page file.
+TEST_F(HttpClientTest, TwoRunsFetchingAtOnceKeepTheirOwnBoundsAndBytes) {
+  const std::string responseA = LoopbackServer::HttpResponse(std::string(300000, 'a'));
+  const std::string responseB = LoopbackServer::HttpResponse(std::string(300000, 'b'));
+  LoopbackServer serverA(LoopbackServer::Respond(responseA));
+  LoopbackServer serverB(LoopbackServer::Respond(responseB));
+  RunContext other;
+  other.runState = &runState;
+  other.log.path = logPath;
+  other.log.errorLogging = true;
+  const std::string pageA = pagePath, pageB = dir + "/other.tmp";
+
+  const int socketA = OpenConnection(run, "127.0.0.1", serverA.Port());
+  const int socketB = OpenConnection(other, "127.0.0.1", serverB.Port());
+  ASSERT_GE(socketA, 0);
+  ASSERT_GE(socketB, 0);
+  WriteSettingText("Network", "MaxPageBytes", "100000");
+  int fileA = SendRequest(run, "http", "127.0.0.1", socketA, "GET", "/a", nullptr, pageA);
+  std::remove(SettingsFilePath().c_str());  // the other run's fetch has the default bound
+  int fileB = SendRequest(other, "http", "127.0.0.1", socketB, "GET", "/b", nullptr, pageB);
+  ASSERT_GT(fileA, 0);
+  ASSERT_GT(fileB, 0);
+  long a = 1, b = 1;
+  while (a > 0 || b > 0) {
+    if (a > 0) a = ReceiveChunk(run, socketA, fileA);
+    if (b > 0) b = ReceiveChunk(other, socketB, fileB);
+  }
+  CloseConnection(socketA);
+  CloseConnection(socketB);
+
+  EXPECT_EQ(a, -1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"27 Error occurred during recv()."});
+  const std::string gotA = ReadFile(pageA);
+  EXPECT_LE(gotA.size(), 100000u);
+  EXPECT_TRUE(responseA.compare(0, gotA.size(), gotA) == 0);  // only its own bytes
+  EXPECT_TRUE(ReadFile(pageB) == responseB);
 }
 
 }  // namespace
