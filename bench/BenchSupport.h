@@ -1,7 +1,9 @@
 // What the benchmarks share: peak resident memory of one case (the kernel's high-water mark
-// is reset before the case and read after it), elapsed seconds, and the --quick flag.
+// is reset before the case and read after it), elapsed seconds, the --quick flag, and the
+// run of the registered cases.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,16 @@ inline bool TakeQuickFlag(int argc, char** argv, std::vector<char*>* rest) {
       rest->push_back(argv[i]);
   }
   return quick;
+}
+
+// Hands args (what TakeQuickFlag left) to Google Benchmark, registers the cases with
+// registerAll and runs them.
+inline void RunBenchmarks(std::vector<char*>& args, const std::function<void()>& registerAll) {
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
 }
 
 }  // namespace bench

@@ -69,20 +69,22 @@ inline std::unique_ptr<testsupport::NginxServer> ServeRandomFile(
 
 // Fetches http://HOST/PATH into page with our client as a search run drives it:
 // OpenConnection, SendRequest, ReceiveChunk while above 0 with window messages let run by
-// time between chunks, CloseConnection. The bytes received, or -1 when the connection
-// could not be made.
+// time between chunks, CloseConnection; over TLS to port 443 when secure, else to port 80
+// (a ":PORT" in host overrides either). The bytes received, or -1 when the connection could
+// not be made or the response failed.
 inline long long FetchWithTrawl(RunContext& run, const std::string& host, const std::string& path,
-                                const std::string& page) {
-  const int socket = OpenConnection(run, host, 80);
+                                const std::string& page, bool secure = false) {
+  const int socket = OpenConnection(run, host, secure ? 443 : 80, secure);
   if (socket < 0) return -1;
-  int file = SendRequest(run, "http", host, socket, "GET", path, nullptr, page);
+  int file = SendRequest(run, secure ? "https" : "http", host, socket, "GET", path, nullptr, page);
   long long received = 0;
-  for (long n; (n = ReceiveChunk(run, socket, file)) > 0;) {
+  long n;
+  while ((n = ReceiveChunk(run, socket, file)) > 0) {
     received += n;
     platform::DispatchPendingMessagesIfDue();
   }
   CloseConnection(socket);
-  return received;
+  return n == 0 ? received : -1;
 }
 
 // Runs curl with argv (argv[0] "curl"); whether it ran and succeeded.

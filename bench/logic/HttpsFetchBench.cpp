@@ -86,27 +86,12 @@ void Record(benchmark::State& state, const std::string& name, double amount, dou
 
 std::string Host() { return "localhost:" + std::to_string(g_nginx->Port()); }
 
-// One fetch with our client; the bytes received, -1 on failure.
-long long FetchTrawl(RunContext& run, const std::string& path, const std::string& page) {
-  int socket = OpenConnection(run, Host(), 443, true);
-  if (socket < 0) return -1;
-  int file = SendRequest(run, "https", Host(), socket, "GET", path, nullptr, page);
-  long long received = 0;
-  long n;
-  while ((n = ReceiveChunk(run, socket, file)) > 0) {
-    received += n;
-    platform::DispatchPendingMessagesIfDue();
-  }
-  CloseConnection(socket);
-  return n == 0 ? received : -1;
-}
-
 void LargeTrawl(benchmark::State& state) {
   const std::string page = g_dir + "/trawl-page.tmp";
   RunContext run;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    const long long received = FetchTrawl(run, "/large.bin", page);
+    const long long received = bench::FetchWithTrawl(run, Host(), "/large.bin", page, true);
     const double seconds = bench::Seconds(start);
     if (received < g_largeBytes || bench::FileSize(page) != received) {
       state.SkipWithError("the page file is short");
@@ -139,7 +124,7 @@ void SmallTrawl(benchmark::State& state) {
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < g_smallFetches; ++i) {
-      if (FetchTrawl(run, "/small.html", page) <= 0) {
+      if (bench::FetchWithTrawl(run, Host(), "/small.html", page, true) <= 0) {
         state.SkipWithError("a small fetch failed");
         return;
       }

@@ -284,11 +284,7 @@ int main(int argc, char** argv) {
   if (g_dir.empty()) return 1;
   g_ui = std::make_unique<testsupport::ScriptedInteraction>();
   results::InitEngine();
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  Register();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunBenchmarks(args, Register);
   g_open = Open();
   g_ui.reset();
   PrintSummary();

@@ -373,11 +373,7 @@ int main(int argc, char** argv) {
 
   g_ui = std::make_unique<testsupport::ScriptedInteraction>();
   results::InitEngine();
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  Register();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunBenchmarks(args, Register);
   g_doc.reset();
   g_ui.reset();
   PrintSummary();

@@ -481,11 +481,7 @@ int main(int argc, char** argv) {
     g_dir = pattern;
     ownDir = true;
   }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  Register();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunBenchmarks(args, Register);
   PrintRatios();
   if (ownDir) {
     std::error_code ec;

@@ -573,10 +573,6 @@ class HttpPeersTest : public HttpClientTest {
     ASSERT_EQ(utimes((root + "/page.bin").c_str(), times), 0);
   }
   // What follows the header block of a page file.
-  static std::string BodyOf(const std::string& page) {
-    size_t end = page.find("\r\n\r\n");
-    return end == std::string::npos ? "" : page.substr(end + 4);
-  }
   std::string root, body;
 };
 
@@ -588,11 +584,11 @@ TEST_F(HttpPeersTest, FetchFromNginx) {
   EXPECT_GE(f.chunks, 60);  // at most 5000 bytes a chunk
   EXPECT_EQ(f.page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   EXPECT_NE(f.page.find("\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"), std::string::npos);
-  EXPECT_TRUE(BodyOf(f.page) == body);
+  EXPECT_TRUE(testsupport::ResponseBody(f.page) == body);
 
   Fetch head = Get("127.0.0.1:" + std::to_string(nginx.Port()), 80, "HEAD", "page.bin");
   EXPECT_EQ(head.page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-  EXPECT_EQ(BodyOf(head.page), "");
+  EXPECT_EQ(testsupport::ResponseBody(head.page), "");
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
 }
 
@@ -608,7 +604,7 @@ TEST_F(HttpPeersTest, FetchThroughTinyproxy) {
   Fetch f = Get("127.0.0.1:" + std::to_string(nginx.Port()), 80, "GET", "/page.bin");
   EXPECT_EQ(f.last, 0);
   EXPECT_EQ(f.page.rfind("HTTP/1.1 200 OK\r\nVia: 1.0 ", 0), 0u) << f.page.substr(0, 300);
-  EXPECT_TRUE(BodyOf(f.page) == body);
+  EXPECT_TRUE(testsupport::ResponseBody(f.page) == body);
   EXPECT_NE(proxy.Log().find("page.bin"), std::string::npos);
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
 }

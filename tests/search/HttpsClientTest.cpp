@@ -78,10 +78,6 @@ class HttpsClientTest : public testsupport::NetTest {
     return f;
   }
   // What follows the header block of a page file.
-  static std::string BodyOf(const std::string& page) {
-    size_t end = page.find("\r\n\r\n");
-    return end == std::string::npos ? "" : page.substr(end + 4);
-  }
 
   const TestCertificates& certs = TestCertificates::Get();
   std::string pagePath;
@@ -152,7 +148,7 @@ TEST_F(HttpsClientTest, SchemeRouteAndCertificate) {
         ASSERT_GE(f.socket, 0);
         EXPECT_EQ(f.last, 0);
         EXPECT_EQ(f.page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << f.page.substr(0, 200);
-        EXPECT_TRUE(BodyOf(f.page) == body);
+        EXPECT_TRUE(testsupport::ResponseBody(f.page) == body);
         EXPECT_EQ(log, std::vector<std::string>{});
       }
     }

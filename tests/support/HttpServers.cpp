@@ -120,6 +120,11 @@ size_t RequestLength(const std::string& bytes) {
   return end == std::string::npos ? end : end + ContentLength(bytes.substr(0, end));
 }
 
+std::string ResponseBody(const std::string& page) {
+  const size_t end = page.find("\r\n\r\n");
+  return end == std::string::npos ? "" : page.substr(end + 4);
+}
+
 std::string LoopbackServer::HttpResponse(const std::string& body, const std::string& extraHeaders) {
   return "HTTP/1.0 200 OK\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;

@@ -18,6 +18,10 @@ namespace testsupport {
 // not all arrived. For servers that read a request before they answer it.
 size_t RequestLength(const std::string& bytes);
 
+// The body of a whole response as a page file holds it: what follows its header block's
+// empty line; "" when there is none.
+std::string ResponseBody(const std::string& page);
+
 // A TCP server with a background thread. Each connection first has its request read and
 // recorded (up to the end of the header block plus a Content-length body, or until the
 // peer stops sending), then gets the behaviour of its script.
