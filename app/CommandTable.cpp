@@ -15,7 +15,6 @@
 #include "app/RecentFileList.h"
 #include "app/ResultCommands.h"
 #include "app/SearchCommands.h"
-#include "app/SubjectPanes.h"
 #include "app/ViewSettings.h"
 #include "app/Wizard.h"
 #include "resources/StringTable.h"

@@ -6,7 +6,6 @@
 #include "app/CommandTable.h"
 #include "app/LimitMessage.h"
 #include "app/ResultsPane.h"
-#include "app/SubjectCommands.h"
 #include "app/SubjectPanes.h"
 #include "project/SelectSearch.h"
 #include "resources/StringTable.h"

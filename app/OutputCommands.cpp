@@ -5,7 +5,6 @@
 #include "app/DocumentRunHost.h"
 #include "app/ResultsPane.h"
 #include "app/SearchCommands.h"
-#include "app/SubjectCommands.h"
 #include "app/SubjectPanes.h"
 #include "output/HomePage.h"
 #include "platform/ProgramPaths.h"

@@ -18,7 +18,6 @@
 #include "results/Recording.h"
 #include "results/ResultEditFields.h"
 #include "results/ResultsSchema.h"
-#include "results/StoredText.h"
 
 using namespace results;
 
@@ -33,19 +32,13 @@ bool SetResultCode(CIsDoc& doc, uint32_t recno, ResultField field, char code) {
   return PassesViewFilter(doc, *doc.m_pResults, false);
 }
 
-namespace {
-
-bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-}  // namespace
-
 int EditResultDialog(ResultRecord& record) {
   ResultEditFields fields = FieldsOf(record);
   for (;;) {
     const int result = platform::RunDialog(kDialogEditResult, fields);
     if (result == -1) return -1;
     if (result != platform::kAnswerOk) return platform::kAnswerCancel;
-    if (!IsBlank(fields.url)) break;
+    if (!TrimBlanks(fields.url).empty()) break;
     // A result is its address: none is refused, and the dialog comes back with what was typed.
     platform::ShowMessage("A result needs a URL.  Type its address, or choose Cancel.", "Warning");
   }
@@ -108,34 +101,6 @@ void ShowDatabaseStatus(CIsDoc& doc) {
   }
   (void)platform::RunDialog(kDialogDatabaseStatus, counts);
 }
-
-namespace {
-
-// The live records of the current record's subject with its address, itself among them, in
-// the address order (URL_TAG: the subject, then the address's first bytes). Moves the
-// record pointer; only the current record when the table has no such tag.
-std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
-  xbase::Table* data = table.Data();
-  const uint32_t current = data->RecNo();
-  const std::string subject(table.FieldOf(kSubject).Raw());
-  const std::string url(table.FieldOf(kUrl).Raw());
-  const std::string_view urlKey = std::string_view(url).substr(0, kUrlKeyBytes);
-  xbase::SeekResult found;
-  if (!table.TagOf(kUrlTag) || !data->SelectTag(table.TagOf(kUrlTag)).ok() ||
-      !data->Seek(subject + std::string(urlKey), &found).ok() || found != xbase::SeekResult::kFound)
-    return {current};
-  std::vector<uint32_t> records;
-  while (!data->Eof() && table.FieldOf(kSubject).Raw() == subject &&
-         table.FieldOf(kUrl).Raw().substr(0, kUrlKeyBytes) == urlKey) {
-    if (!data->Deleted() && table.FieldOf(kUrl).Raw() == url) records.push_back(data->RecNo());
-    bool atEnd = false;
-    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
-  }
-  if (std::find(records.begin(), records.end(), current) == records.end()) records.push_back(current);
-  return records;
-}
-
-}  // namespace
 
 void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
   if (!doc.m_pResults || !doc.m_pResults->Data()) return;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "results/ResultRecord.h"
 #include "results/ResultsTable.h"

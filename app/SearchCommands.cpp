@@ -11,7 +11,6 @@
 #include "app/CommandIds.h"
 #include "app/DocumentRunHost.h"
 #include "app/ResultsPane.h"
-#include "app/SubjectCommands.h"
 #include "app/SubjectPanes.h"
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"

@@ -1,4 +1,4 @@
-// Subjects and their searches in the panes.
+// The user's commands on subjects and searches.
 #include "app/SubjectCommands.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/Interaction.h"
 #include "search/HttpClient.h"
 #include "search/RunContext.h"
@@ -108,11 +109,7 @@ inline bool FetchWithCurl(const std::string& url, const std::string& page) {
 inline void RunFetchBenchmarks(std::vector<char*>& args, void (*registerCases)(), void (*printSummary)()) {
   testsupport::ScriptedInteraction ui;
   (void)StartSockets();
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  registerCases();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarks(args, registerCases);
   StopSockets();
   printSummary();
 }

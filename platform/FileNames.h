@@ -24,6 +24,11 @@ std::string FileNamePart(std::string_view path);
 // The part up to and without the last '/' ("" when there is none, "/" for "/x").
 std::string DirectoryPart(std::string_view path);
 
+// path with every symbolic link at its end followed, a dangling one included (to the file
+// it names, which a write then creates). A write that replaces a file goes to this one, so
+// the link stays and its target gets the new contents.
+std::string FollowLinks(const std::string& path);
+
 // Names (not paths) of the regular files in dir whose names match pattern, ignoring
 // letter case. The pattern knows '*' (any run of characters) and '?' (one character).
 // Sorted by name, byte by byte, so listings are the same on every run. An unreadable or

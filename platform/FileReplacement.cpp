@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,22 +24,6 @@ constexpr size_t kNameKept = 200;
 std::function<bool(ReplacementStep)>& Faults() {
   static std::function<bool(ReplacementStep)> fails;
   return fails;
-}
-
-// path with every symbolic link at its end followed, a dangling one included (to the file
-// it names, which the replacement then creates).
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    char target[PATH_MAX];
-    const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return current;
-    const std::string next(target, static_cast<size_t>(n));
-    current = next[0] == '/' ? next : JoinPath(DirectoryPart(current), next);
-  }
-  return current;
 }
 
 // Makes a rename in dir last across a crash; a failure only loses that promise.

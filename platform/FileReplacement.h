@@ -1,11 +1,11 @@
 // An output file written whole or not at all. The new contents go to a new file in the
 // directory of the file the path names (a symbolic link is followed, so the link stays and
-// its target gets the contents); once everything is written the new file takes the old
-// one's permission bits (and owner, where that is allowed), is synced and is renamed over
-// it. Until then, and whenever a step
-// fails, the old file stays as it was, and a replacement that fails or is abandoned removes
-// its new file. A path that names something other than a regular file (a FIFO, a device)
-// is written in place: there is no old contents to keep and nothing to rename over.
+// its target gets the contents). The new file takes the old one's permission bits (and
+// owner, where that is allowed) as it is made; once everything is written it is synced and
+// renamed over it. Until then, and whenever a step fails, the old file stays as it was, and
+// a replacement that fails or is abandoned removes its new file. A path that names
+// something other than a regular file (a FIFO, a device) is written in place: there is no
+// old contents to keep and nothing to rename over.
 #pragma once
 
 #include <string>
@@ -34,7 +34,6 @@ class FileReplacement {
   // then untouched and the new one gone.
   bool Commit();
 
-  const std::string& Path() const { return m_path; }
   // The cause of the first failure, as the system words it; empty while all went well.
   const std::string& Error() const { return m_error; }
 

@@ -65,6 +65,10 @@ bool DispatchPendingMessagesIfDue() {
   return true;
 }
 
+namespace {
+
+// The one-line form of text that batch mode writes: a line break inside it (LF or CR LF)
+// as the two characters \n, then a newline.
 std::string BatchLine(const std::string& text) {
   std::string line;
   line.reserve(text.size() + 1);
@@ -80,18 +84,16 @@ std::string BatchLine(const std::string& text) {
   return line;
 }
 
-std::string BatchMessageLine(const MessageRequest& request) {
-  return BatchLine("[" + request.caption + "] " + request.text);
-}
-
-namespace {
-
 void WriteToStandardError(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 
 }  // namespace
+
+std::string BatchMessageLine(const MessageRequest& request) {
+  return BatchLine("[" + request.caption + "] " + request.text);
+}
 
 Answer BatchInteraction::ShowMessage(const MessageRequest& request) {
   WriteToStandardError(BatchMessageLine(request));

@@ -184,10 +184,8 @@ class BatchInteraction : public Interaction {
   void ShowErrorLine(const std::string& line) override;
 };
 
-// The one-line form of a message box that batch mode writes: "[CAPTION] TEXT\n".
+// The one-line form of a message box that batch mode writes: "[CAPTION] TEXT\n", a line
+// break inside it (LF or CR LF) as the two characters \n.
 std::string BatchMessageLine(const MessageRequest& request);
-// The one-line form of text that batch mode writes: a line break inside it (LF or CR LF)
-// as the two characters \n, then a newline.
-std::string BatchLine(const std::string& text);
 
 }  // namespace platform

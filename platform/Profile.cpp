@@ -5,8 +5,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,17 +253,6 @@ bool ApplyRemoveSection(std::vector<Line>& lines, std::string_view section) {
   return ApplyRemove(lines, section, [](const ParsedLine&) { return true; });
 }
 
-// The file a write replaces: a symbolic link is followed, so the link stays and its
-// target gets the new contents.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved)) return resolved;
-  }
-  return path;
-}
-
 // The profile writer's faults, for the steps of its file replacement.
 int ReplacementFault(ReplacementStep step) {
   static constexpr std::pair<ReplacementStep, ProfileStep> kSteps[] = {
@@ -337,7 +324,7 @@ class ProfileLock {
 bool ModifyProfile(const std::string& path, bool createsFile,
                    const std::function<bool(std::vector<Line>&)>& edit) {
   if (path.empty()) return false;
-  std::string target = ResolveTarget(path);
+  std::string target = FollowLinks(path);
   ProfileLock lock(target);
   if (!lock.Held()) return false;
 
@@ -459,7 +446,7 @@ bool RemoveProfileSection(const std::string& path, std::string_view section) {
 
 bool DeleteProfileFile(const std::string& path) {
   // Under the lock, so no copy writes the file again while it goes.
-  ProfileLock lock(ResolveTarget(path));
+  ProfileLock lock(FollowLinks(path));
   return ::unlink(path.c_str()) == 0;
 }
 

@@ -104,6 +104,11 @@ long ReadSettingNumber(const platform::SettingKey& key) {
                                  std::strtol(key.defaultValue, nullptr, 10));
 }
 
+long ReadPositiveSettingNumber(const platform::SettingKey& key) {
+  const long value = ReadSettingNumber(key);
+  return value > 0 ? value : std::strtol(key.defaultValue, nullptr, 10);
+}
+
 void WriteSetting(const platform::SettingKey& key, const std::string& text) {
   (void)platform::WriteProfileString(SettingsFilePath(), SectionOf(key), key.key, text);
 }

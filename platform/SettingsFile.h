@@ -33,4 +33,7 @@ std::string SettingsSectionName();
 // write (not reported when it fails).
 std::string ReadSetting(const platform::SettingKey& key);
 long ReadSettingNumber(const platform::SettingKey& key);
+// A limit or interval of the settings table: its number, or its default when the setting is
+// not above 0.
+long ReadPositiveSettingNumber(const platform::SettingKey& key);
 void WriteSetting(const platform::SettingKey& key, const std::string& text);

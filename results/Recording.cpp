@@ -1,9 +1,12 @@
 // Recording results: the identity rule, appending and refreshing records, and moving one
-// record between the table and a ResultRecord.
+// record between the table and a ResultRecord, and the records that share one's address.
 #include "results/Recording.h"
+
+#include <algorithm>
 
 #include "platform/Clock.h"
 #include "project/CSubject.h"
+#include "results/ResultsSchema.h"
 #include "results/StoredText.h"
 
 namespace results {
@@ -91,6 +94,27 @@ bool RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& ti
   record.SetUrl(TrimBlanks(url));
   if (rejected) record.SetStatus('R');
   return AppendOrRefresh(record, table) && !rejected;
+}
+
+std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
+  xbase::Table* data = table.Data();
+  const uint32_t current = data->RecNo();
+  const std::string subject(table.FieldOf(kSubject).Raw());
+  const std::string url(table.FieldOf(kUrl).Raw());
+  const std::string_view urlKey = std::string_view(url).substr(0, kUrlKeyBytes);
+  xbase::SeekResult found;
+  if (!table.TagOf(kUrlTag) || !data->SelectTag(table.TagOf(kUrlTag)).ok() ||
+      !data->Seek(subject + std::string(urlKey), &found).ok() || found != xbase::SeekResult::kFound)
+    return {current};
+  std::vector<uint32_t> records;
+  while (!data->Eof() && table.FieldOf(kSubject).Raw() == subject &&
+         table.FieldOf(kUrl).Raw().substr(0, kUrlKeyBytes) == urlKey) {
+    if (!data->Deleted() && table.FieldOf(kUrl).Raw() == url) records.push_back(data->RecNo());
+    bool atEnd = false;
+    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+  }
+  if (std::find(records.begin(), records.end(), current) == records.end()) records.push_back(current);
+  return records;
 }
 
 int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {

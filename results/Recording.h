@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/ResultRecord.h"
 #include "results/ResultsTable.h"
@@ -29,6 +30,10 @@ int RecordResult(const ResultRecord& record, ResultsTable& table);
 // The record number of the known record, 0 when none matches. When found, the table is left
 // on that record.
 uint32_t FindResult(const ResultRecord& record, ResultsTable& table);
+// The live records of the current record's subject with its address, itself among them, in
+// the address order (URL_TAG: the subject, then the address's first bytes). Moves the
+// record pointer; only the current record when the table has no such tag.
+std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table);
 // Copies record number recno into record (made empty first, m_pSearch null). Returns 0,
 // or -1 when the table has no such record.
 int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table);

@@ -13,8 +13,8 @@
 #             against only the libraries of what it may use, so a call to a name defined in
 #             a layer above is an undefined reference and fails the check.
 #
-# Usage: scripts/check-layers.sh [--includes-only]. The call check uses the build in
-# build/ (or $TRAWL_BUILD_DIR), and builds it with scripts/build.sh when it is missing.
+# Usage: scripts/check-layers.sh [--includes-only]. The call check brings the build in
+# build/ (or $TRAWL_BUILD_DIR) up to date with scripts/build.sh first.
 # Prints each file and name that broke a rule and exits 1; exits 0 when all hold.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,39 +85,43 @@ failed=0
 cd "$top"
 while IFS= read -r file; do
   own=$(row_of "$file")
-  [ -n "$own" ] || continue
+  if [ -z "$own" ]; then
+    echo "$file: its folder has no row in $doc"
+    failed=1
+    continue
+  fi
   dir=$(dirname "$file")
   while IFS= read -r hit; do
     number=${hit%%:*}
     include=${hit#*:}
-    if [[ $include == \"* ]]; then
-      header=${include#\"}
-      header=${header%\"}
-      # A name with no folder is beside the including file; tests include from tests/.
-      if [[ $header != */* ]]; then
-        target=$dir/$header
-      elif [ -e "$header" ]; then
-        target=$header
-      elif [ -e "tests/$header" ]; then
-        target=tests/$header
-      else
-        target=$header
-      fi
+    header=${include:1:${#include}-2}
+    # The header the compiler finds: for "..." first beside the including file, then for
+    # both forms from the top and from tests/ (the include folders); else a system header.
+    target=
+    if [[ $include == \"* && -e $dir/$header ]]; then
+      target=$dir/$header
+    elif [ -e "$header" ]; then
+      target=$header
+    elif [ -e "tests/$header" ]; then
+      target=tests/$header
+    elif [[ $include == \"*/* ]]; then
+      target=$header
+    fi
+    if [ -n "$target" ]; then
+      [[ $target == *..* || $target == ./* ]] && target=$(realpath -m --relative-to=. "$target")
       used=$(row_of "$target")
       [ -n "$used" ] || used=$(dirname "$target")/
       [ "$used" = "$own" ] && continue
       [[ $own == tests/* && $used == tests/* ]] && continue
       if ! allowed "$own" "$used"; then
-        echo "$file:$number: includes \"$header\": $own may not use $used"
+        echo "$file:$number: includes $include: $own may not use $used"
         failed=1
       fi
     else
-      header=${include#<}
-      header=${header%>}
       library=$(library_of "$header")
       [ -n "$library" ] || continue
       if ! allowed "$own" "$library"; then
-        echo "$file:$number: includes <$header>: $own may not use $library"
+        echo "$file:$number: includes $include: $own may not use $library"
         failed=1
       fi
     fi
@@ -127,12 +131,17 @@ done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' | gr
 
 [ $includes_only -eq 1 ] && exit $failed
 
-# Calls. CMake writes one line per layer library, "FOLDER FILE", into the build.
-if [ ! -f "$build/layer-libraries.txt" ]; then
-  "$top/scripts/build.sh"
-fi
+# Calls, over libraries built from the sources as they stand. CMake writes one line per
+# layer library, "FOLDER FILE", into the build.
+"$top/scripts/build.sh" >/dev/null
 declare -A library=()
 while read -r folder file; do library[$folder]=$file; done <"$build/layer-libraries.txt"
+for f in "${!library[@]}"; do
+  if [ -z "${uses[$f]+set}" ]; then
+    echo "check-layers: the library of $f has no row in $doc" >&2
+    failed=1
+  fi
+done
 
 # Each row's entries name rows of the table; and what a library folder may use takes in what
 # those may use, since its library links their libraries.
@@ -155,7 +164,6 @@ for f in "${folders[@]}"; do
     done
   done
 done
-
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -27,6 +27,7 @@
 #include "project/CSearch.h"
 #include "project/CSubject.h"
 #include "results/Recording.h"
+#include "results/ResultsSchema.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
 
@@ -38,7 +39,7 @@ constexpr size_t kTitleRoom = 80;
 constexpr size_t kLookahead = 3;
 constexpr size_t kTitleCap = kTitleRoom + kLookahead;
 // The URL field's width: a longer address is left out, never recorded cut.
-constexpr size_t kUrlRoom = 240;
+constexpr size_t kUrlRoom = results::kUrlWidth;
 // The most bytes of an address as the page writes it, before its references are decoded.
 // No address of the URL field's width is written longer, unless its numeric references are
 // padded with zeros; a longer one counts as too long.
@@ -775,10 +776,7 @@ void RecordInTable(RunContext& run, CSearch& search, const std::string& title, c
 }
 
 // The most links one page may give ([Network] MaxPageLinks), read once per page.
-long PageLinkLimit() {
-  const long limit = ReadSettingNumber(platform::settings::kMaxPageLinks);
-  return limit > 0 ? limit : std::strtol(platform::settings::kMaxPageLinks.defaultValue, nullptr, 10);
-}
+long PageLinkLimit() { return ReadPositiveSettingNumber(platform::settings::kMaxPageLinks); }
 
 void LogLinkLimit(RunContext& run, const CSearch& search) {
   WriteLog(run.log,

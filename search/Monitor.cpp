@@ -17,6 +17,7 @@
 #include "platform/Utf8.h"
 #include "search/ContentWatch.h"
 #include "search/HttpClient.h"
+#include "search/HttpResponse.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
 #include "search/SecureConnection.h"
@@ -94,6 +95,12 @@ bool IsWeekday(std::string_view word) {
   return false;
 }
 
+// The names of GMT itself, alone or before an offset.
+constexpr std::string_view kGmtNames[] = {"GMT", "UTC", "UT"};
+bool IsGmtName(std::string_view word) {
+  return std::find(std::begin(kGmtNames), std::end(kGmtNames), word) != std::end(kGmtNames);
+}
+
 // The offset from GMT in seconds of a zone word: GMT, UTC, UT and Z, the North American
 // names of the older mail dates, numeric offsets +HHMM, -HHMM, +HH:MM, and GMT, UTC or UT
 // followed by such an offset. False for a word that is none of them.
@@ -111,7 +118,7 @@ bool ReadZone(std::string_view word, long long& offset) {
   }
   // GMT, UTC or UT with an offset after it ("GMT+00:00", "UTC-0500"), as some servers write
   // the zone.
-  for (std::string_view name : {"GMT", "UTC", "UT"}) {
+  for (std::string_view name : kGmtNames) {
     if (word.size() > name.size() && word.substr(0, name.size()) == name &&
         (word[name.size()] == '+' || word[name.size()] == '-'))
       return ReadZone(word.substr(name.size()), offset);
@@ -194,8 +201,8 @@ std::vector<std::string_view> DateWords(std::string_view text) {
       if (!separator(text[at])) continue;
       // The offset of a zone name ("UTC-0500") stays in its word.
       const std::string_view word = text.substr(begin, at - begin);
-      const bool zoneOffset = text[at] == '-' && (word == "GMT" || word == "UTC" || word == "UT") &&
-                              at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9';
+      const bool zoneOffset = text[at] == '-' && IsGmtName(word) && at + 1 < text.size() &&
+                              text[at + 1] >= '0' && text[at + 1] <= '9';
       if (!zoneOffset) break;
     }
     if (at > begin) words.push_back(text.substr(begin, at - begin));
@@ -268,10 +275,6 @@ ResponseHead ReadResponseHead(const std::string& pagePath) {
     if (at != std::string::npos) head.lastModified = ParseHttpDate(line.substr(at + kLastModified.size()));
   }
   return head;
-}
-
-std::optional<long long> ReadLastModified(const std::string& pagePath) {
-  return ReadResponseHead(pagePath).lastModified;
 }
 
 std::optional<long long> ParseHttpDate(const std::string& text) {

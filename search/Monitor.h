@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "search/HttpResponse.h"
-
 struct ContentCheck;
 struct RunContext;
 
@@ -47,9 +45,6 @@ struct ResponseHead {
   std::optional<long long> lastModified;
 };
 ResponseHead ReadResponseHead(const std::string& pagePath);
-
-// The Last-Modified time of ReadResponseHead.
-std::optional<long long> ReadLastModified(const std::string& pagePath);
 
 // Seconds since 1970 of an HTTP date (upper-cased): the RFC 1123, RFC 850 and asctime
 // forms, taken as GMT unless a zone says otherwise; a two-digit year is taken in the

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/SettingsFile.h"
 
@@ -12,11 +11,6 @@ namespace {
 
 // One write per this many received bytes instead of one per chunk.
 constexpr size_t kPendingBytes = 64 * 1024;
-
-long long SettingOrDefault(const platform::SettingKey& key) {
-  long long value = ReadSettingNumber(key);
-  return value > 0 ? value : std::strtoll(key.defaultValue, nullptr, 10);
-}
 
 // Writes all of the bytes to the page file. False on a failed write.
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -34,9 +28,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 void PageFetch::Begin(int pageFile) {
   m_bounded = pageFile;
-  m_deadline = Clock::now() + std::chrono::seconds(SettingOrDefault(platform::settings::kMaxFetchSeconds));
+  m_deadline =
+      Clock::now() + std::chrono::seconds(ReadPositiveSettingNumber(platform::settings::kMaxFetchSeconds));
   m_bytes = 0;
-  m_maxBytes = SettingOrDefault(platform::settings::kMaxPageBytes);
+  m_maxBytes = ReadPositiveSettingNumber(platform::settings::kMaxPageBytes);
 }
 
 bool PageFetch::Flush() {

@@ -4,7 +4,6 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/Interaction.h"
 #include "platform/SettingsFile.h"
@@ -13,9 +12,7 @@
 namespace socketwait {
 
 std::chrono::milliseconds NoProgressLimit() {
-  long seconds = ReadSettingNumber(platform::settings::kNetworkTimeout);
-  if (seconds <= 0) seconds = std::strtol(platform::settings::kNetworkTimeout.defaultValue, nullptr, 10);
-  return std::chrono::seconds(seconds);
+  return std::chrono::seconds(ReadPositiveSettingNumber(platform::settings::kNetworkTimeout));
 }
 
 WaitResult WaitForSocket(int fd, short events, const RunContext* run,

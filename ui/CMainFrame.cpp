@@ -479,10 +479,7 @@ void CMainFrame::RefreshRecentFiles() {
 void CMainFrame::MovePane(int step, bool flipSelection) {
   if (!m_doc.m_bProjectOpen) return;
   const auto next = static_cast<PaneKind>((static_cast<int>(m_activeView) + step + 3) % 3);
-  if (flipSelection) {
-    ActivateView(next);
-    return;
-  }
+  if (flipSelection) ActivatePane(m_doc, next);
   SetActiveView(next);
   View(next)->FocusList();
 }

@@ -14,7 +14,13 @@
 
 RunLineProject RunLineProjectOf(const RunHost& host) { return {host.ProjectPath(), host.DataDir()}; }
 
-bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error) {
+namespace {
+
+// Writes the report of the section in use (the completion step's write). False, with
+// *error set to the writer's message, when the output file could not be written; true
+// when it was, or when the section writes nothing. showFailures: the writer shows a
+// failure itself (else it is only given back).
+bool WriteSectionReport(RunHost& host, bool selectedOnly, bool showFailures, std::string* error) {
   const std::string section = RunSection(host.Unattended());
   const RunPrefs prefs = LoadRunPrefs(host.ProjectPath(), section);
   ReportRequest request;
@@ -29,12 +35,9 @@ bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error) {
     selected = host.SelectedResultNumbers();
     request.selected = &selected;
   }
-  // With nobody at the screen the failure is an ERROR line of the run (CompleteRun).
-  request.showFailures = !platform::CurrentInteraction().IsBatch();
+  request.showFailures = showFailures;
   return WriteReport(request, error);
 }
-
-namespace {
 
 // written: the output file was written (or there was none to write); after a failed write
 // the writer has said why, and the question of viewing a file that was not written is left
@@ -71,10 +74,11 @@ bool CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch) {
     // An output file that could not be written, or whose results the table failed to give,
     // is a failure of the run it ends.
     const long engineErrorsBefore = results::EngineErrorsReported();
+    // With nobody at the screen a failure to write is an ERROR line of the run instead.
+    const bool batch = platform::CurrentInteraction().IsBatch();
     std::string error;
-    written = WriteSectionReport(host, selectedOnly, &error);
-    if (!written && platform::CurrentInteraction().IsBatch())
-      (void)WriteLog(host.Run().log, error, kLogError);
+    written = WriteSectionReport(host, selectedOnly, !batch, &error);
+    if (!written && batch) (void)WriteLog(host.Run().log, error, kLogError);
     if (afterSearch && (!written || results::EngineErrorsReported() != engineErrorsBefore))
       host.Run().summary.outputFailed = true;
     RunPostRun(section, RunLineProjectOf(host), host.Run().log);

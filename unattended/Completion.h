@@ -18,11 +18,5 @@
 // offer to view it, and every later step runs all the same.
 bool CompleteRun(RunHost& host, bool selectedOnly, bool afterSearch);
 
-// Writes the report of the section in use (the completion step's write). False, with
-// *error (when given) set to the writer's message, when the output file could not be
-// written; true when it was, or when the section writes nothing. In batch mode the
-// failure is not shown, only given back.
-bool WriteSectionReport(RunHost& host, bool selectedOnly, std::string* error = nullptr);
-
 // The project's run lines as the host gives them.
 RunLineProject RunLineProjectOf(const RunHost& host);

@@ -69,9 +69,6 @@ class QuoteState {
     }
     return true;
   }
-  void Feed(std::string_view text) {
-    for (char c : text) Feed(c);
-  }
   Quoting State() const { return m_state; }
   bool Escaped() const { return m_escaped; }
   // Outside quotes and not escaped: where a blank ends a word.

@@ -9,7 +9,6 @@
 // The file is 200 MB; --quick (or TRAWL_BENCH_QUICK=1) makes it 20 MB. Files go to a fresh
 // directory under TRAWL_BENCH_DIR (default /tmp), removed at the end.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>

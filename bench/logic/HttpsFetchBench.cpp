@@ -33,10 +33,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/Fetching.h"
-#include "platform/Interaction.h"
 #include "platform/SettingsFile.h"
 #include "search/ContentWatch.h"
-#include "search/HttpClient.h"
 #include "search/RunContext.h"
 #include "support/HttpServers.h"
 #include "support/TestSupport.h"

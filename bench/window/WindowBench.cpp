@@ -303,9 +303,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the fetch is left out\n");
   }
   (void)StartSockets();
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
+  bench::RunBenchmarks(args, [] {});  // the cases are registered above
   g_window.reset();
   g_bareDoc.reset();
   StopSockets();

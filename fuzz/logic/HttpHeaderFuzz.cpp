@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/xbase/FuzzScratch.h"
+#include "search/HttpResponse.h"
 #include "search/Monitor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

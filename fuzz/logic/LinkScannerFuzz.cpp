@@ -14,6 +14,7 @@
 #include "platform/Utf8.h"
 #include "project/CSearch.h"
 #include "results/Recording.h"
+#include "results/ResultsSchema.h"
 #include "search/LinkScanner.h"
 #include "search/RunContext.h"
 
@@ -133,7 +134,8 @@ long ReferenceScan(const uint8_t* data, size_t size, const CSearch& search, std:
         hasValue = false;
         linkOpen = true;
         address = Decode(collected);
-        tooLong = collected.size() > 4096 || results::TrimBlanks(address).size() > 240;
+        tooLong = collected.size() > 4096 ||
+                  results::TrimBlanks(address).size() > static_cast<size_t>(results::kUrlWidth);
       }
       continue;
     }

@@ -6,7 +6,6 @@
 // When the table does not open with its index, the same is done without it.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>

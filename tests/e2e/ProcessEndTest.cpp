@@ -2,7 +2,6 @@
 // unattended run (a search waiting on a server that never answers) removes its private
 // temporary directory and ends with 128 + the signal; a run that writes the settings
 // file, the project's files and its report leaves no hidden lock file beside any of them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/BoatsSubject.h"
 #include "platform/Profile.h"
 #include "support/HttpServers.h"
 #include "support/ProjectFixture.h"
@@ -40,22 +40,7 @@ pid_t StartTrawl(const std::vector<std::string>& args, const std::vector<std::st
                  const std::string& errFile) {
   std::vector<std::string> argv{testsupport::BinDir() + "/trawl"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  std::vector<std::string> assignments = env;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(err, 1);
-    dup2(err, 2);
-    for (std::string& a : assignments) putenv(a.data());
-    execv(argp[0], argp.data());
-    _exit(127);
-  }
-  return pid;
+  return testsupport::StartProcess(argv, errFile, env);
 }
 
 // Waits for pid to end (killing it when it lingers for a minute); its wait status.
@@ -82,11 +67,7 @@ class ProcessEndTest : public ::testing::Test {
     data = dir + "/FISH.DIR";
     ASSERT_TRUE(platform::WriteProfileString(project, "U", "DelaySeconds", "0"));
   }
-  void BoatsSearch(uint16_t port) {
-    testsupport::WriteFile(data + "/BOATS.TPK",
-                           "[Header]\r\nTitle=Boats\r\n[1]\r\nTitle=Fish finder\r\nServer=127.0.0.1:" +
-                               std::to_string(port) + "\r\nScheme=http\r\nType=GET\r\nURL=/find?q=boats\r\n");
-  }
+  void BoatsSearch(uint16_t port) { WriteBoatsSubject(data, "127.0.0.1:" + std::to_string(port)); }
   std::vector<std::string> Environment() const {
     return {"TRAWL_HOME=" + home, "TMPDIR=" + tmp, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
   }

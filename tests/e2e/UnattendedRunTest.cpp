@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/BoatsSubject.h"
 #include "platform/Profile.h"
 #include "results/Recording.h"
 #include "results/ResultsTable.h"
@@ -65,11 +66,7 @@ class UnattendedRunTest : public ::testing::Test {
     Set("PostRun", "\"" + post + "\" /I:%1 /U %f");
     Set("HTMLOut", "REPORT.HTM");
   }
-  void BoatsSearch(const std::string& server) {
-    testsupport::WriteFile(data + "/BOATS.TPK",
-                           "[Header]\r\nTitle=Boats\r\n[1]\r\nTitle=Fish finder\r\nServer=" + server +
-                               "\r\nScheme=http\r\nType=GET\r\nURL=/find?q=boats\r\n");
-  }
+  void BoatsSearch(const std::string& server) { WriteBoatsSubject(data, server); }
   void Set(const char* key, const std::string& value) {
     ASSERT_TRUE(platform::WriteProfileString(project, "U", key, value));
   }

@@ -2,7 +2,6 @@
 // byte for each layout, the address list, duplicates, selected results, titles and
 // addresses that hold markup, the files a write leaves behind (none but its own), and
 // the file replaced whole or not at all.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,13 +247,8 @@ TEST_F(ReportWriterTest, SettingsHrefReplacesTheCreditLine) {
 }
 
 std::vector<std::string> TempNames() {
-  std::vector<std::string> names;
-  const std::string dir = platform::PrivateTempDir();
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name).rfind("~RP", 0) == 0) names.push_back(e->d_name);
-    closedir(d);
-  }
+  std::vector<std::string> names = testsupport::DirectoryEntries(platform::PrivateTempDir());
+  std::erase_if(names, [](const std::string& name) { return name.rfind("~RP", 0) != 0; });
   return names;
 }
 
@@ -286,18 +280,6 @@ TEST_F(ReportWriterTest, AnOutputFileThatCannotBeMadeIsReported) {
             std::vector<std::string>{"[Couldn't open for WRITE] " + output + "\nNo such file or directory"});
 }
 
-// The names in a directory, sorted.
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -320,14 +302,14 @@ TEST_F(ReportWriterTest, AReportReplacesTheFileAndKeepsItsModeAndLink) {
   testsupport::WriteFile(target, "old page");
   output = dataDir + "/LINK.HTM";
   ASSERT_EQ(symlink(target.c_str(), output.c_str()), 0);
-  const std::vector<std::string> before = Names(dataDir);
+  const std::vector<std::string> before = testsupport::DirectoryEntries(dataDir);
   EXPECT_EQ(Write(), expected);
   struct stat st {};
   ASSERT_EQ(lstat(output.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(testsupport::ReadFile(target), expected);
-  EXPECT_EQ(Names(elsewhere), std::vector<std::string>{"page.htm"});
-  EXPECT_EQ(Names(dataDir), before);
+  EXPECT_EQ(testsupport::DirectoryEntries(elsewhere), std::vector<std::string>{"page.htm"});
+  EXPECT_EQ(testsupport::DirectoryEntries(dataDir), before);
   // A link to a file not there yet makes it.
   ASSERT_EQ(unlink(target.c_str()), 0);
   EXPECT_EQ(Write(), expected);
@@ -362,14 +344,14 @@ TEST_F(ReportWriterTest, AFailedWriteKeepsTheOldFile) {
     SCOPED_TRACE(c.name);
     testsupport::WriteFile(output, "the last good report");
     ASSERT_EQ(chmod(output.c_str(), 0640), 0);
-    const std::vector<std::string> before = Names(dataDir);
+    const std::vector<std::string> before = testsupport::DirectoryEntries(dataDir);
     ui.messages.clear();
     platform::SetReplacementFaultForTesting([&c](Step step) { return step == c.step; });
     EXPECT_EQ(Write(c.kind), "the last good report");
     platform::SetReplacementFaultForTesting(nullptr);
     EXPECT_FALSE(written);
     EXPECT_EQ(ModeOf(output), 0640u);
-    EXPECT_EQ(Names(dataDir), before);
+    EXPECT_EQ(testsupport::DirectoryEntries(dataDir), before);
     const bool opening = c.step == Step::kCreate;
     EXPECT_EQ(ui.MessageLines(),
               std::vector<std::string>{opening ? "[Couldn't open for WRITE] " + output + "\n" + cause

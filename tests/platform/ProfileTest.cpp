@@ -1,6 +1,5 @@
 // The profile functions on real files: reading with defaults and limits, edits that keep
 // every other line as it was, failed writes, and several processes writing at once.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -235,20 +234,6 @@ int InChild(Fn fn) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-// Names of the entries of dir, hidden ones (lock files, new copies) too, sorted.
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(Profile, EachFailingStepLeavesTheOldFileWhole) {
   const ProfileStep steps[] = {ProfileStep::kLock,  ProfileStep::kRead, ProfileStep::kCreate,
                                ProfileStep::kWrite, ProfileStep::kSync, ProfileStep::kClose,
@@ -267,7 +252,8 @@ TEST(Profile, EachFailingStepLeavesTheOldFileWhole) {
       EXPECT_FALSE(written);
       // Removing from a missing file writes nothing, so only the lock and the read can fail.
       EXPECT_EQ(removed, !existing && step != ProfileStep::kLock && step != ProfileStep::kRead);
-      EXPECT_EQ(Entries(dir), existing ? std::vector<std::string>{"f.INI"} : std::vector<std::string>{});
+      EXPECT_EQ(testsupport::DirectoryEntries(dir),
+                existing ? std::vector<std::string>{"f.INI"} : std::vector<std::string>{});
       if (existing) {
         EXPECT_EQ(ReadFile(path), old);
       }
@@ -292,7 +278,7 @@ TEST(Profile, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(path), old);
   // No new copy and no lock file is left behind: only the file remains.
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"keep.INI"});
+  EXPECT_EQ(testsupport::DirectoryEntries(dir), std::vector<std::string>{"keep.INI"});
 
   if (::geteuid() != 0) {  // permissions do not stop the superuser
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
@@ -335,7 +321,7 @@ TEST(Profile, ConcurrentWritersLoseNoKey) {
     }
   }
   EXPECT_EQ(ReadFile(path).rfind("; shared by every copy\r\n", 0), 0u);
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"shared.INI"});
+  EXPECT_EQ(testsupport::DirectoryEntries(dir), std::vector<std::string>{"shared.INI"});
 }
 
 }  // namespace

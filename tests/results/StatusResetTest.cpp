@@ -106,10 +106,6 @@ TEST_F(StatusResetTest, EndsAfterAPack) {
   EXPECT_EQ(CountStat("Java", 'O'), 48);
 }
 
-}  // namespace
-
-namespace {
-
 // Several from-codes in one walk: New and Modified become Old, Rejected and Old stay.
 TEST_F(StatusResetTest, NewAndModifiedInOneWalk) {
   AddManyResults();

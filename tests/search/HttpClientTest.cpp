@@ -572,7 +572,6 @@ class HttpPeersTest : public HttpClientTest {
     timeval times[2] = {{784111777, 0}, {784111777, 0}};  // Sun, 06 Nov 1994 08:49:37 GMT
     ASSERT_EQ(utimes((root + "/page.bin").c_str(), times), 0);
   }
-  // What follows the header block of a page file.
   std::string root, body;
 };
 

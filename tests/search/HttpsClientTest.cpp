@@ -77,8 +77,6 @@ class HttpsClientTest : public testsupport::NetTest {
     f.page = ReadFile(pagePath);
     return f;
   }
-  // What follows the header block of a page file.
-
   const TestCertificates& certs = TestCertificates::Get();
   std::string pagePath;
 };

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/SettingsFile.h"
 #include "search/HttpClient.h"
+#include "search/HttpResponse.h"
 #include "search/Monitor.h"
 #include "search/RunContext.h"
 #include "support/HttpServers.h"
@@ -123,9 +124,9 @@ TEST(ReadLastModified, HeaderBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::WriteFile(dir + "/page", c.bytes);
-    EXPECT_EQ(ReadLastModified(dir + "/page"), c.expected);
+    EXPECT_EQ(ReadResponseHead(dir + "/page").lastModified, c.expected);
   }
-  EXPECT_EQ(ReadLastModified(dir + "/missing"), std::nullopt);
+  EXPECT_EQ(ReadResponseHead(dir + "/missing").lastModified, std::nullopt);
 }
 
 class HttpDateTest : public ::testing::Test {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +16,6 @@
 
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace testsupport {
 
 namespace {
@@ -27,24 +24,6 @@ namespace {
 constexpr int kRequestIdleMs = 5000;
 // How long nginx and tinyproxy may take to accept connections.
 constexpr int kStartMs = 10000;
-
-// Where a request's header block ends (the index after its empty line), or npos.
-size_t HeaderEnd(const std::string& bytes) {
-  size_t crlf = bytes.find("\r\n\r\n");
-  size_t lf = bytes.find("\n\n");
-  if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
-  if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
-  return lf + 2;
-}
-
-// The Content-length of a header block (any letter case), 0 when there is none.
-size_t ContentLength(const std::string& header) {
-  std::string lower = header;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  size_t at = lower.find("\ncontent-length:");
-  if (at == std::string::npos) return 0;
-  return std::strtoul(header.c_str() + at + 16, nullptr, 10);
-}
 
 // A scratch directory of its own for each server started by this process.
 std::string ServerDir(const std::string& kind) {
@@ -56,22 +35,6 @@ bool CanConnect(uint16_t port) {
   const int fd = ConnectLoopback(port);
   if (fd >= 0) close(fd);
   return fd >= 0;
-}
-
-// Starts argv with standard input closed and both outputs in outputPath.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 // Waits until the started program accepts connections on port. On failure the program is
@@ -114,11 +77,6 @@ void Stop(pid_t& pid) {
 bool IsExecutable(const char* path) { return access(path, X_OK) == 0; }
 
 }  // namespace
-
-size_t RequestLength(const std::string& bytes) {
-  const size_t end = HeaderEnd(bytes);
-  return end == std::string::npos ? end : end + ContentLength(bytes.substr(0, end));
-}
 
 std::string ResponseBody(const std::string& page) {
   const size_t end = page.find("\r\n\r\n");
@@ -257,7 +215,7 @@ NginxServer::NginxServer(const std::string& documentRoot, const NginxOptions& op
         "}\n";
     WriteFile(d + "/nginx.conf", conf);
     std::string output = d + "/output.log";
-    m_pid = Spawn({kBinary, "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"}, output);
+    m_pid = StartProcess({kBinary, "-p", d + "/", "-e", d + "/error.log", "-c", d + "/nginx.conf"}, output);
     if (m_pid < 0) {
       m_error = "could not start " + std::string(kBinary);
       return;
@@ -289,7 +247,7 @@ TinyproxyServer::TinyproxyServer() {
                        m_dir + "/tinyproxy.log\"\nLogLevel Info\n";
     WriteFile(m_dir + "/tinyproxy.conf", conf);
     std::string output = m_dir + "/output.log";
-    m_pid = Spawn({kBinary, "-d", "-c", m_dir + "/tinyproxy.conf"}, output);
+    m_pid = StartProcess({kBinary, "-d", "-c", m_dir + "/tinyproxy.conf"}, output);
     if (m_pid < 0) {
       m_error = "could not start " + std::string(kBinary);
       return;

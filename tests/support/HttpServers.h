@@ -13,11 +13,6 @@
 
 namespace testsupport {
 
-// How many bytes the request that begins with bytes has in all: the end of its header
-// block plus its Content-length body (any letter case); npos while the header block has
-// not all arrived. For servers that read a request before they answer it.
-size_t RequestLength(const std::string& bytes);
-
 // The body of a whole response as a page file holds it: what follows its header block's
 // empty line; "" when there is none.
 std::string ResponseBody(const std::string& page);

@@ -8,12 +8,32 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 namespace testsupport {
 
 namespace {
+
+// Where a request's header block ends (the index after its empty line), or npos.
+size_t HeaderEnd(const std::string& bytes) {
+  size_t crlf = bytes.find("\r\n\r\n");
+  size_t lf = bytes.find("\n\n");
+  if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
+  if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
+  return lf + 2;
+}
+
+// The Content-length of a header block (any letter case), 0 when there is none.
+size_t ContentLength(const std::string& header) {
+  std::string lower = header;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t at = lower.find("\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::strtoul(header.c_str() + at + 16, nullptr, 10);
+}
 
 sockaddr_in LoopbackAddress(uint16_t port) {
   sockaddr_in address{};
@@ -24,6 +44,11 @@ sockaddr_in LoopbackAddress(uint16_t port) {
 }
 
 }  // namespace
+
+size_t RequestLength(const std::string& bytes) {
+  const size_t end = HeaderEnd(bytes);
+  return end == std::string::npos ? end : end + ContentLength(bytes.substr(0, end));
+}
 
 uint16_t FreeLoopbackPort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -20,6 +20,11 @@ uint16_t FreeLoopbackPort();
 // A socket connected to port of 127.0.0.1, or -1 when nothing accepted it.
 int ConnectLoopback(uint16_t port);
 
+// How many bytes the request that begins with bytes has in all: the end of its header
+// block plus its Content-length body (any letter case); npos while the header block has
+// not all arrived. For servers that read a request before they answer it.
+size_t RequestLength(const std::string& bytes);
+
 // A server listening on a free port of 127.0.0.1. Each connection it accepts is served by
 // Serve on a thread of its own. A server class starts listening with Start at the end of its
 // constructor, and calls Stop first in its destructor, so no connection thread is left

@@ -53,20 +53,32 @@ inline std::optional<std::vector<std::string>> RecordedArguments(const std::stri
   return args;
 }
 
+// dir first on PATH while the object lives.
+class PathFirst {
+ public:
+  explicit PathFirst(const std::string& dir) {
+    const char* path = std::getenv("PATH");
+    m_oldPath = path ? path : "";
+    setenv("PATH", (dir + ":" + m_oldPath).c_str(), 1);
+  }
+  ~PathFirst() { setenv("PATH", m_oldPath.c_str(), 1); }
+  PathFirst(const PathFirst&) = delete;
+  PathFirst& operator=(const PathFirst&) = delete;
+
+ private:
+  std::string m_oldPath;
+};
+
 // A stand-in crontab in dir, first on PATH while the object lives: "crontab -l" prints
 // dir/table (or says "no crontab for ..." and fails when there is none), "crontab -"
 // stores its input there; each call appends its arguments to dir/calls. fail: every call
 // says "crontab: not allowed" and fails. After FailListing only "crontab -l" does.
 class StandInCrontab {
  public:
-  explicit StandInCrontab(const std::string& dir, bool fail = false) : m_dir(dir) {
+  explicit StandInCrontab(const std::string& dir, bool fail = false) : m_dir(dir), m_onPath(dir) {
     Install(fail ? "  *) echo 'crontab: not allowed' >&2; exit 1;;\n" : "");
-    const char* path = std::getenv("PATH");
-    m_oldPath = path ? path : "";
-    setenv("PATH", (dir + ":" + m_oldPath).c_str(), 1);
   }
   void FailListing() const { Install("  -l) echo 'crontab: cannot read the table' >&2; exit 1;;\n"); }
-  ~StandInCrontab() { setenv("PATH", m_oldPath.c_str(), 1); }
   std::string Table() const { return Exists(m_dir + "/table") ? ReadFile(m_dir + "/table") : "(none)"; }
   void SetTable(const std::string& text) const { WriteFile(m_dir + "/table", text); }
   std::string Calls() const { return Exists(m_dir + "/calls") ? ReadFile(m_dir + "/calls") : ""; }
@@ -85,7 +97,7 @@ class StandInCrontab {
                     "esac\n");
   }
   std::string m_dir;
-  std::string m_oldPath;
+  PathFirst m_onPath;
 };
 
 }  // namespace testsupport

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileNames.h"
 #include "project/CSubject.h"
 #include "results/Recording.h"
 #include "results/ResultsTable.h"

@@ -3,16 +3,10 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <chrono>
-#include <cstdlib>
-
-#include "support/HttpServers.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {

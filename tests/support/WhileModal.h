@@ -19,21 +19,20 @@ namespace testsupport {
 inline int WhileModal(const std::function<int()>& run, const std::function<void(QDialog*)>& act) {
   App();
   bool acted = false;
-  std::function<void()> poll;
-  poll = [&] {
+  // Polls until the dialog is up; owned here, so nothing is left to fire once run returns.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      QTimer::singleShot(5, poll);
-      return;
-    }
+    if (!dialog) return;
+    poll.stop();
     acted = true;
     act(dialog);
     if (dialog->isVisible()) {
       ADD_FAILURE() << "the dialog was left open";
       dialog->reject();
     }
-  };
-  QTimer::singleShot(0, poll);
+  });
+  poll.start(5);
   const int result = run();
   EXPECT_TRUE(acted);
   return result;

@@ -18,6 +18,7 @@
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
 #include "support/DemoService.h"
+#include "support/FrameActions.h"
 #include "support/HttpServers.h"
 #include "support/ProjectFixture.h"
 #include "support/QtTestApp.h"
@@ -127,19 +128,18 @@ TEST_F(SearchMenuTest, TheRunEndsWithItsFailuresAndAsksOverItsResults) {
                              std::to_string(testsupport::FreeLoopbackPort()) + "\r\nType=GET\r\nURL=/b\r\n");
   OpenInFrame();
   if (HasFatalFailure()) return;
-  QAbstractItemModel* results = frame_->View(PaneKind::kResults)->List()->model();
-  ASSERT_EQ(results->rowCount(), 0);
-  std::vector<std::string> shownAtQuestion;
+  PaneListView* results = frame_->View(PaneKind::kResults)->List();
+  ASSERT_EQ(results->model()->rowCount(), 0);
+  QStringList shownAtQuestion;
   seam_.onMessage = [&](const platform::MessageRequest& request) {
     if (request.caption != "Notification") return;
     // A box lets the window's events run while it waits.
     QApplication::processEvents();
-    for (int row = 0; row < results->rowCount(); ++row)
-      shownAtQuestion.push_back(results->index(row, 0).data().toString().toStdString());
+    shownAtQuestion += testsupport::Lines(results);
   };
 
   ASSERT_TRUE(frame_->TriggerCommand(4001));
-  EXPECT_EQ(shownAtQuestion, std::vector<std::string>{"Boats"});
+  EXPECT_EQ(shownAtQuestion, QStringList{"Boats"});
   EXPECT_EQ(seam_.status[platform::StatusPane::kMessage], "Search Completed - 1 of 2 searches failed");
   ASSERT_EQ(seam_.messages.size(), 1u);
   EXPECT_EQ(seam_.messages[0].text.rfind("Search complete.  Results written to\n", 0), 0u);

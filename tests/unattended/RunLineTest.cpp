@@ -221,8 +221,7 @@ TEST_F(RunLineTest, HostileNamesReachTheProgramLiterallyAndRunNothing) {
   const std::string done = testsupport::MakeRecorder(dir, "done");
   const std::string mark = dir + "/pwned.mark";
   testsupport::WriteScript(dir + "/pwned", "touch '" + mark + "'\n");
-  const std::string oldPath = std::getenv("PATH");
-  setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+  const testsupport::PathFirst onPath(dir);
   struct Line {
     std::string text;
     bool throughShell;
@@ -262,7 +261,6 @@ TEST_F(RunLineTest, HostileNamesReachTheProgramLiterallyAndRunNothing) {
     }
     std::remove(hostile.projectPath.c_str());
   }
-  setenv("PATH", oldPath.c_str(), 1);
   EXPECT_FALSE(testsupport::Exists(mark)) << "a name ran a command";
   EXPECT_TRUE(ui.messages.empty());
 }

@@ -18,12 +18,6 @@ std::string DocumentAddress(const std::string& host, uint32_t number) {
   return "http://" + host + name;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IsWordByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
-}
-
 // How many of the query words text holds (each counted as often as the query names it),
 // and in first where the first of them begins (npos when it holds none). One pass over
 // text's words, so a long query costs no more per document than a short one.
@@ -32,19 +26,12 @@ size_t WordsHeld(const std::string& text, const std::unordered_map<std::string, 
   std::unordered_set<std::string> seen;
   size_t held = 0;
   *first = std::string::npos;
-  std::string word;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
-    const size_t start = i;
-    word.clear();
-    while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) word += Lower(text[i++]);
-    if (word.empty()) break;
+  ForEachWord(text, [&](const std::string& word, size_t start) {
     const auto it = wanted.find(word);
-    if (it == wanted.end()) continue;
+    if (it == wanted.end()) return;
     if (*first == std::string::npos) *first = start;
     if (seen.insert(word).second) held += it->second;
-  }
+  });
   return held;
 }
 

@@ -21,15 +21,23 @@ void AddSaturated(uint16_t* count, size_t n) {
 
 }  // namespace
 
-std::vector<std::string> SplitWords(std::string_view text) {
-  std::vector<std::string> words;
+void ForEachWord(std::string_view text,
+                 const std::function<void(const std::string& word, size_t start)>& visit) {
+  std::string word;
   size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i]))) ++i;
-    std::string word;
+    const size_t start = i;
+    word.clear();
     while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i]))) word += Lower(text[i++]);
-    if (!word.empty()) words.push_back(std::move(word));
+    if (word.empty()) break;
+    visit(word, start);
   }
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  ForEachWord(text, [&words](const std::string& word, size_t) { words.push_back(word); });
   return words;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,9 @@ namespace demo {
 // The words of text, lower-cased: runs of ASCII letters and digits (bytes above 127 count
 // as letters, so a UTF-8 word stays whole).
 std::vector<std::string> SplitWords(std::string_view text);
+// Calls visit for each word SplitWords gives, in order, with where it begins in text.
+void ForEachWord(std::string_view text,
+                 const std::function<void(const std::string& word, size_t start)>& visit);
 
 struct Hit {
   const Document* document = nullptr;
