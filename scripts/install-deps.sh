@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-  libssl-dev ca-certificates
+  libssl-dev ca-certificates libxml2-dev
   libdbd-xbase-perl python3-dbfread
   nginx-light tinyproxy openssl xdg-utils curl
   cron chromium
