@@ -12,6 +12,7 @@
 
 #include "xbase/Ascii.h"
 #include "xbase/ByteOrder.h"
+#include "xbase/Journal.h"
 #include "xbase/KeySorter.h"
 
 namespace xbase {
@@ -313,8 +314,41 @@ Status CdxFile::InterruptedError() const {
   return Status::Corruption(m_path + ": a change that was not finished may be missing from the index");
 }
 
+void CdxFile::SetJournal(Journal* journal) {
+  m_journal = journal;
+  m_cache.SetGuard(journal ? this : nullptr);
+}
+
+Status CdxFile::Save(uint64_t offset, uint64_t size) {
+  return m_journal->Save(JournalFile::kIndex, m_file, offset, size);
+}
+
+Status CdxFile::Seal() { return m_journal->Seal(); }
+
+Status CdxFile::PrepareCommit() {
+  if (!m_journal || !m_touched) return Status::Ok();
+  Status s = Save(0, kHeaderFieldsEnd);
+  if (s.ok()) s = m_cache.SaveDirty();
+  return s;
+}
+
+void CdxFile::Discard() {
+  m_cache.Clear();
+  m_stale = true;
+}
+
+Status CdxFile::SetMark(bool on) {
+  uint8_t mark[4];
+  PutLe32(mark, on ? kChangeMark : 0);
+  Status s = m_file.WriteAt(kMarkAt, mark, sizeof mark);
+  if (s.ok()) m_interrupted = on;
+  return s;
+}
+
 Status CdxFile::BeginChange() {
   if (m_interrupted) return InterruptedError();
+  m_touched = false;
+  if (m_journal) return Status::Ok();
   uint8_t mark[4];
   PutLe32(mark, kChangeMark);
   return m_file.WriteAt(kMarkAt, mark, sizeof mark);
@@ -322,10 +356,14 @@ Status CdxFile::BeginChange() {
 
 Status CdxFile::EndChange(bool completed) {
   Status s;
+  // A group that changed no page of a journaled index leaves it as it is, counter and all.
+  if (completed && m_journal && !m_touched) return s;
   if (completed) {
     // The pages first, then the header fields with the mark cleared: a process stopped
-    // anywhere before that leaves the mark.
-    s = m_cache.Flush();
+    // anywhere before that leaves the mark (or, with a journal, the journal).
+    if (m_journal) s = Save(0, kHeaderFieldsEnd);
+    if (s.ok()) s = m_cache.Flush();
+    if (s.ok() && m_journal) s = m_journal->Seal();
     if (s.ok()) {
       uint8_t fields[kHeaderFieldsEnd - kChangedFieldsAt];
       PutLe32(fields, m_freeHead);
@@ -340,10 +378,10 @@ Status CdxFile::EndChange(bool completed) {
     }
   }
   // What was not written is forgotten, and the file read again before it is next used;
-  // the mark stays until the index is rebuilt.
-  m_cache.Clear();
-  m_stale = true;
-  m_interrupted = true;
+  // the mark stays until the index is rebuilt (with a journal, the rollback puts back
+  // what the file held).
+  Discard();
+  if (!m_journal) m_interrupted = true;
   return s;
 }
 
@@ -352,6 +390,7 @@ Status CdxFile::ReadPage(uint32_t offset, uint8_t* out) { return m_cache.Read(of
 Status CdxFile::WritePage(uint32_t offset, const uint8_t* in) {
   if (m_file.ReadOnly())
     return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  m_touched = true;
   return m_cache.Write(offset, in);
 }
 
@@ -395,6 +434,7 @@ Status CdxFile::AllocatePage(uint32_t* offset) {
     return Status::IoError(kErrWrite, m_path + ": index file is full");
   *offset = static_cast<uint32_t>(m_fileEnd);
   m_fileEnd += kPageSize;
+  m_touched = true;
   uint8_t zero[kPageSize] = {};
   return m_cache.Write(*offset, zero);
 }
@@ -422,6 +462,7 @@ Status CdxFile::CheckPages(std::unordered_set<uint32_t>* pages) {
 Status CdxFile::FreePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
   PutLe32(page, m_freeHead);
+  m_touched = true;
   Status s = m_cache.Write(offset, page);
   if (!s.ok()) return s;
   m_freeHead = offset;

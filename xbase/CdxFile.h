@@ -26,6 +26,7 @@
 
 namespace xbase {
 
+class Journal;
 class KeySorter;
 
 // Gives every record of a table in record order, for building tags.
@@ -37,7 +38,7 @@ class RecordSource {
   virtual uint32_t ScanCount() const = 0;
 };
 
-class CdxFile {
+class CdxFile : private WriteGuard {
  public:
   // Opens path, reads its directory and every tag header. On failure *out is empty.
   static Status Open(const std::string& path, const std::vector<FieldDef>& fields,
@@ -68,12 +69,28 @@ class CdxFile {
   // table until it is rebuilt.
   bool Interrupted() const { return m_interrupted; }
   Status InterruptedError() const;
-  // Brackets one change, after Refresh: sets the change mark in the file header (fails
-  // when the index is interrupted). EndChange(true) writes every changed page, then moves
-  // the counter on and clears the mark; EndChange(false), or a write that fails, forgets
-  // the unwritten pages and leaves the mark.
+  // Brackets one change (a group of them), after Refresh. Without a journal (a separate
+  // index file): sets the change mark in the file header (fails when the index is
+  // interrupted); EndChange(true) writes every changed page, then moves the counter on and
+  // clears the mark; EndChange(false), or a write that fails, forgets the unwritten pages
+  // and leaves the mark. With the table's journal (the production index): no mark; every
+  // page and the header go through the journal before they are overwritten, and
+  // EndChange(false) forgets the unwritten pages, to be read again once the journal has
+  // been rolled back.
   Status BeginChange();
   Status EndChange(bool completed);
+  // With a journal: saves the old images of the header and of every changed page, so that
+  // one seal of the journal covers the whole commit.
+  Status PrepareCommit();
+  // The rollback journal that guards this file's writes (nullptr: none).
+  void SetJournal(Journal* journal);
+  // Forgets every cached page and reads the file again before it is next used (after a
+  // rollback put back what the file held).
+  void Discard();
+  // Sets or clears the change mark at once, outside any change: a pack marks the old index
+  // before the packed table takes its place, so that an index left behind by a process
+  // that ended meanwhile is rebuilt.
+  Status SetMark(bool on);
   Status Sync() { return m_file.Sync(); }
 
   // Page access for the tags.
@@ -97,6 +114,8 @@ class CdxFile {
 
  private:
   explicit CdxFile(const std::vector<FieldDef>& fields);
+  Status Save(uint64_t offset, uint64_t size) override;
+  Status Seal() override;
   Status Load();
   Status Build(const std::vector<TagDef>& tags, RecordSource* source, uint32_t counter);
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);
@@ -112,6 +131,7 @@ class CdxFile {
   std::vector<FieldDef> m_fields;
   PosixFile m_file;
   PageCache m_cache;
+  Journal* m_journal = nullptr;
   uint64_t m_fileEnd = 0;
   uint32_t m_directoryRoot = 0;
   uint32_t m_freeHead = 0;
@@ -119,6 +139,7 @@ class CdxFile {
   uint8_t m_keyFields[4] = {};          // header bytes 12 to 15 as read (key length, options, signature)
   bool m_interrupted = false;           // the change mark was found set
   bool m_stale = false;                 // a change failed: read the file again before using it
+  bool m_touched = false;               // the change under way wrote a page
   std::unique_ptr<CdxTag> m_directory;  // the directory as a tree (key length 10)
   std::vector<std::unique_ptr<CdxTag>> m_tags;     // directory order
   std::vector<std::unique_ptr<CdxTag>> m_retired;  // tags another rebuild removed

@@ -3,7 +3,9 @@
 #include "xbase/DbfTable.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,8 @@ constexpr auto kAloneWait = std::chrono::seconds(5);
 constexpr uint32_t kReadAheadBytes = 64 * 1024;
 // How many reads in record order come before the first read ahead.
 constexpr uint32_t kReadAheadAfter = 4;
+// How many bytes of changed records a group holds before it writes them out.
+constexpr size_t kPendingBytes = size_t{8} << 20;
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -79,6 +83,30 @@ std::string StripExtension(const std::string& path) {
 
 Status Usage(const std::string& message) { return Status::InvalidArgument(kErrUsage, message); }
 
+// A lock on the folder of a table, held while a table is created there (exclusive) or
+// opened (shared): two processes that both find no table never both create one, and an
+// open never finds a table half made. Without the lock (a folder that cannot be opened
+// or locked) both go on as before.
+class FolderLock {
+ public:
+  FolderLock(const std::string& tablePath, bool exclusive) {
+    size_t slash = tablePath.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : tablePath.substr(0, slash));
+    m_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd >= 0)
+      while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);  // and with it the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
 }  // namespace
 
 DbfTable::~DbfTable() {
@@ -119,21 +147,40 @@ Status DbfTable::TakeOpenLock() {
 
 Status DbfTable::OpenFiles(const std::string& basePath, bool withIndex) {
   m_basePath = StripExtension(basePath);
-  m_dbfPath = FindFile(m_basePath, "DBF");
-  if (m_dbfPath.empty()) return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".DBF: no such file");
-  Status s = m_dbf.Open(m_dbfPath);
-  if (!s.ok()) return s;
-  s = TakeOpenLock();
-  if (!s.ok()) return s;
+  Status s;
+  {
+    FolderLock creating(m_basePath, false);
+    m_dbfPath = FindFile(m_basePath, "DBF");
+    if (m_dbfPath.empty())
+      return Status::IoError(kErrOpen, "cannot open " + m_basePath + ".DBF: no such file");
+    s = m_dbf.Open(m_dbfPath);
+    if (!s.ok()) return s;
+    s = TakeOpenLock();
+    if (!s.ok()) return s;
+  }
+  m_journalPath = Journal::PathFor(m_dbfPath);
+  m_journal = std::make_unique<Journal>(m_journalPath);
   // Under the read lock no change is seen half made (a count raised before the file size
-  // read, a root beyond the index's size).
-  s = m_dbf.Lock(kWriteLockByte, 1, false);
+  // read, a root beyond the index's size); a group left unfinished is rolled back first.
+  s = LockWriteByte(false);
   if (!s.ok()) return s;
   s = LoadHeaderAndIndex(withIndex);
   m_dbf.Unlock(kWriteLockByte, 1);
-  // A change left unfinished is repaired before anything is read or written through the
-  // index.
-  if (s.ok() && m_cdx && m_cdx->Interrupted()) s = RepairInterrupted();
+  if (s.ok() && m_cdx) m_cdx->SetJournal(m_journal.get());
+  // A change left unfinished by an index without the journal (written by an older
+  // version, or a pack that ended midway) is repaired before anything is read or
+  // written through the index. A repair that cannot be written leaves the table to be
+  // read only, saying so.
+  if (s.ok() && m_cdx && m_cdx->Interrupted()) {
+    Status repaired = RepairInterrupted();
+    if (!repaired.ok() && repaired.kind() == Status::Kind::kIoError) {
+      m_writeRefusal =
+          repaired.message() + "; the table can be read but not changed until the index is rebuilt";
+      m_repairMessage = m_writeRefusal;
+    } else {
+      s = repaired;
+    }
+  }
   // Appends would go over records another program may have written: left for trawl-db.
   if (s.ok() && m_header.beyondCount > 0 && !m_acceptMismatch)
     s = Status::Corruption(m_dbfPath + ": the file holds " + std::to_string(m_header.beyondCount) +
@@ -253,11 +300,14 @@ Status DbfTable::CreateTable(const std::string& basePath, const std::vector<Fiel
     s = CdxFile::CheckDefinitions(tags, fields, base + ".CDX");
     if (!s.ok()) return Reported(s);
   }
+  FolderLock creating(base, true);
   if (!FindFile(base, "DBF").empty())
     return Reported(Status::IoError(kErrOpen, "cannot create " + dbfPath + ": the table already exists"));
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->m_basePath = base;
   t->m_dbfPath = dbfPath;
+  t->m_journalPath = Journal::PathFor(dbfPath);
+  t->m_journal = std::make_unique<Journal>(t->m_journalPath);
   s = t->m_dbf.Create(dbfPath);
   if (!s.ok()) {
     t->m_closed = true;
@@ -285,7 +335,10 @@ Status DbfTable::CreateTable(const std::string& basePath, const std::vector<Fiel
     t->m_cdxPath = base + ".CDX";
     s = CdxFile::Create(t->m_cdxPath, fields, tags, t.get(), &t->m_cdx);
     if (!s.ok()) return fail(s);
+    t->m_cdx->SetJournal(t->m_journal.get());
   }
+  // A journal of a table of that name that is gone has nothing to roll back.
+  ::unlink(t->m_journalPath.c_str());
   t->SetEof();
   t->m_bof = true;
   *out = std::move(t);
@@ -329,6 +382,11 @@ Status DbfTable::CheckMaintainable() {
 }
 
 Status DbfTable::ReadCount(uint32_t* count) {
+  // The group holds the table: the count is its own.
+  if (m_groupLocked) {
+    *count = m_header.recordCount;
+    return Status::Ok();
+  }
   uint8_t b[4];
   Status s = m_dbf.ReadAt(4, b, 4);
   if (!s.ok()) return s;
@@ -357,7 +415,14 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
   const uint32_t length = m_header.recordLength;
   m_sequentialReads = recno == m_lastRead + 1 ? m_sequentialReads + 1 : 0;
   m_lastRead = recno;
-  if (m_readHolds > 0) {
+  if (!m_pending.empty()) {
+    auto it = m_pending.find(recno);
+    if (it != m_pending.end()) {
+      *out = it->second;
+      return Status::Ok();
+    }
+  }
+  if (m_readHolds > 0 && m_pending.empty()) {
     if (m_readAheadFirst != 0 && recno >= m_readAheadFirst && recno - m_readAheadFirst < m_readAheadCount) {
       out->assign(m_readAhead, static_cast<size_t>(recno - m_readAheadFirst) * length, length);
       return Status::Ok();
@@ -406,30 +471,46 @@ void DbfTable::SetEof() {
 Status DbfTable::Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) {
   const uint32_t length = m_header.recordLength;
   const uint32_t count = m_header.recordCount;
+  // Outside a group every counted record is in the file; within one, the group's own
+  // records come from what it holds.
+  const uint32_t inFile = m_groupLocked ? std::min(count, m_fileRecords) : count;
   uint32_t perChunk = std::max<uint32_t>(1, (1u << 20) / length);
   std::string chunk;
-  for (uint32_t first = 1; first <= count; first += perChunk) {
-    uint32_t n = std::min(perChunk, count - first + 1);
+  for (uint32_t first = 1; first <= inFile; first += perChunk) {
+    uint32_t n = std::min(perChunk, inFile - first + 1);
     chunk.resize(static_cast<size_t>(n) * length);
     Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(first - 1) * length, chunk.data(),
                             chunk.size());
     if (!s.ok()) return s;
+    for (auto it = m_pending.lower_bound(first); it != m_pending.end() && it->first < first + n; ++it)
+      chunk.replace(static_cast<size_t>(it->first - first) * length, length, it->second);
     for (uint32_t i = 0; i < n; ++i) {
       s = visit(first + i, std::string_view(chunk).substr(static_cast<size_t>(i) * length, length));
       if (!s.ok()) return s;
     }
-    if (count - first + 1 <= perChunk) break;
+    if (inFile - first + 1 <= perChunk) break;
+  }
+  for (uint32_t recno = inFile + 1; recno <= count; ++recno) {
+    auto it = m_pending.find(recno);
+    if (it == m_pending.end())
+      return Status::Corruption(m_dbfPath + ": record " + std::to_string(recno) +
+                                " of the open group is missing");
+    Status s = visit(recno, it->second);
+    if (!s.ok()) return s;
   }
   return Status::Ok();
 }
 
 Status DbfTable::Writable() const {
+  if (!m_writeRefusal.empty()) return Status::IoError(kErrWrite, m_writeRefusal);
   if (m_dbf.ReadOnly())
     return Status::IoError(kErrWrite, "cannot write " + m_dbfPath + ": the file is read-only");
   return Status::Ok();
 }
 
 Status DbfTable::StartRewrite() {
+  if (m_groupDepth > 0)
+    return Usage(m_dbfPath + ": the table cannot be rewritten while a group of changes is open");
   Status s = WriteChanged();
   if (!s.ok()) return s;
   s = Usable();
@@ -446,12 +527,12 @@ Status DbfTable::NotHolding() const {
 }
 
 Status DbfTable::LockForReading() {
-  if (m_readHolds > 0) return Status::Ok();
-  return m_dbf.Lock(kWriteLockByte, 1, false);
+  if (m_readHolds > 0 || m_groupLocked) return Status::Ok();
+  return LockWriteByte(false);
 }
 
 void DbfTable::UnlockForReading() {
-  if (m_readHolds == 0) m_dbf.Unlock(kWriteLockByte, 1);
+  if (m_readHolds == 0 && !m_groupLocked) m_dbf.Unlock(kWriteLockByte, 1);
 }
 
 Status DbfTable::HoldReading() {
@@ -473,23 +554,235 @@ void DbfTable::ReleaseReading() {
   if (m_readHolds > 0 && --m_readHolds == 0) {
     // Others may change the records as soon as the lock goes.
     m_readAheadFirst = 0;
-    if (!m_closed) m_dbf.Unlock(kWriteLockByte, 1);
+    if (!m_closed && !m_groupLocked) m_dbf.Unlock(kWriteLockByte, 1);
   }
 }
 
 Status DbfTable::BeginWrite() {
+  // Within a group a change joins it (or fails as the group did); outside one it is a
+  // group of its own.
+  if (m_groupDepth > 0) return m_groupFailure;
+  return OpenGroup(true);
+}
+
+Status DbfTable::EndWrite(Status status) {
+  if (!status.ok()) return m_groupLocked ? Abandon(status) : status;
+  if (m_autoGroup && m_groupDepth == 1) return CloseGroup();
+  return status;
+}
+
+Status DbfTable::BeginGroup() {
+  return Reported([&]() -> Status {
+    if (m_groupDepth > 0) {
+      ++m_groupDepth;
+      return Status::Ok();
+    }
+    Status s = WriteChanged();
+    if (!s.ok()) return s;
+    return OpenGroup(false);
+  }());
+}
+
+Status DbfTable::CommitGroup() {
+  return Reported([&]() -> Status {
+    if (m_groupDepth == 0) return Usage(m_dbfPath + ": no group of changes is open");
+    // The current record's pending change belongs to the group.
+    Status s = WriteChanged();
+    if (m_groupDepth > 1) {
+      --m_groupDepth;
+      return s;
+    }
+    if (!s.ok() && !m_groupFailure.ok()) {
+      m_groupDepth = 0;
+      m_groupFailure = Status::Ok();
+      return s;
+    }
+    m_autoGroup = false;
+    return CloseGroup();
+  }());
+}
+
+Status DbfTable::OpenGroup(bool automatic) {
   Status s = Usable();
+  if (s.ok()) s = NotHolding();
+  if (s.ok()) s = Writable();
+  if (s.ok()) s = LockCurrent(true, nullptr);
   if (!s.ok()) return s;
-  s = NotHolding();
-  if (!s.ok()) return s;
-  s = Writable();
-  if (!s.ok()) return s;
-  s = LockCurrent(true, nullptr);
-  if (!s.ok()) return s;
+  uint64_t tableSize = 0, indexSize = 0;
+  s = m_dbf.Size(&tableSize);
+  if (s.ok() && m_cdx) s = m_cdx->File().Size(&indexSize);
+  std::vector<CdxFile*> begun;
   for (CdxFile* index : Indexes()) {
+    if (!s.ok()) break;
     s = index->BeginChange();
-    if (!s.ok()) return EndWrite(s);
+    if (s.ok()) begun.push_back(index);
   }
+  if (!s.ok()) {
+    for (CdxFile* index : begun) (void)index->EndChange(false);
+    m_dbf.Unlock(kWriteLockByte, 1);
+    return s;
+  }
+  m_journal->Begin(tableSize, indexSize);
+  m_groupStartCount = m_header.recordCount;
+  const uint64_t records =
+      tableSize > m_header.headerLength
+          ? (tableSize - m_header.headerLength) / std::max<uint32_t>(1, m_header.recordLength)
+          : 0;
+  m_fileRecords = static_cast<uint32_t>(std::min<uint64_t>(records, m_header.recordCount));
+  m_groupDepth = 1;
+  m_autoGroup = automatic;
+  m_groupLocked = true;
+  m_groupFailure = Status::Ok();
+  return Status::Ok();
+}
+
+Status DbfTable::PutRecord(uint32_t recno, const std::string& bytes) {
+  auto [it, added] = m_pending.try_emplace(recno);
+  it->second = bytes;
+  if (added) m_pendingBytes += bytes.size();
+  m_readAheadFirst = 0;
+  if (m_pendingBytes >= kPendingBytes) return WriteOut(false);
+  return Status::Ok();
+}
+
+Status DbfTable::WriteOut(bool commit) {
+  const uint64_t length = m_header.recordLength;
+  const bool countChanged = commit && m_header.recordCount != m_groupStartCount;
+  // Runs of consecutive records, each written in one call; the run that ends the table
+  // carries the end-of-file mark after it.
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // first record, count
+  for (const auto& [recno, bytes] : m_pending) {
+    if (!runs.empty() && runs.back().first + runs.back().second == recno)
+      ++runs.back().second;
+    else
+      runs.emplace_back(recno, 1);
+  }
+  auto at = [&](uint32_t recno) { return m_header.headerLength + (recno - 1) * length; };
+  Status s;
+  for (const auto& [first, count] : runs) {
+    s = m_journal->Save(JournalFile::kTable, m_dbf, at(first), count * length + 1);
+    if (!s.ok()) return s;
+  }
+  if (countChanged) s = m_journal->Save(JournalFile::kTable, m_dbf, 0, 8);
+  if (s.ok() && commit && m_cdx) s = m_cdx->PrepareCommit();
+  if (s.ok() && (!runs.empty() || countChanged)) s = m_journal->Seal();
+  if (!s.ok()) return s;
+  std::string buffer;
+  for (const auto& [first, count] : runs) {
+    buffer.clear();
+    for (uint32_t r = first; r < first + count; ++r) buffer += m_pending[r];
+    const uint32_t last = first + count - 1;
+    if (last == m_header.recordCount && last > m_fileRecords) buffer.push_back(kEndOfFile);
+    s = m_dbf.WriteAt(at(first), buffer.data(), buffer.size());
+    if (!s.ok()) return s;
+    m_fileRecords = std::max(m_fileRecords, last);
+  }
+  m_pending.clear();
+  m_pendingBytes = 0;
+  if (countChanged) {
+    s = WriteCount(m_header.recordCount);
+    if (s.ok()) m_groupStartCount = m_header.recordCount;
+  }
+  return s;
+}
+
+Status DbfTable::CloseGroup() {
+  if (!m_groupFailure.ok()) {
+    // Rolled back already, the lock let go: the commit fails as the group did.
+    Status failure = m_groupFailure;
+    m_groupDepth = 0;
+    m_groupFailure = Status::Ok();
+    return failure;
+  }
+  Status s = WriteOut(true);
+  for (CdxFile* index : Indexes()) {
+    if (!s.ok()) break;
+    s = index->EndChange(true);
+  }
+  // Durable before the journal goes: the table, and the index the journal guards.
+  if (s.ok() && m_journal->Made()) s = m_dbf.Sync();
+  if (s.ok() && m_journal->Made() && m_cdx) s = m_cdx->Sync();
+  if (s.ok()) s = m_journal->Remove();
+  if (!s.ok()) {
+    m_autoGroup = true;  // nothing more can join it
+    s = Abandon(s);
+    m_groupDepth = 0;
+    m_groupFailure = Status::Ok();
+    return s;
+  }
+  m_groupDepth = 0;
+  m_groupLocked = false;
+  m_autoGroup = false;
+  m_dbf.Unlock(kWriteLockByte, 1);
+  return s;
+}
+
+Status DbfTable::Abandon(Status cause) {
+  // A failure of the journal or of its folder names the table it was for.
+  if (cause.message().find(m_basePath) == std::string::npos)
+    cause = Status::IoError(cause.code(), m_dbfPath + ": " + cause.message());
+  for (CdxFile* index : Indexes())
+    if (index != m_cdx.get()) (void)index->EndChange(false);
+  if (m_cdx) m_cdx->Discard();
+  m_pending.clear();
+  m_pendingBytes = 0;
+  m_readAheadFirst = 0;
+  const bool made = m_journal->Made();
+  m_journal->Forget();
+  if (made) {
+    Status undone = RollBackJournal();
+    if (!undone.ok())
+      cause = Status::IoError(cause.code(), cause.message() + "; undoing the changes failed too (" +
+                                                undone.message() +
+                                                "), they are undone when the table is next used");
+  }
+  m_header.recordCount = m_groupStartCount;
+  // The current record as the table now has it.
+  if (!m_appending && !m_eof) {
+    if (m_recno > m_header.recordCount || !ReadRecord(m_recno, &m_record).ok())
+      SetEof();
+    else
+      m_saved = m_record;
+    m_changed = false;
+  }
+  m_groupLocked = false;
+  m_dbf.Unlock(kWriteLockByte, 1);
+  if (m_autoGroup)
+    m_groupDepth = 0;
+  else
+    m_groupFailure = cause.AlreadyReported();
+  return cause;
+}
+
+Status DbfTable::LockWriteByte(bool exclusive) {
+  for (;;) {
+    Status s = m_dbf.Lock(kWriteLockByte, 1, exclusive);
+    if (!s.ok()) return s;
+    if (!Journal::Exists(m_journalPath)) return s;
+    // Only the holder of the exclusive lock may roll back; a reader lets go to take it
+    // (changing one lock into the other in place could wait for ever on another reader
+    // doing the same).
+    if (!exclusive) {
+      m_dbf.Unlock(kWriteLockByte, 1);
+      s = m_dbf.Lock(kWriteLockByte, 1, true);
+      if (!s.ok()) return s;
+    }
+    s = Journal::Exists(m_journalPath) ? RollBackJournal() : Status::Ok();
+    if (!s.ok() || !exclusive) m_dbf.Unlock(kWriteLockByte, 1);
+    if (!s.ok() || exclusive) return s;
+  }
+}
+
+Status DbfTable::RollBackJournal() {
+  // The index by its name: this handle may not have opened it yet.
+  PosixFile index;
+  std::string cdx = m_cdx ? m_cdx->Path() : FindFile(m_basePath, "CDX");
+  bool withIndex = !cdx.empty() && index.Open(cdx).ok();
+  bool undone = false;
+  Status s = Journal::RollBack(m_journalPath, m_dbf, withIndex ? &index : nullptr, &undone);
+  if (!s.ok()) return Status::IoError(kErrWrite, m_dbfPath + ": " + s.message());
+  if (m_cdx) m_cdx->Discard();
+  m_readAheadFirst = 0;
   return s;
 }
 
@@ -511,8 +804,10 @@ CdxFile* DbfTable::InterruptedIndex() {
 }
 
 Status DbfTable::LockCurrent(bool change, CdxFile* only) {
+  // The group holds the table, and caught up with it when it began.
+  if (m_groupLocked) return Status::Ok();
   for (int round = 0;; ++round) {
-    Status s = change ? m_dbf.Lock(kWriteLockByte, 1, true) : LockForReading();
+    Status s = change ? LockWriteByte(true) : LockForReading();
     if (!s.ok()) return s;
     s = CatchUp(only);
     CdxFile* interrupted = only ? (only->Interrupted() ? only : nullptr) : InterruptedIndex();
@@ -522,6 +817,8 @@ Status DbfTable::LockCurrent(bool change, CdxFile* only) {
     else
       UnlockForReading();
     if (!s.ok()) return s;
+    // A table whose repair could not be written is read as it is.
+    if (!change && !m_writeRefusal.empty()) return LockForReading();
     if (round > 0) return interrupted->InterruptedError();
     s = RepairInterrupted();
     if (!s.ok()) return s;
@@ -538,7 +835,7 @@ Status DbfTable::RepairInterrupted() {
   if (!s.ok())
     return Status::Corruption(cause.message() + "; it is rebuilt once no other program has the table open (" +
                               s.message() + ")");
-  s = m_dbf.Lock(kWriteLockByte, 1, true);
+  s = LockWriteByte(true);
   if (s.ok()) {
     s = CatchUp(nullptr);
     interrupted = InterruptedIndex();
@@ -574,15 +871,6 @@ Status DbfTable::CutUnfinishedAppend() {
   if (s.ok()) s = m_dbf.Truncate(end + 1);
   if (s.ok()) m_header.beyondCount = 0;
   return s;
-}
-
-Status DbfTable::EndWrite(Status status) {
-  for (CdxFile* index : Indexes()) {
-    Status s = index->EndChange(status.ok());
-    if (status.ok() && !s.ok()) status = s;
-  }
-  m_dbf.Unlock(kWriteLockByte, 1);
-  return status;
 }
 
 Status DbfTable::BeginRead() {
@@ -638,15 +926,18 @@ Status DbfTable::WriteChanged() {
   if (!s.ok()) return s;
   s = BeginWrite();
   if (!s.ok()) return s;
-  s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(m_recno - 1) * m_header.recordLength,
-                    m_record.data(), m_record.size());
+  // The keys to replace are those of the record as the table has it now, under the lock:
+  // another process may have changed it since this handle read it.
+  std::string stored;
+  s = ReadRecord(m_recno, &stored);
+  if (s.ok()) s = PutRecord(m_recno, m_record);
   bool disagree = false;
   std::string where;
   for (CdxFile* index : Indexes()) {
     for (CdxTag* tag : index->Tags()) {
       if (!s.ok()) break;
       bool before = disagree;
-      s = UpdateKeys(tag, m_saved, m_record, m_recno, &disagree);
+      s = UpdateKeys(tag, stored, m_record, m_recno, &disagree);
       if (disagree && !before) where = index->Path() + ": tag " + tag->Name();
     }
   }
@@ -1025,13 +1316,14 @@ Status DbfTable::Append() {
     s = BeginWrite();
     if (!s.ok()) return s;
     uint32_t recno = m_header.recordCount + 1;
-    if (recno == 0) return EndWrite(Usage(m_dbfPath + ": the table is full"));
+    if (recno == 0) {
+      Status full = Usage(m_dbfPath + ": the table is full");
+      if (m_autoGroup) (void)CloseGroup();
+      return full;
+    }
     // The record goes over the end-of-file mark, a new mark after it, then the count.
-    std::string bytes = m_record;
-    bytes.push_back(kEndOfFile);
-    s = m_dbf.WriteAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * m_header.recordLength,
-                      bytes.data(), bytes.size());
-    if (s.ok()) s = WriteCount(recno);
+    s = PutRecord(recno, m_record);
+    if (s.ok()) m_header.recordCount = recno;
     for (CdxFile* index : Indexes()) {
       for (CdxTag* tag : index->Tags()) {
         if (!s.ok()) break;
@@ -1090,11 +1382,28 @@ Status DbfTable::Pack() {
     if (!s.ok()) return s;
     s = TakeTableAlone("pack");
     if (!s.ok()) return s;
-    s = BeginWrite();
+    s = LockCurrent(true, nullptr);
     if (!s.ok()) {
       ShareTable();
       return s;
     }
+    // Every index is marked first: a process stopped once the packed table has taken the
+    // old one's place, but before the index is rebuilt, leaves the mark, and the next
+    // handle rebuilds the index.
+    std::vector<CdxFile*> marked;
+    for (CdxFile* index : Indexes()) {
+      if (!s.ok()) break;
+      s = index->SetMark(true);
+      if (s.ok()) marked.push_back(index);
+    }
+    // Until the packed table takes the old one's place nothing has changed: the marks go.
+    auto giveUp = [&](Status failed) {
+      for (CdxFile* index : marked) (void)index->SetMark(false);
+      m_dbf.Unlock(kWriteLockByte, 1);
+      ShareTable();
+      return failed;
+    };
+    if (!s.ok()) return giveUp(s);
     // The packed table is written beside the old one and renamed over it, so a crash
     // leaves either the old table or the new one, never a half-moved one.
     std::string tmpPath = m_dbfPath + ".pack" + std::to_string(::getpid());
@@ -1139,15 +1448,13 @@ Status DbfTable::Pack() {
     if (!s.ok()) {
       tmp.Close();
       ::unlink(tmpPath.c_str());
-      s = EndWrite(s);
-      ShareTable();
-      return s;
+      return giveUp(s);
     }
     m_dbf.Swap(&tmp);
     tmp.Close();  // the old table, and its locks
     s = ReadDbfHeader(m_dbf, &m_header);
     if (s.ok()) s = RebuildAll();
-    s = EndWrite(s);
+    m_dbf.Unlock(kWriteLockByte, 1);
     m_dbf.Unlock(kGateLockByte, 1);
     ShareTable();
     if (!s.ok()) return s;
@@ -1166,7 +1473,7 @@ Status DbfTable::Reindex() {
     s = TakeTableAlone("rebuild the index");
     if (!s.ok()) return s;
     // A damaged index cannot be read again first: lock and rebuild it from the records.
-    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    s = LockWriteByte(true);
     if (s.ok()) {
       uint32_t count = 0;
       s = ReadCount(&count);
@@ -1195,7 +1502,7 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
     // Another handle would go on changing the file this one replaces: the table alone.
     s = TakeTableAlone("rebuild the index");
     if (!s.ok()) return s;
-    s = m_dbf.Lock(kWriteLockByte, 1, true);
+    s = LockWriteByte(true);
     if (!s.ok()) {
       ShareTable();
       return s;
@@ -1231,9 +1538,10 @@ Status DbfTable::CreateIndex(const std::vector<TagDef>& tags) {
           cdxPath = m_basePath + ".CDX";
         }
         if (s.ok()) s = CdxFile::Create(cdxPath, m_header.fields, tags, this, &m_cdx);
-        if (s.ok())
+        if (s.ok()) {
           m_cdxPath = cdxPath;
-        else if (!had)
+          m_cdx->SetJournal(m_journal.get());
+        } else if (!had)
           (void)SetIndexFlag(false);
       }
     }
@@ -1320,7 +1628,7 @@ Status DbfTable::RepairHeader(const std::string& basePath, std::string* done) {
   Status s = t->OpenFiles(basePath, false);
   if (s.ok()) s = t->TakeTableAlone("repair its header");
   if (s.ok()) {
-    s = t->m_dbf.Lock(kWriteLockByte, 1, true);
+    s = t->LockWriteByte(true);
     if (s.ok()) {
       s = t->SettleHeader(done);
       t->m_dbf.Unlock(kWriteLockByte, 1);
@@ -1394,6 +1702,8 @@ Status DbfTable::Flush() {
     if (!s.ok()) return s;
     s = Usable();
     if (!s.ok()) return s;
+    // An open group's commit writes and syncs all of it.
+    if (m_groupDepth > 0) return Status::Ok();
     s = m_dbf.Sync();
     for (CdxFile* index : Indexes()) {
       Status i = index->Sync();
@@ -1405,7 +1715,15 @@ Status DbfTable::Flush() {
 
 Status DbfTable::Close() {
   if (m_closed) return Status::Ok();
-  Status s = Flush();
+  Status s = WriteChanged();
+  // A group still open is committed: closing the table ends it.
+  if (m_groupDepth > 0) {
+    m_groupDepth = 1;
+    Status committed = CloseGroup();
+    if (s.ok()) s = committed;
+  }
+  Status flushed = Flush();
+  if (s.ok()) s = flushed;
   for (SeparateIndex* i : m_separate) i->TableGone();
   m_separate.clear();
   m_selected = nullptr;

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "xbase/CdxFile.h"
 #include "xbase/DbfHeader.h"
+#include "xbase/Journal.h"
 #include "xbase/PosixFile.h"
 #include "xbase/Table.h"
 
@@ -62,6 +64,9 @@ class DbfTable : public Table, public RecordSource {
   const std::string& RepairMessage() const override { return m_repairMessage; }
   Status HoldReading() override;
   void ReleaseReading() override;
+  Status BeginGroup() override;
+  Status CommitGroup() override;
+  bool InGroup() const override { return m_groupDepth > 0; }
 
   Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
   uint32_t ScanCount() const override { return m_header.recordCount; }
@@ -121,6 +126,26 @@ class DbfTable : public Table, public RecordSource {
   Status UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
                     bool* disagree);
   Status RefillUnique(CdxTag* tag, const std::string& key, uint32_t without);
+  // Opens a group (automatic: for one change made outside any group): the write lock
+  // taken exclusively and held, every index told, the journal started.
+  Status OpenGroup(bool automatic);
+  // Writes the group out and commits it: the journal sealed, the records and the index
+  // written, both files synced, the journal removed, the lock let go. A failure rolls the
+  // group back (Abandon).
+  Status CloseGroup();
+  // Rolls the open group back: what it wrote is undone from the journal, what it had not
+  // written yet is forgotten, and the lock goes. Gives cause, with what the rollback met.
+  Status Abandon(Status cause);
+  // Sets the bytes of record recno (changed or appended) within the open group; written
+  // at the commit, or before when the group holds much.
+  Status PutRecord(uint32_t recno, const std::string& bytes);
+  // Writes the records the group holds (commit: also the record count), after the journal
+  // has saved and sealed what they overwrite.
+  Status WriteOut(bool commit);
+  // Takes the write lock (exclusive, or shared for reading) with no journal beside the
+  // table: one found then was left by a group nobody finished, and is rolled back first.
+  Status LockWriteByte(bool exclusive);
+  Status RollBackJournal();
   Status BeginWrite();
   // Under a lock: the record count and every index as other processes left them (only:
   // just that index file).
@@ -164,6 +189,21 @@ class DbfTable : public Table, public RecordSource {
   bool m_acceptMismatch = false;  // opened by RepairHeader: records beyond the count allowed
   int m_aloneDepth = 0;           // TakeTableAlone calls not yet matched by ShareTable
   std::string m_repairMessage;    // what RepairInterrupted did
+  // Why the table may not be changed through this handle (a repair that could not be
+  // written); empty when it may.
+  std::string m_writeRefusal;
+
+  // The open group.
+  std::string m_journalPath;
+  std::unique_ptr<Journal> m_journal;
+  int m_groupDepth = 0;                       // BeginGroup calls not yet committed
+  bool m_autoGroup = false;                   // the group is one change made outside a group
+  bool m_groupLocked = false;                 // the group holds the write lock
+  Status m_groupFailure;                      // what rolled the open group back
+  uint32_t m_groupStartCount = 0;             // the record count when the group began
+  uint32_t m_fileRecords = 0;                 // records the file holds (counted or not)
+  std::map<uint32_t, std::string> m_pending;  // records changed or appended, not yet written
+  size_t m_pendingBytes = 0;
   // Records read ahead while this handle holds the table for reading, when nobody can
   // change them: a walk in record order reads a block at a time, not one record each.
   std::string m_readAhead;

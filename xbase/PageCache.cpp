@@ -91,7 +91,9 @@ Status PageCache::Take(uint32_t offset, int32_t* out) {
     slot = m_oldest;
     Slot& victim = m_slots[static_cast<size_t>(slot)];
     if (victim.dirty) {
-      Status s = m_file->WriteAt(victim.offset, Data(slot), kPageSize);
+      // A guarded cache writes every changed page at once, so that the journal is sealed
+      // once for all of them rather than once for each page pushed out.
+      Status s = m_guard ? Flush() : m_file->WriteAt(victim.offset, Data(slot), kPageSize);
       if (!s.ok()) return s;
       victim.dirty = false;
     }
@@ -147,25 +149,53 @@ Status PageCache::Write(uint32_t offset, const uint8_t* in) {
   return Status::Ok();
 }
 
-Status PageCache::Flush() {
-  std::vector<uint32_t> dirty;
+void PageCache::DirtyRuns(std::vector<uint32_t>* dirty, std::vector<std::pair<size_t, size_t>>* runs) {
   for (uint32_t offset : m_dirty) {
     int32_t slot = Find(offset);
-    if (slot != kNone && m_slots[static_cast<size_t>(slot)].dirty) dirty.push_back(offset);
+    if (slot != kNone && m_slots[static_cast<size_t>(slot)].dirty) dirty->push_back(offset);
   }
-  m_dirty.clear();
-  if (dirty.empty()) return Status::Ok();
-  std::sort(dirty.begin(), dirty.end());
-  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+  std::sort(dirty->begin(), dirty->end());
+  dirty->erase(std::unique(dirty->begin(), dirty->end()), dirty->end());
+  for (size_t i = 0; i < dirty->size();) {
+    size_t j = i + 1;
+    while (j < dirty->size() && (*dirty)[j] == (*dirty)[i] + (j - i) * kPageSize) ++j;
+    runs->emplace_back(i, j);
+    i = j;
+  }
+}
+
+Status PageCache::SaveDirty() {
+  if (!m_guard) return Status::Ok();
+  std::vector<uint32_t> dirty;
+  std::vector<std::pair<size_t, size_t>> runs;
+  DirtyRuns(&dirty, &runs);
+  for (auto& [from, to] : runs) {
+    Status s = m_guard->Save(dirty[from], static_cast<uint64_t>(to - from) * kPageSize);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status PageCache::Flush() {
   // Runs of adjacent pages go out in one call, the highest run first: new pages sit at
   // the end of the file and the pages that point to them lower down, so a process
   // killed between two writes never leaves a pointer past the end of the file.
+  std::vector<uint32_t> dirty;
   std::vector<std::pair<size_t, size_t>> runs;
-  for (size_t i = 0; i < dirty.size();) {
-    size_t j = i + 1;
-    while (j < dirty.size() && dirty[j] == dirty[i] + (j - i) * kPageSize) ++j;
-    runs.emplace_back(i, j);
-    i = j;
+  DirtyRuns(&dirty, &runs);
+  m_dirty.clear();
+  if (dirty.empty()) return Status::Ok();
+  if (m_guard) {
+    Status s;
+    for (auto& [from, to] : runs) {
+      s = m_guard->Save(dirty[from], static_cast<uint64_t>(to - from) * kPageSize);
+      if (!s.ok()) break;
+    }
+    if (s.ok()) s = m_guard->Seal();
+    if (!s.ok()) {
+      for (uint32_t offset : dirty) m_dirty.push_back(offset);
+      return s;
+    }
   }
   std::vector<uint8_t> run;
   for (auto r = runs.rbegin(); r != runs.rend(); ++r) {

@@ -9,12 +9,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "xbase/PosixFile.h"
 #include "xbase/Status.h"
 
 namespace xbase {
+
+// What must happen before changed pages overwrite their file: the rollback journal saves
+// the old images (Save, once for every range about to be written) and makes them durable
+// (Seal, once before the writes).
+class WriteGuard {
+ public:
+  virtual ~WriteGuard() = default;
+  virtual Status Save(uint64_t offset, uint64_t size) = 0;
+  virtual Status Seal() = 0;
+};
 
 class PageCache {
  public:
@@ -28,8 +39,12 @@ class PageCache {
   Status Write(uint32_t offset, const uint8_t* in);
   // Writes every changed page, adjacent pages in one call.
   Status Flush();
+  // Has the guard save the old images of every changed page, writing nothing yet.
+  Status SaveDirty();
   // Forgets every page (changed ones too): used when another process changed the file.
   void Clear();
+  // From now on (nullptr: no longer) every write of changed pages is guarded.
+  void SetGuard(WriteGuard* guard) { m_guard = guard; }
 
  private:
   static constexpr int32_t kNone = -1;
@@ -40,6 +55,8 @@ class PageCache {
     int32_t older = kNone;
   };
   int32_t Find(uint32_t offset) const;
+  // The changed pages in offset order, and the runs of adjacent ones among them.
+  void DirtyRuns(std::vector<uint32_t>* dirty, std::vector<std::pair<size_t, size_t>>* runs);
   // A slot for a page not cached yet, pushing the least recently used page out when
   // the cache is full (written first when changed).
   Status Take(uint32_t offset, int32_t* slot);
@@ -52,6 +69,7 @@ class PageCache {
   uint8_t* Data(int32_t slot);
 
   PosixFile* m_file;
+  WriteGuard* m_guard = nullptr;
   size_t m_capacity;
   std::unique_ptr<uint8_t[]> m_data;  // capacity pages, touched only as slots are used
   std::vector<Slot> m_slots;          // grows up to the capacity

@@ -89,6 +89,32 @@ Status PosixFile::Create(const std::string& path) {
   return Status::Ok();
 }
 
+Status PosixFile::CreateEmpty(const std::string& path) {
+  Close();
+  m_path = path;
+  m_readOnly = false;
+  m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (m_fd < 0) return Error(kErrOpen, "cannot create", errno);
+  return Status::Ok();
+}
+
+Status PosixFile::SyncDirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  if (Faulted(FileCall::kSync))
+    return Status::IoError(kErrWrite, "cannot sync the folder " + dir + ": " + std::strerror(EIO));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return Status::IoError(kErrWrite, "cannot open the folder " + dir + ": " + std::strerror(errno));
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // A file system that cannot sync a directory (EINVAL) keeps its entries as it can.
+  if (rc != 0 && err != EINVAL)
+    return Status::IoError(kErrWrite, "cannot sync the folder " + dir + ": " + std::strerror(err));
+  return Status::Ok();
+}
+
 Status PosixFile::OpenTemporary(const std::string& description) {
   Close();
   m_path = description;

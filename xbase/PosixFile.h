@@ -23,6 +23,10 @@ class PosixFile {
   Status Open(const std::string& path);
   // Creates a new file; fails with kErrOpen when it exists or cannot be made.
   Status Create(const std::string& path);
+  // Creates path, or empties the file that has that name.
+  Status CreateEmpty(const std::string& path);
+  // Syncs the directory that holds path, so that a file made or removed there stays so.
+  static Status SyncDirectoryOf(const std::string& path);
   // Creates an unnamed temporary file in $TMPDIR (else /tmp), gone when it is closed;
   // description stands for its name in messages.
   Status OpenTemporary(const std::string& description);

@@ -36,6 +36,15 @@ class [[nodiscard]] Status {
     return Status(Kind::kDuplicate, kErrDuplicate, std::move(message));
   }
 
+  // The same failure, marked as one the error reporter has seen (Reported passes it on
+  // quietly): a group's later calls fail with the failure that ended it, told once.
+  Status AlreadyReported() const {
+    Status s = *this;
+    s.m_reported = true;
+    return s;
+  }
+  bool reported() const { return m_reported; }
+
   bool ok() const { return m_kind == Kind::kOk; }
   Kind kind() const { return m_kind; }
   int code() const { return m_code; }  // 0 when ok
@@ -47,6 +56,7 @@ class [[nodiscard]] Status {
   Kind m_kind = Kind::kOk;
   int m_code = 0;
   std::string m_message;
+  bool m_reported = false;
 };
 
 }  // namespace xbase

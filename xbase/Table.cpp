@@ -24,7 +24,7 @@ void SetErrorReporter(ErrorReporter reporter) {
 }
 
 Status Reported(Status status) {
-  if (!status.ok()) {
+  if (!status.ok() && !status.reported()) {
     ErrorReporter reporter;
     {
       std::lock_guard<std::mutex> lock(g_reporterMutex);

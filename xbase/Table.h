@@ -210,6 +210,19 @@ class Table {
   // failed). For the program to tell its user.
   virtual const std::string& RepairMessage() const = 0;
 
+  // Groups the changes of this handle until CommitGroup into one change of the table:
+  // other handles see all of them or none, and a process killed (or a write that fails)
+  // before the commit loses the group and nothing else. The group holds the table's write
+  // lock from BeginGroup to CommitGroup, so keep it short and never open across a wait
+  // (a network fetch, a question to the user). Groups nest: only the outermost commit
+  // writes. A change that fails rolls the whole group back at once; the later changes of
+  // the group and its commit then fail with that status (reported once). Not while this
+  // handle holds the table for reading.
+  virtual Status BeginGroup() = 0;
+  virtual Status CommitGroup() = 0;
+  // Whether a group of this handle is open.
+  virtual bool InGroup() const = 0;
+
   // Keeps other handles from changing the table until ReleaseReading, so that a walk of
   // several calls (Top, Skip ...) sees one state of the table and its indexes, and a walk
   // that yields more entries than the table has records can only come from damage. Holds

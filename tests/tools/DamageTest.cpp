@@ -257,10 +257,14 @@ TEST_F(Damage, FreeListNamingPagesNotFreeIsReportedAndNeverUsed) {
     const uint32_t count = table->RecCount();
     ASSERT_TRUE(table->Close().ok());
 
+    // The failed append was rolled back: the table is as it was, its damage still
+    // reported, and a reindex repairs it.
     ASSERT_TRUE(xbase::Table::Open(base, &table).ok());
-    EXPECT_FALSE(table->RepairMessage().empty());
     EXPECT_EQ(table->RecCount(), count);
     xbase::Status check = table->Check();
+    EXPECT_NE(check.message().find("the free-page list names page"), std::string::npos) << check.message();
+    ASSERT_TRUE(table->Reindex().ok());
+    check = table->Check();
     EXPECT_TRUE(check.ok()) << check.message();
   }
 }

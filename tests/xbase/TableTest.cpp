@@ -425,33 +425,44 @@ TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
   ASSERT_EQ(chdir(saved), 0);
 }
 
-// An append whose count could not be written leaves its record beyond the count; a reindex
-// through the same handle cuts it off as the next open would, so the table opens again.
-TEST_F(TableTest, ReindexAfterAnUnfinishedAppendCutsItsRecord) {
+// A write or a sync that fails anywhere in an append (the journal's, the table's, the
+// index's) rolls the append back: the files are byte for byte what they were, no journal
+// is left, and the table takes the next append.
+TEST_F(TableTest, AFailedWriteOrSyncAnywhereInAnAppendLeavesTheFilesAsTheyWere) {
   std::unique_ptr<Table> t;
   ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
   for (int i = 0; i < 5; ++i) AppendRow(t.get(), MakeRow(i));
   ASSERT_OK(t->Close());
   const std::string dbf = testsupport::ReadFile(m_base + ".DBF"),
                     cdx = testsupport::ReadFile(m_base + ".CDX");
-  bool seen = false;
-  for (uint64_t failing = 1; failing < 20 && !seen; ++failing) {
+  for (xbase::FileCall call : {xbase::FileCall::kWrite, xbase::FileCall::kSync}) {
+    int failures = 0;
+    for (uint64_t failing = 1;; ++failing) {
+      SCOPED_TRACE("call " + std::to_string(failing) +
+                   (call == xbase::FileCall::kWrite ? " (write)" : " (sync)"));
+      ASSERT_OK(Table::Open(m_base, &t));
+      ASSERT_OK(t->AppendStart());
+      ASSERT_OK(t->GetField("TITLE").Assign("unfinished"));
+      xbase::InjectFileFault(call, failing, false);
+      Status append = t->Append();
+      xbase::ClearFileFaults();
+      if (append.ok()) {
+        ASSERT_EQ(t->RecCount(), 6u);
+        t.reset();
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(t->RecCount(), 5u);
+      t.reset();
+      EXPECT_TRUE(testsupport::ReadFile(m_base + ".DBF") == dbf);
+      EXPECT_TRUE(testsupport::ReadFile(m_base + ".CDX") == cdx);
+      EXPECT_FALSE(testsupport::Exists(m_base + ".TJR"));
+    }
+    EXPECT_GT(failures, 2);
     testsupport::WriteFile(m_base + ".DBF", dbf);
     testsupport::WriteFile(m_base + ".CDX", cdx);
-    ASSERT_OK(Table::Open(m_base, &t));
-    ASSERT_OK(t->AppendStart());
-    ASSERT_OK(t->GetField("TITLE").Assign("unfinished"));
-    xbase::InjectFileFault(xbase::FileCall::kWrite, failing, false);
-    Status append = t->Append();
-    xbase::ClearFileFaults();
-    // The record went out, its count did not.
-    seen = !append.ok() && t->RecCount() == 5 && testsupport::ReadFile(m_base + ".DBF").size() > dbf.size();
-    if (seen) ASSERT_OK(t->Reindex());
-    t.reset();
   }
-  ASSERT_TRUE(seen) << "no failed write left an append's record beyond the count";
   ASSERT_OK(Table::Open(m_base, &t));
-  EXPECT_EQ(t->RecCount(), 5u);
   ASSERT_OK(t->Check());
 }
 
