@@ -702,7 +702,18 @@ Status DbfTable::CloseGroup() {
   // Durable before the journal goes: the table, and the index the journal guards.
   if (s.ok() && m_journal->Made()) s = m_dbf.Sync();
   if (s.ok() && m_journal->Made() && m_cdx) s = m_cdx->Sync();
-  if (s.ok()) s = m_journal->Remove();
+  if (s.ok()) {
+    s = m_journal->Remove();
+    // Without its journal the group stands: the failure is told, nothing is undone.
+    if (!s.ok() && !Journal::Exists(m_journalPath)) {
+      s = Status::IoError(s.code(), m_dbfPath + ": the changes are written, but " + s.message());
+      m_groupLocked = false;
+      m_groupDepth = 0;
+      m_autoGroup = false;
+      m_dbf.Unlock(kWriteLockByte, 1);
+      return s;
+    }
+  }
   if (!s.ok()) {
     m_autoGroup = true;  // nothing more can join it
     s = Abandon(s);

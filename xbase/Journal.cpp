@@ -149,10 +149,7 @@ Status Journal::Remove() {
   if (!made) return Status::Ok();
   if (::unlink(m_path.c_str()) != 0 && errno != ENOENT)
     return Status::IoError(kErrWrite, "cannot remove " + m_path + ": " + std::strerror(errno));
-  // The group is committed once its journal is gone: a folder that fails to sync now can
-  // only bring the journal back after the machine itself stops, so the commit stands.
-  (void)PosixFile::SyncDirectoryOf(m_path);
-  return Status::Ok();
+  return PosixFile::SyncDirectoryOf(m_path);
 }
 
 Status Journal::RollBack(const std::string& path, PosixFile& table, PosixFile* index, bool* undone) {

@@ -65,7 +65,9 @@ class Journal {
   // Whether anything of the group can be on disk: the journal file was made.
   bool Made() const { return m_made; }
   // The group is over (committed or rolled back): the journal file, when one was made, is
-  // removed and its directory synced; the group's state is forgotten either way.
+  // removed and its directory synced; the group's state is forgotten either way. A group
+  // is committed once its journal is gone, even when the folder then fails to sync (the
+  // failure is still given: the commit may not outlast the machine stopping).
   Status Remove();
   // Forgets the group's state, leaving any journal file where it is (for the next handle).
   void Forget();

@@ -427,7 +427,8 @@ TEST_F(TableTest, OpenAloneRemovesWhatAnInterruptedPackLeft) {
 
 // A write or a sync that fails anywhere in an append (the journal's, the table's, the
 // index's) rolls the append back: the files are byte for byte what they were, no journal
-// is left, and the table takes the next append.
+// is left, and the table takes the next append. Only a folder that fails to sync after
+// the journal is gone leaves the append, saying so.
 TEST_F(TableTest, AFailedWriteOrSyncAnywhereInAnAppendLeavesTheFilesAsTheyWere) {
   std::unique_ptr<Table> t;
   ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
@@ -452,11 +453,20 @@ TEST_F(TableTest, AFailedWriteOrSyncAnywhereInAnAppendLeavesTheFilesAsTheyWere) 
         break;
       }
       ++failures;
+      EXPECT_FALSE(testsupport::Exists(m_base + ".TJR"));
+      if (append.message().find("the changes are written") != std::string::npos) {
+        // The folder failed to sync once the journal was gone: the append stands.
+        EXPECT_EQ(t->RecCount(), 6u);
+        ASSERT_OK(t->Check());
+        t.reset();
+        testsupport::WriteFile(m_base + ".DBF", dbf);
+        testsupport::WriteFile(m_base + ".CDX", cdx);
+        continue;
+      }
       EXPECT_EQ(t->RecCount(), 5u);
       t.reset();
       EXPECT_TRUE(testsupport::ReadFile(m_base + ".DBF") == dbf);
       EXPECT_TRUE(testsupport::ReadFile(m_base + ".CDX") == cdx);
-      EXPECT_FALSE(testsupport::Exists(m_base + ".TJR"));
     }
     EXPECT_GT(failures, 2);
     testsupport::WriteFile(m_base + ".DBF", dbf);
