@@ -778,7 +778,13 @@ Status DbfTable::LockWriteByte(bool exclusive) {
       s = m_dbf.Lock(kWriteLockByte, 1, true);
       if (!s.ok()) return s;
     }
-    s = Journal::Exists(m_journalPath) ? RollBackJournal() : Status::Ok();
+    s = Status::Ok();
+    if (Journal::Exists(m_journalPath)) {
+      s = RollBackJournal();
+      if (s.ok())
+        m_rollbackMessage = m_journalPath + ": a change that was not finished (its process ended, or its "
+                                            "writes failed) has been rolled back";
+    }
     if (!s.ok() || !exclusive) m_dbf.Unlock(kWriteLockByte, 1);
     if (!s.ok() || exclusive) return s;
   }

@@ -62,6 +62,7 @@ class DbfTable : public Table, public RecordSource {
   Status Reindex() override;
   Status Check() override;
   const std::string& RepairMessage() const override { return m_repairMessage; }
+  const std::string& RollbackMessage() const override { return m_rollbackMessage; }
   Status HoldReading() override;
   void ReleaseReading() override;
   Status BeginGroup() override;
@@ -189,6 +190,7 @@ class DbfTable : public Table, public RecordSource {
   bool m_acceptMismatch = false;  // opened by RepairHeader: records beyond the count allowed
   int m_aloneDepth = 0;           // TakeTableAlone calls not yet matched by ShareTable
   std::string m_repairMessage;    // what RepairInterrupted did
+  std::string m_rollbackMessage;  // what LockWriteByte rolled back
   // Why the table may not be changed through this handle (a repair that could not be
   // written); empty when it may.
   std::string m_writeRefusal;

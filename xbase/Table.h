@@ -209,6 +209,11 @@ class Table {
   // change to it was found unfinished (a process ended in the middle of it, or a write
   // failed). For the program to tell its user.
   virtual const std::string& RepairMessage() const = 0;
+  // What this handle rolled back, empty when nothing: a group of changes another handle
+  // left unfinished (its process ended), undone from the journal the next time the table
+  // was locked. Routine after a crash, so the program need not ask anybody; for tools to
+  // tell.
+  virtual const std::string& RollbackMessage() const = 0;
 
   // Groups the changes of this handle until CommitGroup into one change of the table:
   // other handles see all of them or none, and a process killed (or a write that fails)

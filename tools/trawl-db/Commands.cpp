@@ -24,6 +24,7 @@ void PrintStatus(std::FILE* err, const Status& status) {
 
 // Says what the engine repaired by itself when it opened the table.
 void PrintRepair(std::FILE* err, const Table& table) {
+  if (!table.RollbackMessage().empty()) std::fprintf(err, "trawl-db: %s\n", table.RollbackMessage().c_str());
   if (!table.RepairMessage().empty()) std::fprintf(err, "trawl-db: %s\n", table.RepairMessage().c_str());
 }
 
