@@ -157,9 +157,10 @@ TEST_F(WizardTest, TheWebSearchModuleMakesOneSearchPerGeneralService) {
   ASSERT_TRUE(RunCommand(doc, cmd::kAddMoreSearches));
   CSubject* subject = Subject("Cars");
   ASSERT_NE(subject, nullptr);
-  EXPECT_EQ(Searches(*subject),
-            (std::vector<std::string>{"1 One", "2 WebCrawler-red cars", "3 Metasearch-red cars", "4 Tags-red cars",
-                                      "5 WebCrawler-blue cars", "6 Metasearch-blue cars", "7 Tags-blue cars"}));
+  EXPECT_EQ(
+      Searches(*subject),
+      (std::vector<std::string>{"1 One", "2 WebCrawler-red cars", "3 Metasearch-red cars", "4 Tags-red cars",
+                                "5 WebCrawler-blue cars", "6 Metasearch-blue cars", "7 Tags-blue cars"}));
   for (int number = 2; number <= 7; ++number) {
     SCOPED_TRACE(number);
     EXPECT_EQ(Key(*subject, number, "DLL"),
