@@ -10,37 +10,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "modules/shared/ModuleDialog.h"
 #include "modules/websearch/WebSearch.h"
-#include "platform/Interaction.h"
-#include "platform/Utf8.h"
 
 namespace websearch {
 
-namespace {
-
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Read(const QLineEdit* edit, size_t maxBytes) {
-  return platform::CutUtf8(edit->text().toStdString(), maxBytes);
-}
-
-QLabel* Label(const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
-
-void Say(const std::string& text, void* owner) {
-  platform::MessageRequest request;
-  request.text = text;
-  request.caption = "Error";
-  request.ownerWindow = owner;
-  platform::CurrentInteraction().ShowMessage(request);
-}
-
-}  // namespace
+using modules::ReadEdit;
+using modules::RightLabel;
+using modules::ShowError;
+using modules::ToQString;
 
 int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::string& section) {
   std::string countProblem;
@@ -53,7 +31,7 @@ int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::strin
     else
       problems += (problems.empty() ? "" : "\n") + service.problem;
   }
-  if (!problems.empty()) Say(problems, owner);
+  if (!problems.empty()) ShowError(problems, owner);
   const SearchChoice stored = LoadSearch(iniFile, section, all);
 
   QDialog dialog(owner);
@@ -88,9 +66,9 @@ int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::strin
   cancel->setObjectName(QStringLiteral("id2"));
 
   auto* layout = new QGridLayout(&dialog);
-  layout->addWidget(Label("Title:", &dialog), 0, 0);
+  layout->addWidget(RightLabel("Title:", &dialog), 0, 0);
   layout->addWidget(title, 0, 1, 1, 4);
-  layout->addWidget(Label("Keywords:", &dialog), 1, 0);
+  layout->addWidget(RightLabel("Keywords:", &dialog), 1, 0);
   layout->addWidget(keywords, 1, 1, 1, 4);
   layout->addWidget(fromList, 2, 0);
   layout->addWidget(list, 2, 1, 1, 4);
@@ -136,14 +114,14 @@ int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::strin
   QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { dialog.done(2); });
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
     SearchChoice choice;
-    choice.Title = Read(title, kTitleMax);
-    choice.Keywords = Read(keywords, kKeywordsMax);
+    choice.Title = ReadEdit(title, kTitleMax);
+    choice.Keywords = ReadEdit(keywords, kKeywordsMax);
     choice.typed = typed->isChecked();
-    choice.Service = choice.typed ? Read(address, kServiceMax) : list->currentText().toStdString();
+    choice.Service = choice.typed ? ReadEdit(address, kServiceMax) : list->currentText().toStdString();
     choice.feed = choice.typed && feed->isChecked();
     const std::string problem = WriteOutSearch(iniFile, section, choice, usable);
     if (!problem.empty()) {
-      Say(problem, &dialog);
+      ShowError(problem, &dialog);
       return;
     }
     dialog.done(1);

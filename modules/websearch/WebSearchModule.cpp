@@ -4,14 +4,14 @@
 // keywords alone for each general service of the settings file's [WebSearch] section. It
 // keeps nothing between calls: the services are read from the settings file and the
 // searches from and to the subject file at each call.
-#include <QApplication>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "modules/QmxModule.h"
+#include "modules/shared/ModuleDialog.h"
 #include "modules/websearch/SearchDialog.h"
 #include "modules/websearch/WebSearch.h"
-#include "platform/Interaction.h"
 
 namespace {
 
@@ -49,17 +49,7 @@ int16_t GETSEARCHAUTHOR(char* author) {
 
 int16_t DOSEARCHDIALOG(void* hWnd, char* iniFile, char* section) {
   try {
-    // Nobody can answer a dialog in batch mode: it ends as if closed.
-    if (platform::CurrentInteraction().IsBatch()) return 2;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      platform::MessageRequest request;
-      request.text = "WEBSEARCH";
-      request.caption = " Cannot Create Dialog Box";
-      request.modality = platform::Modality::kSystem;
-      request.ownerWindow = hWnd;
-      platform::CurrentInteraction().ShowMessage(request);
-      return -1;
-    }
+    if (const std::optional<int16_t> ended = modules::DialogCannotRun(hWnd, "WEBSEARCH")) return *ended;
     return static_cast<int16_t>(websearch::RunSearchDialog(static_cast<QWidget*>(hWnd), iniFile, section));
   } catch (...) {
     return -1;
@@ -84,13 +74,7 @@ int16_t DOGENERALSEARCH(void* hWnd, char* iniFile, char* section, char* /*title*
         websearch::MakeGeneralSearches(iniFile, section, keywords, websearch::ReadServices(&countProblem));
     std::string text = countProblem;
     for (const std::string& problem : made.problems) text += (text.empty() ? "" : "\n") + problem;
-    if (!text.empty()) {
-      platform::MessageRequest request;
-      request.text = text;
-      request.caption = "Error";
-      request.ownerWindow = hWnd;
-      platform::CurrentInteraction().ShowMessage(request);
-    }
+    if (!text.empty()) modules::ShowError(text, hWnd);
     return static_cast<int16_t>(made.written);
   } catch (...) {
     return 0;
