@@ -73,12 +73,12 @@ int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::strin
   layout->addWidget(fromList, 2, 0);
   layout->addWidget(list, 2, 1, 1, 4);
   layout->addWidget(typed, 3, 0);
-  layout->addWidget(address, 3, 1, 1, 3);
-  layout->addWidget(feed, 3, 4);
-  layout->addWidget(howTo, 4, 0, 1, 5);
+  layout->addWidget(address, 3, 1, 1, 4);
+  layout->addWidget(feed, 4, 1, 1, 4);
+  layout->addWidget(howTo, 5, 0, 1, 5);
   layout->setColumnStretch(2, 1);
-  layout->addWidget(ok, 5, 3);
-  layout->addWidget(cancel, 5, 4);
+  layout->addWidget(ok, 6, 3);
+  layout->addWidget(cancel, 6, 4);
 
   for (const Service& service : usable) list->addItem(ToQString(service.name));
   title->setText(ToQString(stored.Title));
