@@ -1,22 +1,22 @@
 // Reading a web search's address template and encoding keywords into it.
 #include "modules/websearch/AddressTemplate.h"
 
-#include <cctype>
 #include <cstdio>
+
+#include "platform/Utf8.h"
 
 namespace websearch {
 
 namespace {
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+// ASCII only, whatever the locale the program runs in says of bytes above 127.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetterOrDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool IsUnreserved(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool IsUnreserved(char c) { return IsLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
-bool IsHostByte(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_';
-}
+bool IsHostByte(char c) { return IsLetterOrDigit(c) || c == '-' || c == '.' || c == '_'; }
 
 std::string Escape(unsigned char byte) {
   char escape[4];
@@ -37,12 +37,6 @@ std::string Encode(std::string_view keywords, const char* blank) {
   return encoded;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // Checks the host and port of the address; "" when they are good.
 std::string ReadServer(std::string_view authority, AddressTemplate& parsed) {
   if (authority.find("%s") != std::string_view::npos)
@@ -58,7 +52,7 @@ std::string ReadServer(std::string_view authority, AddressTemplate& parsed) {
     const std::string_view port = authority.substr(colon + 1);
     long number = 0;
     for (char c : port) {
-      if (!std::isdigit(static_cast<unsigned char>(c)) || number > 65535) return "its port is not a number";
+      if (!IsDigit(c) || number > 65535) return "its port is not a number";
       number = number * 10 + (c - '0');
     }
     if (port.empty() || number < 1 || number > 65535) return "its port is not a number from 1 to 65535";
@@ -83,9 +77,11 @@ std::string ReadAddressTemplate(std::string_view text, bool keywordsRequired, Ad
     if (byte <= ' ' || byte == 0x7f) return "it holds a blank or a control character";
   }
   const size_t schemeEnd = text.find("://");
-  const std::string scheme = schemeEnd == std::string_view::npos ? "" : Lower(text.substr(0, schemeEnd));
-  if (scheme != "http" && scheme != "https") return "it does not begin with http:// or https://";
-  parsed.scheme = scheme;
+  const std::string scheme =
+      schemeEnd == std::string_view::npos ? "" : std::string(text.substr(0, schemeEnd));
+  if (!platform::EqualsIgnoringCase(scheme, "http") && !platform::EqualsIgnoringCase(scheme, "https"))
+    return "it does not begin with http:// or https://";
+  parsed.scheme = platform::EqualsIgnoringCase(scheme, "http") ? "http" : "https";
 
   const std::string_view afterScheme = text.substr(schemeEnd + 3);
   const size_t authorityEnd = afterScheme.find_first_of("/?#");
