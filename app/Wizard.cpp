@@ -2,6 +2,7 @@
 #include "app/Wizard.h"
 
 #include <cstring>
+#include <vector>
 
 #include "app/CIsDoc.h"
 #include "app/Dialogs.h"
@@ -81,18 +82,22 @@ void ShowSubject(CIsDoc& doc, const WizardState& state) {
 
 }  // namespace
 
-void CreateGeneralSearches(CIsDoc& /*doc*/, WizardState& state) {
-  if (!state.subject) return;
+int CreateGeneralSearches(CIsDoc& /*doc*/, WizardState& state) {
+  if (!state.subject) return 0;
   if (!KeywordsStepCanGoOn(state.keywords)) {
     platform::ShowMessage("No searches were made for " + state.title + ": the keywords hold no word.",
                           "Note");
-    return;
+    return 0;
   }
+  int made = 0;
   for (const std::string& module : ListModuleFiles()) {
-    int16_t number = 0;
-    if (RunGeneralSearch(module, *state.subject, state.title, state.keywords, state.allWords, &number))
-      LoadSearch(*state.subject, number);
+    // Every search the module added joins the subject, in number order, so the section
+    // counter ends on the highest and the next module starts above them all.
+    std::vector<int16_t> numbers;
+    made += RunGeneralSearch(module, *state.subject, state.title, state.keywords, state.allWords, &numbers);
+    for (int16_t number : numbers) LoadSearch(*state.subject, number);
   }
+  return made;
 }
 
 int RunWizard(CIsDoc& doc, int mode, WizardState& state) {

@@ -39,9 +39,10 @@ constexpr int kWizardMoreSearches = 2;  // step Three, for state.subject
 // run it starts.
 int RunWizard(CIsDoc& doc, int mode, WizardState& state);
 
-// One general search per module of the program directory for state's subject and
-// keywords; each made search joins the subject. Keywords without a word make none (said).
-void CreateGeneralSearches(CIsDoc& doc, WizardState& state);
+// The general searches of every module of the program directory for state's subject and
+// keywords (one per module, or several when a module makes several); each made search
+// joins the subject. Keywords without a word make none (said). Returns how many were made.
+int CreateGeneralSearches(CIsDoc& doc, WizardState& state);
 
 // Starts the wizard that makes a new subject, proposing title (cut to 79 bytes). Nothing
 // happens when no project is open.

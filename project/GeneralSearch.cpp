@@ -1,4 +1,4 @@
-// Asking one search module for a general search.
+// Asking one search module for its general searches.
 #include "project/GeneralSearch.h"
 
 #include <vector>
@@ -17,8 +17,17 @@ void SayFailed(const std::string& text) {
   platform::ShowMessage(text, "Error", platform::Buttons::kOk, platform::Owner::kNone);
 }
 
+// The numbers 1 to 299 whose sections hold a search (a Title).
+std::vector<bool> SectionsWithSearches(const std::string& subjectFile) {
+  const platform::ProfileSnapshot file(subjectFile);
+  std::vector<bool> present(kMaxSearchNumber + 1, false);
+  for (int n = 1; n <= kMaxSearchNumber; ++n)
+    present[n] = !file.Get(SectionName(n), "Title", "", kMaxTitle).empty();
+  return present;
+}
+
 int16_t AskModule(const std::string& modulePath, const CSubject& subject, const std::string& title,
-                  char* keywords, bool allWords, int16_t* number) {
+                  char* keywords, bool allWords, std::vector<int16_t>* numbers) {
   LoadedModule module(modulePath, ModuleUse::kCall);
   if (!module.Loaded()) return 0;
   auto isGeneral = module.Find<IsGeneralSearchEntry>("ISGENERALSEARCH");
@@ -50,25 +59,32 @@ int16_t AskModule(const std::string& modulePath, const CSubject& subject, const 
   std::vector<char> file = ModuleTextBuffer(subject.m_szFilePath);
   std::vector<char> sectionText = ModuleTextBuffer(section);
   std::vector<char> titleText = ModuleTextBuffer(title, kTitleBuffer);
+  const std::vector<bool> before = SectionsWithSearches(subject.m_szFilePath);
   (void)general(platform::CurrentInteraction().MainWindowHandle(), file.data(), sectionText.data(),
                 titleText.data(), keywords, allWords ? 1 : 0);
-  // The result is no promise: whether the search is there is read from the file.
-  if (!SearchSectionPresent(subject.m_szFilePath, next)) {
+  // The result is no promise: what the module made is read from the file.
+  const std::vector<bool> after = SectionsWithSearches(subject.m_szFilePath);
+  numbers->clear();
+  for (int n = 1; n <= kMaxSearchNumber; ++n)
+    if (after[n] && !before[n]) numbers->push_back(static_cast<int16_t>(n));
+  if (numbers->empty()) {
     SayFailed("The search for " + (name && !name->empty() ? *name : module.Path()) +
               " could not be written to\n" + subject.m_szFilePath);
     return 0;
   }
-  if (!platform::WriteProfileString(subject.m_szFilePath, section, "DLL", module.Path()))
-    ShowTooManySearches();
-  *number = next;
-  return 1;
+  bool recorded = true;
+  for (int16_t n : *numbers)
+    recorded =
+        platform::WriteProfileString(subject.m_szFilePath, SectionName(n), "DLL", module.Path()) && recorded;
+  if (!recorded) ShowTooManySearches();
+  return static_cast<int16_t>(numbers->size());
 }
 
 }  // namespace
 
 int16_t RunGeneralSearch(const std::string& modulePath, const CSubject& subject, const std::string& title,
-                         char* keywords, bool allWords, int16_t* number) {
-  const int16_t result = AskModule(modulePath, subject, title, keywords, allWords, number);
+                         char* keywords, bool allWords, std::vector<int16_t>* numbers) {
+  const int16_t result = AskModule(modulePath, subject, title, keywords, allWords, numbers);
   SetStatusText("Wyz Complete");
   return result;
 }

@@ -2,14 +2,14 @@
 // points (modules/QmxModule.h) give its name, description and author, show its dialog for
 // one search, and build a search from keywords alone. It keeps nothing between calls:
 // everything it knows of a search it reads from and writes to the subject file.
-#include <QApplication>
 #include <QWidget>
 #include <cstring>
+#include <optional>
 
 #include "modules/QmxModule.h"
 #include "modules/fulltext/FullTextSearch.h"
 #include "modules/fulltext/SearchDialog.h"
-#include "platform/Interaction.h"
+#include "modules/shared/ModuleDialog.h"
 
 namespace {
 
@@ -47,17 +47,7 @@ int16_t GETSEARCHAUTHOR(char* author) {
 
 int16_t DOSEARCHDIALOG(void* hWnd, char* iniFile, char* section) {
   try {
-    // Nobody can answer a dialog in batch mode: it ends as if closed.
-    if (platform::CurrentInteraction().IsBatch()) return 2;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      platform::MessageRequest request;
-      request.text = "SEARCH";
-      request.caption = " Cannot Create Dialog Box";
-      request.modality = platform::Modality::kSystem;
-      request.ownerWindow = hWnd;
-      platform::CurrentInteraction().ShowMessage(request);
-      return -1;
-    }
+    if (const std::optional<int16_t> ended = modules::DialogCannotRun(hWnd, "SEARCH")) return *ended;
     fulltext::Params parms;
     parms.IniFile = iniFile;
     parms.Section = section;

@@ -9,29 +9,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/Interaction.h"
-#include "platform/Utf8.h"
+#include "modules/shared/ModuleDialog.h"
 
 namespace fulltext {
+
+using modules::ReadEdit;
+using modules::RightLabel;
+using modules::ToQString;
 
 namespace {
 
 constexpr size_t kTitleMax = 79;
 constexpr size_t kKeywordsMax = 512;
-
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Read(const QLineEdit* edit, size_t maxBytes) {
-  return platform::CutUtf8(edit->text().toStdString(), maxBytes);
-}
-
-QLabel* Label(const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
 
 }  // namespace
 
@@ -57,11 +46,11 @@ int RunSearchDialog(QWidget* owner, Params& parms) {
   cancel->setObjectName(QStringLiteral("id2"));
 
   auto* layout = new QGridLayout(&dialog);
-  layout->addWidget(Label("Title:", &dialog), 0, 0);
+  layout->addWidget(RightLabel("Title:", &dialog), 0, 0);
   layout->addWidget(title, 0, 1, 1, 5);
-  layout->addWidget(Label("Keywords:", &dialog), 1, 0);
+  layout->addWidget(RightLabel("Keywords:", &dialog), 1, 0);
   layout->addWidget(keywords, 1, 1, 1, 5);
-  layout->addWidget(Label("Hits:", &dialog), 2, 0);
+  layout->addWidget(RightLabel("Hits:", &dialog), 2, 0);
   layout->addWidget(hits, 2, 1);
   layout->addWidget(all, 2, 2);
   layout->setColumnStretch(3, 1);
@@ -78,22 +67,18 @@ int RunSearchDialog(QWidget* owner, Params& parms) {
   title->setFocus();
 
   QObject::connect(title, &QLineEdit::textChanged, &dialog, [&] {
-    parms.Title = Read(title, kTitleMax);
+    parms.Title = ReadEdit(title, kTitleMax);
     ok->setEnabled(!parms.Title.empty());
   });
   QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { dialog.done(2); });
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
-    parms.Title = Read(title, kTitleMax);
-    parms.Keywords = Read(keywords, kKeywordsMax);
+    parms.Title = ReadEdit(title, kTitleMax);
+    parms.Keywords = ReadEdit(keywords, kKeywordsMax);
     parms.And = all->isChecked();
     // No entry selected: the stored number of hits stays.
     if (hits->currentIndex() >= 0) parms.maxHits = hits->currentText().toStdString();
     if (WriteOutSearch(parms) == 0) {
-      platform::MessageRequest request;
-      request.text = "The search could not be written to\n" + parms.IniFile;
-      request.caption = "Error";
-      request.ownerWindow = &dialog;
-      platform::CurrentInteraction().ShowMessage(request);
+      modules::ShowError("The search could not be written to\n" + parms.IniFile, &dialog);
       return;
     }
     dialog.done(1);

@@ -3,6 +3,7 @@
 // 127.0.0.1: what each way through the steps makes, numbers and starts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -129,6 +130,55 @@ TEST_F(WizardTest, CreateMoreSearchesTwiceNumbersEachPassConsecutively) {
   EXPECT_EQ(Key(*subject, 4, "POST"), "searchText=blue+cars&maxHits=500");
   EXPECT_EQ(doc.SearchesPane().List().GetCount(), 7);
   EXPECT_TRUE(server.Requests().empty());  // Search Now was closed
+}
+
+// A module that makes several general searches: every one joins the subject with its DLL
+// key, and the next module's search comes after them all.
+TEST_F(WizardTest, TheWebSearchModuleMakesOneSearchPerGeneralService) {
+  testsupport::InstallModules({{testsupport::FullTextModulePath(), "fulltext.QMX"},
+                               {testsupport::WebSearchModulePath(), "websearch.QMX"}});
+  const std::pair<const char*, const char*> keys[] = {
+      {"Services", "3"},
+      {"Name1", "Metasearch"},
+      {"Url1", "http://127.0.0.1:8642/search?q=%s"},
+      {"General1", "1"},
+      {"Name2", "Papers"},
+      {"Url2", "http://127.0.0.1:8642/papers?q=%s"},
+      {"Name3", "Tags"},
+      {"Url3", "http://127.0.0.1:8642/tag/%s/feed"},
+      {"Read3", "feed"},
+      {"General3", "1"},
+  };
+  for (const auto& [key, value] : keys) WriteSettingText("WebSearch", key, value);
+  testsupport::WriteSubjectFile(dataDir + "/CARS1.TPK", "Cars", {{1, "One"}});
+  Open();
+  ui.dialogAnswers = {Answer{kIdWizardCreateMore, {{"1002", "red cars"}}},
+                      Answer{kIdWizardNext, {{"1002", "blue cars"}}}, Answer{platform::kAnswerCancel, {}}};
+  ASSERT_TRUE(RunCommand(doc, cmd::kAddMoreSearches));
+  CSubject* subject = Subject("Cars");
+  ASSERT_NE(subject, nullptr);
+  EXPECT_EQ(
+      Searches(*subject),
+      (std::vector<std::string>{"1 One", "2 WebCrawler-red cars", "3 Metasearch-red cars", "4 Tags-red cars",
+                                "5 WebCrawler-blue cars", "6 Metasearch-blue cars", "7 Tags-blue cars"}));
+  for (int number = 2; number <= 7; ++number) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(Key(*subject, number, "DLL"),
+              testsupport::ProgramDir() + (number % 3 == 2 ? "/fulltext.QMX" : "/websearch.QMX"));
+  }
+  EXPECT_EQ(Key(*subject, 7, "URL"), "/tag/blue%20cars/feed");
+  EXPECT_EQ(Key(*subject, 7, "Read"), "feed");
+  EXPECT_EQ(doc.SearchesPane().List().GetCount(), 7);
+  EXPECT_TRUE(ui.messages.empty());
+
+  // One more pass counts the three it makes.
+  WizardState state;
+  state.subject = subject;
+  state.title = "Cars";
+  std::snprintf(state.keywords, sizeof state.keywords, "green cars");
+  EXPECT_EQ(CreateGeneralSearches(doc, state), 3);
+  EXPECT_EQ(subject->m_searches.back()->m_szTitle, "Tags-green cars");
+  EXPECT_EQ(subject->m_nSectionCounter, 10);
 }
 
 TEST_F(WizardTest, StopAndSearchNowChoicesStartWhatTheySay) {

@@ -318,8 +318,8 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
     const int16_t expected = subject->NextSearchNumber();
     char keywords[kKeywordsBuffer] = {};
     std::snprintf(keywords, sizeof keywords, "%s", c.keywords);
-    int16_t number = 0;
-    EXPECT_EQ(RunGeneralSearch(c.module, *subject, "Cars", keywords, true, &number), c.result);
+    std::vector<int16_t> numbers;
+    EXPECT_EQ(RunGeneralSearch(c.module, *subject, "Cars", keywords, true, &numbers), c.result);
     EXPECT_EQ(Lines(ui), c.messages);
     ASSERT_FALSE(ui.statusMessages.empty());
     EXPECT_EQ(ui.statusMessages.back(), "Wyz Complete");
@@ -327,9 +327,9 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
       EXPECT_EQ(ui.statusMessages.front(), c.creating);
     }
     if (c.result == 1) {
-      EXPECT_EQ(number, expected);
-      EXPECT_EQ(Key(number, "Title"), c.title);
-      EXPECT_EQ(Key(number, "DLL"), c.module);
+      ASSERT_EQ(numbers, std::vector<int16_t>{expected});
+      EXPECT_EQ(Key(expected, "Title"), c.title);
+      EXPECT_EQ(Key(expected, "DLL"), c.module);
     } else {
       EXPECT_FALSE(SearchSectionPresent(subjectFile, expected));
     }
@@ -338,8 +338,8 @@ TEST_F(SearchModulesTest, GeneralSearchesByModule) {
   ui.statusMessages.clear();
   std::unique_ptr<CSubject> subject = ReadSubjectFile(subjectFile);
   char keywords[kKeywordsBuffer] = "x";
-  int16_t number = 0;
-  (void)RunGeneralSearch(Installed("unterminated"), *subject, "Cars", keywords, true, &number);
+  std::vector<int16_t> numbers;
+  (void)RunGeneralSearch(Installed("unterminated"), *subject, "Cars", keywords, true, &numbers);
   EXPECT_EQ(ui.statusMessages.front(), "Creating search for " + std::string(39, 'N'));
 }
 

@@ -21,8 +21,10 @@ inline std::string ProgramDir() {
   return home ? home : "";
 }
 
-// The built full-text module, and a test module by its kind ("good", "partial", ...).
+// The built full-text and web search modules, and a test module by its kind ("good",
+// "partial", ...).
 inline std::string FullTextModulePath() { return BinDir() + "/fulltext.QMX"; }
+inline std::string WebSearchModulePath() { return BinDir() + "/websearch.QMX"; }
 inline std::string TestModulePath(const std::string& kind) {
   return std::string(TRAWL_TEST_MODULE_DIR) + "/" + kind + ".QMX";
 }
