@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -142,6 +144,23 @@ class FeedParser {
   }
 
   FeedRead Read() {
+    // libxml2 reports some failures (of the input's encoding, of its input) outside the
+    // reader, through its handler for the thread, which would print them on standard error:
+    // while the feed is read they come here too.
+    const xmlStructuredErrorFunc savedHandler = xmlStructuredError;
+    void* const savedContext = xmlStructuredErrorContext;
+    const xmlGenericErrorFunc savedGeneric = xmlGenericError;
+    void* const savedGenericContext = xmlGenericErrorContext;
+    xmlSetStructuredErrorFunc(this, &FeedParser::OnError);
+    xmlSetGenericErrorFunc(this, &FeedParser::OnGenericError);
+    FeedRead read = ReadNodes();
+    xmlSetGenericErrorFunc(savedGenericContext, savedGeneric);
+    xmlSetStructuredErrorFunc(savedContext, savedHandler);
+    return read;
+  }
+
+ private:
+  FeedRead ReadNodes() {
     int nodes = 0;
     int status;
     while ((status = xmlTextReaderRead(m_reader)) == 1) {
@@ -166,13 +185,28 @@ class FeedParser {
     return std::move(m_result);
   }
 
- private:
   static void OnError(void* self, xmlErrorPtr error) {
     auto* parser = static_cast<FeedParser*>(self);
     if (!error || error->level < XML_ERR_ERROR || !parser->m_parseError.empty()) return;
     std::string message = error->message ? error->message : "error";
     while (!message.empty() && IsXmlBlank(message.back())) message.pop_back();
-    parser->m_parseError = "not well-formed XML at line " + std::to_string(error->line) + ": " + message;
+    parser->m_parseError = "not well-formed XML" +
+                           (error->line > 0 ? " at line " + std::to_string(error->line) : std::string()) +
+                           ": " + message;
+  }
+
+  // A message libxml2 writes without an error record ("xmlParseChunk: encoder error").
+  static void OnGenericError(void* self, const char* format, ...) {
+    auto* parser = static_cast<FeedParser*>(self);
+    if (!parser->m_parseError.empty()) return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::string message = text;
+    while (!message.empty() && IsXmlBlank(message.back())) message.pop_back();
+    parser->m_parseError = "not readable XML: " + message;
   }
 
   // One node; false when the document is refused.

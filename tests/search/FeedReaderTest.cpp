@@ -146,12 +146,21 @@ TEST(FeedReader, RefusesWhatIsNoFeed) {
        "<!DOCTYPE rss [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><rss><channel><item><title>&x;</title>"
        "<link>http://x.example/</link></item></channel></rss>",
        "its document type declares entities"},
+      {"an encoding it cannot read", "<?xml version='1.0' encoding='bogus-enc'?><rss/>",
+       "not well-formed XML at line 1: Unsupported encoding bogus-enc"},
+      {"bytes its encoding cannot have",
+       "<?xml version='1.0' encoding='ISO-2022-JP'?><rss><channel><item><title>\x1b$B\xff\xfe</title>"
+       "</item></channel></rss>",
+       "not well-formed XML: input conversion failed due to input error, bytes 0xFF 0xFE 0x3C 0x2F"},
       {"a parameter entity", "<!DOCTYPE rss [<!ENTITY % p SYSTEM 'http://127.0.0.1:9/x.dtd'>]><rss/>",
        "its document type declares entities"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // libxml2 says nothing on standard error: batch mode's standard error is the run's.
+    ::testing::internal::CaptureStderr();
     FeedRead read = Read(c.text);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(read.error.substr(0, c.error.size()), c.error) << read.error;
     EXPECT_TRUE(read.links.empty());
   }
