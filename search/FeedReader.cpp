@@ -86,39 +86,23 @@ bool BeginsTag(std::string_view text, size_t at) {
   return (next | 0x20) >= 'a' && (next | 0x20) <= 'z' ? true : next == '/' || next == '!' || next == '?';
 }
 
-// The character reference at text (which begins with "&"), HTML's named ones among them:
-// its length, and what it stands for appended to out; 0 when it is none.
+// The character reference at text (which begins with "&"), any of HTML's named ones among
+// them: its length, and what it stands for appended to out; 0 when it is none.
 size_t DecodeReference(std::string_view text, std::string& out) {
+  char bytes[8];
+  size_t written = 0;
+  if (const size_t used = ReadCharacterReference(text, bytes, &written)) {
+    out.append(bytes, written);
+    return used;
+  }
   const size_t semicolon = text.find(';');
   if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 32) return 0;
   const std::string name(text.substr(1, semicolon - 1));
-  long code = -1;
-  if (name[0] == '#') {
-    const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-    const size_t first = hex ? 2 : 1;
-    if (first >= name.size()) return 0;
-    code = 0;
-    for (size_t i = first; i < name.size(); ++i) {
-      const char c = name[i];
-      int digit;
-      if (c >= '0' && c <= '9')
-        digit = c - '0';
-      else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        digit = (c | 0x20) - 'a' + 10;
-      else
-        return 0;
-      code = code * (hex ? 16 : 10) + digit;
-      if (code > 0x10FFFF) return 0;
-    }
-  } else if (const htmlEntityDesc* entity =
-                 htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()))) {
-    code = static_cast<long>(entity->value);
-  }
-  if (code <= 0 || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  xmlChar bytes[8];
-  const int length = xmlCopyCharMultiByte(bytes, static_cast<int>(code));
+  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
+  if (!entity) return 0;
+  const int length = xmlCopyCharMultiByte(reinterpret_cast<xmlChar*>(bytes), static_cast<int>(entity->value));
   if (length <= 0) return 0;
-  out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  out.append(bytes, static_cast<size_t>(length));
   return semicolon + 1;
 }
 

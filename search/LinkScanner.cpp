@@ -863,6 +863,10 @@ bool RecordLink(RunContext& run, CSearch& search, std::string_view title, std::s
   return !rejected;
 }
 
+size_t ReadCharacterReference(std::string_view text, char* out, size_t* written) {
+  return ReadReference(text, out, written);
+}
+
 bool IsRejected(const std::string& url, const std::string& title, const CSearch& search) {
   for (const std::string& entry : search.m_rejects) {
     if (entry.empty()) continue;

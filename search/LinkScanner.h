@@ -48,6 +48,12 @@ long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search
 // or an address whose first character is "/".
 bool IsRejected(const std::string& url, const std::string& title, const CSearch& search);
 
+// The character reference at text (which begins with "&") that an address decodes: &amp;
+// &lt; &gt; &quot; &apos; &#N; &#xN; (not &#0;, a surrogate or past U+10FFFF). Its
+// length, with what it stands for written to out (at most four bytes, their count in
+// written); 0 when it is none.
+size_t ReadCharacterReference(std::string_view text, char* out, size_t* written);
+
 // The title a link is recorded with: its own, or when that is empty the address from its
 // first "/" onwards ("<none>" when it has none).
 void LinkTitle(std::string_view title, std::string_view url, std::string& out);
