@@ -716,12 +716,7 @@ class Scanner {
     m_statusWaiting = true;
     const std::string_view url = Address();
     m_urlText.assign(url);
-    if (title.empty()) {
-      size_t slash = url.find('/');
-      m_titleText.assign(slash == std::string_view::npos ? std::string_view("<none>") : url.substr(slash));
-    } else {
-      m_titleText.assign(title);
-    }
+    LinkTitle(title, url, m_titleText);
     bool rejected = IsRejected(m_urlText, m_titleText, m_search);
     std::string_view trimmedUrl = TrimmedView(url);
     if (trimmedUrl.size() != m_urlText.size()) m_urlText.assign(trimmedUrl);
@@ -775,7 +770,8 @@ void RecordInTable(RunContext& run, CSearch& search, const std::string& title, c
     ++run.summary.newResults;
 }
 
-// The most links one page may give ([Network] MaxPageLinks), read once per page.
+}  // namespace
+
 long PageLinkLimit() { return ReadPositiveSettingNumber(platform::settings::kMaxPageLinks); }
 
 void LogLinkLimit(RunContext& run, const CSearch& search) {
@@ -794,6 +790,8 @@ void LogTooLong(RunContext& run, const CSearch& search, long count) {
                "  Search: " + search.m_szTitle,
            kLogDetail);
 }
+
+namespace {
 
 // What a scan into the results table leaves in the log.
 void LogScan(RunContext& run, const CSearch& search, const Scanner& scanner) {
@@ -846,6 +844,27 @@ long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search
   Scanner scanner(run, search, recorder, maxLinks);
   scanner.Feed(reinterpret_cast<const unsigned char*>(page), length);
   return scanner.Accepted();
+}
+
+void LinkTitle(std::string_view title, std::string_view url, std::string& out) {
+  if (!title.empty()) {
+    out.assign(title);
+    return;
+  }
+  const size_t slash = url.find('/');
+  out.assign(slash == std::string_view::npos ? std::string_view("<none>") : url.substr(slash));
+}
+
+bool RecordLink(RunContext& run, CSearch& search, std::string_view title, std::string_view url) {
+  std::string shown;
+  LinkTitle(title, url, shown);
+  const bool rejected = IsRejected(std::string(url), shown, search);
+  RecordInTable(run, search, shown, std::string(TrimmedView(url)), rejected);
+  return !rejected;
+}
+
+size_t ReadCharacterReference(std::string_view text, char* out, size_t* written) {
+  return ReadReference(text, out, written);
 }
 
 bool IsRejected(const std::string& url, const std::string& title, const CSearch& search) {

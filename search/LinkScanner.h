@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class CSearch;
 struct RunContext;
@@ -46,3 +47,26 @@ long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search
 // entries (S, M: address contains / equals; T, P: title contains / equals) that matches,
 // or an address whose first character is "/".
 bool IsRejected(const std::string& url, const std::string& title, const CSearch& search);
+
+// The character reference at text (which begins with "&") that an address decodes: &amp;
+// &lt; &gt; &quot; &apos; &#N; &#xN; (not &#0;, a surrogate or past U+10FFFF). Its
+// length, with what it stands for written to out (at most four bytes, their count in
+// written); 0 when it is none.
+size_t ReadCharacterReference(std::string_view text, char* out, size_t* written);
+
+// The title a link is recorded with: its own, or when that is empty the address from its
+// first "/" onwards ("<none>" when it has none).
+void LinkTitle(std::string_view title, std::string_view url, std::string& out);
+
+// Hands one link found elsewhere than in a page's anchors (a feed's item) on as the scanner
+// hands its own: LinkTitle, IsRejected on the address as found, the address trimmed, and
+// recorded in the run's results table. True when it was accepted.
+bool RecordLink(RunContext& run, CSearch& search, std::string_view title, std::string_view url);
+
+// The most links one page may give ([Network] MaxPageLinks), read now.
+long PageLinkLimit();
+// The lines a page's scan leaves: the ERROR line of a page with more links than it may
+// give, and the DETAIL line of the links left out for an address too long for the URL
+// field.
+void LogLinkLimit(RunContext& run, const CSearch& search);
+void LogTooLong(RunContext& run, const CSearch& search, long count);

@@ -264,11 +264,13 @@ ResponseHead ReadResponseHead(const std::string& pagePath) {
   }
   ::close(fd);
 
+  head.bodyStart = HeaderBlockEnd(data.data(), filled);
   size_t position = 0;
   for (bool first = true;; first = false) {
     std::string line = ReadHeaderLine(data.data(), filled, position);
     if (line.empty()) break;
     if (first) head.statusLine = line;
+    (void)HeaderValue(line, "Location", head.location);
     for (char& c : line)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const size_t at = line.find(kLastModified);

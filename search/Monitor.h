@@ -38,11 +38,15 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
                        ContentCheck* content = nullptr, long long* changedAt = nullptr);
 
 // What the header block of a saved response (its first 65535 bytes) says: its first line,
-// and the time of its last Last-Modified line (seconds since 1970, GMT; none when that line
-// holds no date or there is none). Empty when the file cannot be read.
+// the time of its last Last-Modified line (seconds since 1970, GMT; none when that line
+// holds no date or there is none), the value of its last Location line and where its body
+// begins (npos when no empty line ends the block there). Empty when the file cannot be
+// read.
 struct ResponseHead {
   std::string statusLine;
   std::optional<long long> lastModified;
+  std::string location;
+  size_t bodyStart = std::string::npos;
 };
 ResponseHead ReadResponseHead(const std::string& pagePath);
 

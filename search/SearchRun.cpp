@@ -2,6 +2,7 @@
 #include "search/SearchRun.h"
 
 #include <cstdio>
+#include <set>
 
 #include "platform/FileNames.h"
 #include "platform/Interaction.h"
@@ -9,13 +10,20 @@
 #include "project/CSearch.h"
 #include "project/CSubject.h"
 #include "search/FailureWatch.h"
+#include "search/FeedReader.h"
 #include "search/HttpClient.h"
 #include "search/LinkScanner.h"
 #include "search/Log.h"
+#include "search/Redirects.h"
 #include "search/RunContext.h"
 #include "search/SecureConnection.h"
 
 namespace {
+
+// Room of the keys that say how a search's response is read: Read ("page", "feed") and
+// Follow ("1").
+constexpr size_t kMaxRead = 7;
+constexpr size_t kMaxFollow = 3;
 
 // The status-line texts of a fetch: "<title> - <what>".
 void ShowSearchStatus(const CSearch& search, const std::string& what) {
@@ -39,6 +47,39 @@ const char* MissingKey(const std::string& type, const std::string& url, const st
   if (url.empty()) return "URL";
   if (type == "POST" && post.empty()) return "POST Info";
   return nullptr;
+}
+
+// An https search is fetched over TLS, on HTTPS's port unless the server names one.
+int Connect(RunContext& run, const std::string& scheme, const std::string& server) {
+  const bool secure = IsSecureScheme(scheme);
+  return OpenConnection(run, server, secure ? kHttpsPort : 80, secure);
+}
+
+// How a fetch ended: its request not sent (or no page file made), its response cut short
+// by a failed receive (the error written), or received whole (or up to a Stop request).
+enum class Fetched { kNothing, kCut, kWhole };
+
+// Sends the request over connection, receives the response into pagePath and closes the
+// connection.
+Fetched Fetch(RunContext& run, const CSearch& search, int connection, const SearchRequest& request,
+              const std::string& pagePath) {
+  int pageFile = SendRequest(run, request.scheme, request.server, connection, request.method, request.path,
+                             request.method == "POST" ? &request.post : nullptr, pagePath);
+  long got = 0;
+  if (pageFile != -1) {
+    long total = 0;
+    ShowBytes(search, total);
+    do {
+      got = ReceiveChunk(run, connection, pageFile);
+      if (got > 0) total += got;
+      ShowBytes(search, total);
+      platform::DispatchPendingMessagesIfDue();
+    } while (got > 0);
+  }
+  ShowSearchStatus(search, "Done");
+  CloseConnection(connection);
+  if (pageFile == -1) return Fetched::kNothing;
+  return got < 0 ? Fetched::kCut : Fetched::kWhole;
 }
 
 }  // namespace
@@ -69,9 +110,7 @@ void RunOneSearch(RunContext& run, CSearch& search) {
     LogSearchError(run, search, "Server");
     return;
   }
-  // An https search is fetched over TLS, on HTTPS's port unless the server names one.
-  const bool secure = IsSecureScheme(ReadSearchKey(search, "Scheme", kMaxScheme));
-  int connection = OpenConnection(run, server, secure ? kHttpsPort : 80, secure);
+  int connection = Connect(run, ReadSearchKey(search, "Scheme", kMaxScheme), server);
   if (connection == -1) return;
 
   const bool keep = run.keepSource;
@@ -85,39 +124,72 @@ void RunOneSearch(RunContext& run, CSearch& search) {
   if (keep) (void)platform::DeleteFile(pagePath);
   ShowSearchStatus(search, "Requesting");
 
-  std::string scheme = ReadSearchKey(search, "Scheme", kMaxScheme);
-  std::string type = ReadSearchKey(search, "Type", kMaxType);
-  std::string url = ReadSearchKey(search, "URL", kMaxUrl);
-  std::string post = ReadSearchKey(search, "POST", kMaxPost);
-  if (const char* missing = MissingKey(type, url, post)) {
+  SearchRequest request{ReadSearchKey(search, "Scheme", kMaxScheme), server,
+                        ReadSearchKey(search, "Type", kMaxType), ReadSearchKey(search, "URL", kMaxUrl),
+                        ReadSearchKey(search, "POST", kMaxPost)};
+  if (const char* missing = MissingKey(request.method, request.path, request.post)) {
     LogSearchError(run, search, missing);
     CloseConnection(connection);
     return;
   }
+  const bool feed = ReadSearchKey(search, "Read", kMaxRead) == "feed";
+  const bool follow = feed || ReadSearchKey(search, "Follow", kMaxFollow) == "1";
 
-  int pageFile =
-      SendRequest(run, scheme, server, connection, type, url, type == "POST" ? &post : nullptr, pagePath);
-  if (pageFile != -1) {
-    long total = 0;
-    ShowBytes(search, total);
-    long got;
-    do {
-      got = ReceiveChunk(run, connection, pageFile);
-      if (got > 0) total += got;
-      ShowBytes(search, total);
-      platform::DispatchPendingMessagesIfDue();
-    } while (got > 0);
+  Fetched fetched = Fetch(run, search, connection, request, pagePath);
+  std::string redirectError;
+  if (follow) {
+    std::set<std::string> asked{AddressOf(request)};
+    for (int redirects = 0; fetched == Fetched::kWhole && !run.StopRequested(); ++redirects) {
+      int code;
+      std::string location;
+      if (!RedirectOf(pagePath, code, location)) break;
+      SearchRequest next;
+      if (!FollowRedirect(request, code, location, next)) {
+        redirectError = "Redirected to an address that cannot be fetched: " + location;
+        break;
+      }
+      const std::string address = AddressOf(next);
+      if (redirects == kMaxRedirects) {
+        redirectError = "More than " + std::to_string(kMaxRedirects) + " redirects, the next to " + address;
+        break;
+      }
+      if (!asked.insert(address).second) {
+        redirectError = "Redirect loop at " + address;
+        break;
+      }
+      WriteLog(run.log, "Redirect-> " + std::to_string(code) + " " + address, kLogDetail);
+      request = next;
+      connection = Connect(run, request.scheme, request.server);
+      if (connection == -1) {
+        if (!keep) (void)platform::DeleteFile(pagePath);
+        return;
+      }
+      fetched = Fetch(run, search, connection, request, pagePath);
+    }
   }
-  ShowSearchStatus(search, "Done");
-  CloseConnection(connection);
 
+  // A feed is read only when it came whole: a cut one has had its error line. A page is
+  // scanned for what arrived.
   long accepted = -1;
-  if (pageFile != -1) {
+  bool reported = false;  // the search's failure has its own ERROR line
+  if (!redirectError.empty()) {
+    WriteLog(run.log, redirectError + ".  Subject: " + subjectTitle + "  Search: " + search.m_szTitle,
+             kLogError);
+    reported = true;
+  } else if (feed) {
+    reported = fetched == Fetched::kCut;
+    if (fetched == Fetched::kWhole && !run.StopRequested()) {
+      LoadRejects(search);
+      accepted = ParseFeedPage(run, pagePath, search, AddressOf(request));
+      FreeRejects(search);
+      reported = accepted == -1;
+    }
+  } else if (fetched != Fetched::kNothing) {
     LoadRejects(search);
     accepted = ParseResultPage(run, pagePath, search);
     FreeRejects(search);
   }
-  if (accepted <= 0)
+  if (accepted <= 0 && !reported)
     WriteLog(run.log,
              "No valid URLs found in Subject: " + subjectTitle + "  Search: " + search.m_szTitle +
                  "  The search may be too narrow, or the server may be busy.",
