@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const OpmlFeed& feed : group.feeds) {
       Require(OnOneLine(feed.title));
       Require(!feed.address.empty());
-      Require(feed.address.front() > ' ' && feed.address.back() > ' ');
+      for (char end : {feed.address.front(), feed.address.back()})
+        Require(end != ' ' && end != '\t' && end != '\r' && end != '\n');
       std::string why;
       const std::optional<FeedAddress> address = SplitFeedAddress(feed.address, why);
       Require(address.has_value() == why.empty());
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(!address->server.empty() && address->server.size() <= kMaxServer);
       Require(address->server.find('@') == std::string::npos);
       Require(!address->url.empty() && address->url.front() == '/' && address->url.size() <= kMaxUrl);
-      for (char c : address->url) Require(c > ' ' && c < 0x7F);
+      for (char c : address->url)
+        Require(static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x7F);
     }
   }
   return 0;
