@@ -64,25 +64,12 @@ std::string EscapeXml(std::string_view text) {
       ++at;
       continue;
     }
-    switch (text[at]) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out.append(text, at, length);
-    }
+    if (text[at] == '\'')
+      out += "&apos;";
+    else if (length == 1)
+      out += EscapeHtml(text.substr(at, 1));  // &, <, > and "
+    else
+      out.append(text, at, length);
     at += length;
   }
   return out;
