@@ -12,6 +12,7 @@ constexpr int kFirstRecentFile = 57616;  // 57616 to 57619, most recent first
 constexpr int kRecentFileSlots = 4;
 constexpr int kAppExit = 57665;
 constexpr int kImport = 5001;
+constexpr int kImportSubscriptions = 4530;  // feed searches from an OPML subscription list
 constexpr int kErrorLogging = 4517;
 constexpr int kDetailLogging = 4518;
 constexpr int kKeepSource = 32792;

@@ -15,6 +15,7 @@
 #include "app/RecentFileList.h"
 #include "app/ResultCommands.h"
 #include "app/SearchCommands.h"
+#include "app/SubscriptionImport.h"
 #include "app/ViewSettings.h"
 #include "app/Wizard.h"
 #include "resources/StringTable.h"
@@ -27,6 +28,7 @@ using R = EnableRule;
 void NewProject(CIsDoc& doc, int) { NewProject(doc); }
 void OpenProject(CIsDoc& doc, int) { OpenProjectCommand(doc); }
 void Import(CIsDoc& doc, int) { ImportLinks(doc); }
+void ImportFeeds(CIsDoc& doc, int) { ImportSubscriptions(doc); }
 void Toggle(CIsDoc& doc, int id) { ViewToggleCommand(doc, id); }
 void ShowStatus(CIsDoc& doc, int) { ShowDatabaseStatus(doc); }
 void Pack(CIsDoc& doc, int) { PackResults(doc); }
@@ -93,6 +95,9 @@ constexpr CommandInfo kCommands[] = {
     {cmd::kFileOpen, "&Open...\tCtrl+O", "Ctrl+O", cmd::kFileOpen, 1, R::kAlways, false, OpenProject},
     // The string of Import's number is a limit message, not a prompt.
     {cmd::kImport, "&Import...\tCtrl+I", "Ctrl+I", 0, -1, R::kOpenSubjectSelected, false, Import},
+    // It adds subjects, which a running search walks: only while none runs.
+    {cmd::kImportSubscriptions, "Import &Subscriptions...", "", cmd::kImportSubscriptions, -1, R::kOpenIdle,
+     false, ImportFeeds},
     {cmd::kErrorLogging, "Error Logging", "", cmd::kErrorLogging, -1, R::kOpen, true, Toggle},
     {cmd::kDetailLogging, "Detail Logging", "", cmd::kDetailLogging, -1, R::kOpen, true, Toggle},
     {cmd::kKeepSource, "&Keep Source", "", cmd::kKeepSource, -1, R::kOpen, true, Toggle},
@@ -200,6 +205,7 @@ constexpr MenuEntry kMenus[] = {
     {M::kCommand, cmd::kFileNew},
     {M::kCommand, cmd::kFileOpen},
     {M::kCommand, cmd::kImport},
+    {M::kCommand, cmd::kImportSubscriptions},
     {M::kSeparator},
     {M::kCommand, cmd::kErrorLogging},
     {M::kCommand, cmd::kDetailLogging},

@@ -56,6 +56,7 @@ constexpr Entry kStrings[] = {
     {4524, "Set the selected result to 'Viewed'"},
     {4525, "Sets the selected results to 'Has not been viewed'"},
     {4526, "Sets the selected results to Modified"},
+    {4530, "Make subjects and feed searches from a subscription list (OPML)"},
     {5001, "Too many subjects.  Windows limits exceeded."},
     {5002, "Too many searches.  Windows limits exceeded."},
     {7001, "Select a subject on the left to see its searches, and every result they found."},

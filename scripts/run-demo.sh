@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, copies the bundled demo project to a writable place,
-# starts the local demo search service, points the full-text search module at it and
-# starts trawl on the project; the service is stopped when trawl ends.
+# starts the local demo search service, points the search modules at it and starts trawl
+# on the project; the service is stopped when trawl ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TRAWL_BUILD_DIR:-$top/build}
@@ -9,12 +9,15 @@ build=${TRAWL_BUILD_DIR:-$top/build}
 "$top/scripts/build.sh"
 
 demo=$build/demo
-# The demo's own program directory: its settings file (which points the full-text module
-# at the demo service) and its search module, so the demo never changes the settings of
-# the build's own trawl.
+# The demo's own program directory: its settings file (which points the search modules
+# at the demo service) and its search modules, so the demo never changes the settings of
+# the build's own trawl. The Web Search module is copied when the build has it.
 program=$demo/program
 mkdir -p "$program"
 cp -f "$build/bin/fulltext.QMX" "$program/fulltext.QMX"
+if [ -f "$build/bin/websearch.QMX" ]; then
+  cp -f "$build/bin/websearch.QMX" "$program/websearch.QMX"
+fi
 if [ ! -f "$demo/Demo.TRW" ]; then
   mkdir -p "$demo/Demo.DIR"
   cp "$top"/demo/Demo.DIR/*.TPK "$demo/Demo.DIR/"
@@ -73,8 +76,9 @@ for subject in "$demo"/Demo.DIR/*.TPK "$demo"/Demo.DIR/*.tpk; do
   sed -i -E -e "s/^Server=127\.0\.0\.1:[0-9]+(\r?)\$/Server=127.0.0.1:$port\1/" "$subject"
 done
 
-# The searches the full-text module makes from now on ask the demo service too: key Server
-# of section FullText in the settings file, written with CR LF line ends as trawl writes.
+# The searches the modules make from now on ask the demo service too, written with CR LF
+# line ends as trawl writes: key Server of section FullText, and the services of section
+# WebSearch (the GET search and its Atom feed), written once and then only given the port.
 settings=$program/trawl.INI
 if [ ! -f "$settings" ]; then
   printf '[FullText]\r\nServer=127.0.0.1:%s\r\n' "$port" >"$settings"
@@ -87,6 +91,16 @@ else
     END { if (in_section && !done) put(); else if (!done) { print "[FullText]\r"; put() } }
   ' "$settings" >"$settings.new" && mv "$settings.new" "$settings"
 fi
+if ! grep -qiE '^\[websearch\]' "$settings"; then
+  printf '[WebSearch]\r\nServices=2\r\n' >>"$settings"
+  printf 'Name1=Demo Search\r\nUrl1=http://127.0.0.1:%s/search?q=%%s\r\nRead1=page\r\nGeneral1=1\r\n' "$port" >>"$settings"
+  printf 'E1_0=S/search?\r\nE1_1=S/about\r\n' >>"$settings"
+  printf 'Name2=Demo Search news\r\nUrl2=http://127.0.0.1:%s/feed/atom?q=%%s\r\nRead2=feed\r\n' "$port" >>"$settings"
+fi
+sed -i -E -e "s#^(Url[0-9]+=http://127\.0\.0\.1:)[0-9]+/#\1$port/#" "$settings"
+
+# The subscription list for File > Import Subscriptions..., its feeds on the port in use.
+sed -e "s#//127\.0\.0\.1:8642/#//127.0.0.1:$port/#g" "$top/demo/Subscriptions.opml" >"$demo/Subscriptions.opml"
 
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

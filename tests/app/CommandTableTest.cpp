@@ -240,6 +240,7 @@ constexpr CommandCase kCommandCases[] = {
     {cmd::kFileNew, "menuFile", "", 0, "CEOSQRGT"},
     {cmd::kFileOpen, "menuFile", "Ctrl+O", 1, "CEOSQRGT"},
     {cmd::kImport, "menuFile", "Ctrl+I", -1, "SQRGT"},
+    {cmd::kImportSubscriptions, "menuFile", "", -1, "EOSQR"},
     {cmd::kErrorLogging, "menuFile", "", -1, "EOSQRGT"},
     {cmd::kDetailLogging, "menuFile", "", -1, "EOSQRGT"},
     {cmd::kKeepSource, "menuFile", "", -1, "EOSQRGT"},

@@ -2,10 +2,13 @@
 // of 127.0.0.1, asked over plain sockets. Ranking and and/or on a small corpus written
 // here, maxHits, documents with Last-Modified, the service's own links, malformed and
 // hostile requests answered without harm, concurrent connections, clients that trickle
-// their requests, the port file, and the bundled corpus answering every search of the
-// demo project.
+// their requests, the port file, the pages of today's engines (the GET search page and its
+// Atom and RSS feeds, read back with libxml2), and the bundled corpus answering every
+// search of the demo project.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,10 +17,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +144,31 @@ std::vector<std::string> HitAddresses(const std::string& page) {
   for (const Link& link : Links(page))
     if (link.address.find("/doc/") != std::string::npos) hits.push_back(link.address);
   return hits;
+}
+
+// How often piece stands in text.
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+    ++count;
+  return count;
+}
+
+// The keys of each numbered section of a subject file, in file order.
+std::vector<std::map<std::string, std::string>> SearchSections(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> sections;
+  bool inSearch = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inSearch = line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[1]));
+      if (inSearch) sections.emplace_back();
+    } else if (const size_t equals = line.find('='); inSearch && equals != std::string::npos) {
+      sections.back()[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+  }
+  return sections;
 }
 
 std::string Doc(uint16_t port, int number) {
@@ -262,6 +294,170 @@ TEST_F(DemoServiceTest, LinksNameTheRequestedHostAndTheServicePages) {
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("/cgi-bin/WebQuery\" METHOD=\"POST\""), std::string::npos);
     EXPECT_NE(form.body.find("NAME=\"searchText\""), std::string::npos);
+  }
+}
+
+// Twelve documents about pie, two pages of ten: the first titled with every character a
+// page writes as an entity, the last with bytes XML cannot hold; and one without pie.
+std::string PieCorpus() {
+  std::string text = "# pies\n@00001 2020-02-29T12:00:00Z Tom & Jerry's \"pie\" <recipes>\nA pie for two.\n";
+  for (int n = 2; n <= 11; ++n) {
+    char line[96];
+    std::snprintf(line, sizeof line, "@%05d 2021-01-%02dT08:00:00Z Pie number %d\nAnother pie.\n", n, n, n);
+    text += line;
+  }
+  text += "@00012 2022-03-04T05:06:07Z Pie with odd bytes\nA pie \x01 and \xC3( here.\n";
+  text += "@00013 2022-03-04T05:06:07Z Cake only\nNo such word here.\n";
+  return text;
+}
+
+struct PageLink {
+  std::string address;
+  std::string title;
+};
+
+// The result links of a page of /search, in page order.
+std::vector<PageLink> ResultLinks(const std::string& page) {
+  std::vector<PageLink> links;
+  static const std::regex kResult(
+      "<a class=\"result-link\" href=\"([^\"]*)\" rel=\"noopener noreferrer\"[^>]*>([^<]*)</a>");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), kResult); it != std::sregex_iterator(); ++it)
+    links.push_back({(*it)[1], (*it)[2]});
+  return links;
+}
+
+TEST(DemoServiceToday, SearchPageIsLaidOutAsTodaysEnginesDo) {
+  DemoService service(WriteCorpus("pies", PieCorpus()));
+  ASSERT_TRUE(service.Running()) << service.Error();
+  const uint16_t port = service.Port();
+  Response first = Parse(Exchange(port, "GET /search?q=pie HTTP/1.0\r\n\r\n"));
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.Header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(first.body.rfind("<!DOCTYPE html>\n", 0), 0u);
+  // Absolute result links with their attributes and &amp; in the query; titles with entities.
+  std::vector<PageLink> links = ResultLinks(first.body);
+  ASSERT_EQ(links.size(), 10u) << first.body;
+  EXPECT_EQ(links[0].address, Doc(port, 1) + "?q=pie&amp;rank=1");
+  EXPECT_EQ(links[0].title, "Tom &amp; Jerry&#39;s &quot;pie&quot; &lt;recipes&gt;");
+  EXPECT_EQ(links[9].address, Doc(port, 10) + "?q=pie&amp;rank=10");
+  // The service's own links are relative: the next page and the about page.
+  EXPECT_NE(first.body.find("<a href=\"/search?q=pie&amp;page=2\" rel=\"next\">Next</a>"), std::string::npos);
+  EXPECT_NE(first.body.find("<a href=\"/about\">"), std::string::npos);
+  EXPECT_EQ(first.body.find("rel=\"prev\""), std::string::npos);
+
+  Response second = Parse(Exchange(port, "GET /search?q=PIE&page=2 HTTP/1.0\r\n\r\n"));
+  ASSERT_EQ(second.status, 200);
+  links = ResultLinks(second.body);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].address, Doc(port, 11) + "?q=PIE&amp;rank=11");
+  EXPECT_NE(second.body.find("<a href=\"/search?q=PIE&amp;page=1\" rel=\"prev\">"), std::string::npos);
+  EXPECT_EQ(second.body.find("rel=\"next\""), std::string::npos);
+
+  Response about = Parse(Exchange(port, "GET /about HTTP/1.0\r\n\r\n"));
+  EXPECT_EQ(about.status, 200);
+  EXPECT_NE(about.body.find("/feed/atom?q=WORDS"), std::string::npos);
+  std::string wordy;
+  for (int i = 0; i < 65; ++i) wordy += "w" + std::to_string(i) + "+";
+  for (const auto& [request, status] : std::vector<std::pair<std::string, int>>{
+           {"POST /search?q=pie HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 405},
+           {"GET /search?q=pie&page=0 HTTP/1.0\r\n\r\n", 400},
+           {"GET /feed/rss?q=" + wordy + " HTTP/1.0\r\n\r\n", 400}}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(Parse(Exchange(port, request)).status, status);
+  }
+}
+
+struct XmlFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocument = std::unique_ptr<xmlDoc, XmlFree>;
+
+// body read as XML by libxml2, with no network and no messages; null when not well-formed.
+XmlDocument ReadXml(const std::string& body) {
+  return XmlDocument(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+std::vector<xmlNode*> Children(const xmlNode* parent, const char* name) {
+  std::vector<xmlNode*> found;
+  for (xmlNode* child = parent->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST name) == 0) found.push_back(child);
+  return found;
+}
+
+std::string Owned(xmlChar* text) {
+  std::string out = text ? reinterpret_cast<const char*>(text) : "";
+  xmlFree(text);
+  return out;
+}
+
+std::string ChildText(const xmlNode* parent, const char* name) {
+  const std::vector<xmlNode*> found = Children(parent, name);
+  return found.empty() ? "<missing>" : Owned(xmlNodeGetContent(found.front()));
+}
+
+std::string Attribute(const xmlNode* node, const char* name) {
+  return Owned(xmlGetProp(node, BAD_CAST name));
+}
+
+TEST(DemoServiceToday, FeedsAreWellFormedAndHoldTheSameHits) {
+  DemoService service(WriteCorpus("pie-feeds", PieCorpus()));
+  ASSERT_TRUE(service.Running()) << service.Error();
+  const uint16_t port = service.Port();
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 12; ++n) expected.push_back(Doc(port, n));
+
+  Response atom = Parse(Exchange(port, "GET /feed/atom?q=pie HTTP/1.0\r\n\r\n"));
+  ASSERT_EQ(atom.status, 200);
+  EXPECT_EQ(atom.Header("Content-Type"), "application/atom+xml; charset=utf-8");
+  XmlDocument atomDoc = ReadXml(atom.body);
+  ASSERT_TRUE(atomDoc) << atom.body;
+  const xmlNode* feed = xmlDocGetRootElement(atomDoc.get());
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(feed->name)), "feed");
+  ASSERT_NE(feed->ns, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(feed->ns->href)), "http://www.w3.org/2005/Atom");
+  EXPECT_EQ(ChildText(feed, "updated"), "2022-03-04T05:06:07Z");
+  std::vector<std::string> entries;
+  for (const xmlNode* entry : Children(feed, "entry")) {
+    for (const xmlNode* link : Children(entry, "link"))
+      if (Attribute(link, "rel") == "alternate") entries.push_back(Attribute(link, "href"));
+  }
+  EXPECT_EQ(entries, expected);
+  const std::vector<xmlNode*> atomEntries = Children(feed, "entry");
+  ASSERT_EQ(atomEntries.size(), 12u);
+  EXPECT_EQ(ChildText(atomEntries[0], "title"), "Tom & Jerry's \"pie\" <recipes>");
+  EXPECT_EQ(ChildText(atomEntries[0], "updated"), "2020-02-29T12:00:00Z");
+  EXPECT_EQ(ChildText(atomEntries[11], "summary"), "A pie ? and ?( here.");
+
+  Response rss = Parse(Exchange(port, "GET /feed/rss?q=pie HTTP/1.0\r\n\r\n"));
+  ASSERT_EQ(rss.status, 200);
+  EXPECT_EQ(rss.Header("Content-Type"), "application/rss+xml; charset=utf-8");
+  XmlDocument rssDoc = ReadXml(rss.body);
+  ASSERT_TRUE(rssDoc) << rss.body;
+  const xmlNode* root = xmlDocGetRootElement(rssDoc.get());
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(root->name)), "rss");
+  EXPECT_EQ(Attribute(root, "version"), "2.0");
+  const std::vector<xmlNode*> channels = Children(root, "channel");
+  ASSERT_EQ(channels.size(), 1u);
+  EXPECT_EQ(ChildText(channels[0], "link"), "http://127.0.0.1:" + std::to_string(port) + "/search?q=pie");
+  std::vector<std::string> items;
+  for (const xmlNode* item : Children(channels[0], "item")) {
+    items.push_back(ChildText(item, "link"));
+    EXPECT_EQ(ChildText(item, "guid"), items.back());
+  }
+  EXPECT_EQ(items, expected);
+  const xmlNode* firstItem = Children(channels[0], "item").front();
+  EXPECT_EQ(ChildText(firstItem, "title"), "Tom & Jerry's \"pie\" <recipes>");
+  EXPECT_EQ(ChildText(firstItem, "pubDate"), "Sat, 29 Feb 2020 12:00:00 GMT");
+
+  // A query nothing answers still gives a well-formed, empty feed.
+  for (const char* path : {"/feed/atom?q=nothing", "/feed/rss?q="}) {
+    SCOPED_TRACE(path);
+    Response empty = Parse(Exchange(port, std::string("GET ") + path + " HTTP/1.0\r\n\r\n"));
+    ASSERT_EQ(empty.status, 200);
+    XmlDocument doc = ReadXml(empty.body);
+    ASSERT_TRUE(doc) << empty.body;
+    EXPECT_EQ(Count(empty.body, "<entry>") + Count(empty.body, "<item>"), 0u);
   }
 }
 
@@ -642,37 +838,52 @@ TEST(DemoServiceProgram, PortFileIsNotWrittenThroughALink) {
 // The bundled corpus answers every search of the bundled demo project with hits, and
 // its biggest queries are capped at 500 hits. The demo's searches name their module by its
 // file name alone (trawl loads it from its program directory), never a folder such as the
-// shared temporary directory.
+// shared temporary directory: the full-text module's searches post to the query program,
+// the Web Search module's ask the GET search page and its Atom feed.
 TEST(BundledCorpus, AnswersEveryDemoSearch) {
   DemoService service;
   ASSERT_TRUE(service.Running()) << service.Error();
   const std::string demoDir = testsupport::SourceDir() + "/demo/Demo.DIR";
-  int searches = 0;
+  int posts = 0, pages = 0, feeds = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(demoDir, ec)) {
     if (entry.path().extension() != ".TPK") continue;
     const std::string text = testsupport::ReadFile(entry.path().string());
-    static const std::regex kDll("\nDLL=([^\r\n]*)");
-    int modules = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kDll); it != std::sregex_iterator(); ++it) {
-      EXPECT_EQ((*it)[1], "fulltext.QMX") << entry.path().filename().string();
-      ++modules;
-    }
-    EXPECT_EQ(modules, 3) << entry.path().filename().string();
-    static const std::regex kPost("\nPOST=([^\r\n]*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kPost); it != std::sregex_iterator();
-         ++it) {
-      const std::string form = (*it)[1];
-      SCOPED_TRACE(entry.path().filename().string() + ": " + form);
-      ++searches;
-      Response r = Parse(Exchange(service.Port(), QueryRequest(form, service.HostPort())));
+    for (const std::map<std::string, std::string>& section : SearchSections(text)) {
+      auto key = [&](const std::string& name) {
+        const auto found = section.find(name);
+        return found == section.end() ? std::string() : found->second;
+      };
+      SCOPED_TRACE(entry.path().filename().string() + ": " + key("Title"));
+      if (key("Type") == "POST") {
+        EXPECT_EQ(key("DLL"), "fulltext.QMX");
+        ++posts;
+        Response r = Parse(Exchange(service.Port(), QueryRequest(key("POST"), service.HostPort())));
+        ASSERT_EQ(r.status, 200);
+        const size_t hits = HitAddresses(r.body).size();
+        EXPECT_GE(hits, 5u) << "too few hits for a demo search";
+        EXPECT_LE(hits, 25u);
+        continue;
+      }
+      EXPECT_EQ(key("Type"), "GET");
+      EXPECT_EQ(key("DLL"), "websearch.QMX");
+      EXPECT_EQ(key("Follow"), "1");
+      EXPECT_EQ(key("Server"), "127.0.0.1:8642");
+      Response r = Parse(Exchange(service.Port(), "GET " + key("URL") + " HTTP/1.0\r\n\r\n"));
       ASSERT_EQ(r.status, 200);
-      const size_t hits = HitAddresses(r.body).size();
-      EXPECT_GE(hits, 5u) << "too few hits for a demo search";
-      EXPECT_LE(hits, 25u);
+      if (key("Read") == "feed") {
+        ++feeds;
+        EXPECT_GE(Count(r.body, "<entry>"), 5u);
+      } else {
+        ++pages;
+        EXPECT_EQ(key("E0"), "S/search?");
+        EXPECT_GE(Count(r.body, "class=\"result-link\""), 5u);
+      }
     }
   }
-  EXPECT_GE(searches, 6);
+  EXPECT_GE(posts, 6);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(feeds, 1);
 
   Response big = Parse(Exchange(service.Port(), QueryRequest("searchText=package&maxHits=1000")));
   ASSERT_EQ(big.status, 200);

@@ -116,6 +116,8 @@ struct MenuItemCase {
 
 constexpr MenuItemCase kMenuItems[] = {
     {5001, "&Import...\tCtrl+I", "Ctrl+I", false, ""},
+    {4530, "Import &Subscriptions...", "", false,
+     "Make subjects and feed searches from a subscription list (OPML)"},
     {4517, "Error Logging", "", true, "Toggle Error Logging"},
     {4518, "Detail Logging", "", true, "Toggle Detail Logging"},
     {32792, "&Keep Source", "", true, "Keeps source from each search for diagnostics"},
@@ -186,8 +188,8 @@ TEST_F(ResultMenusTest, EveryItemStandsInItsMenuWithItsTextKeyAndPrompt) {
     QStringList items;
   } layouts[] = {
       {"menuFile",
-       {"cmd57600", "cmd57601", "cmd5001", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616", "cmd57617",
-        "cmd57618", "cmd57619", "cmd57665"}},
+       {"cmd57600", "cmd57601", "cmd5001", "cmd4530", "cmd4517", "cmd4518", "cmd32792", "&Utils", "cmd57616",
+        "cmd57617", "cmd57618", "cmd57619", "cmd57665"}},
       {"menuUtils", {"cmd4004", "cmd4513"}},
       {"menuEdit", {"cmd57634", "cmd32782", "Set Selected &Result(s) To", "cmd32781", "cmd4520", "cmd32795"}},
       {"menuSetResults",

@@ -12,12 +12,6 @@ namespace {
 
 constexpr const char kServiceName[] = "WebCrawler";
 
-std::string DocumentAddress(const std::string& host, uint32_t number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/doc/%05u.html", number);
-  return "http://" + host + name;
-}
-
 // How many of the query words text holds (each counted as often as the query names it),
 // and in first where the first of them begins (npos when it holds none). One pass over
 // text's words, so a long query costs no more per document than a short one.
@@ -48,6 +42,12 @@ std::string PageHead(const std::string& title) {
 const char kPageEnd[] = "</BODY>\n</HTML>\n";
 
 }  // namespace
+
+std::string DocumentAddress(const std::string& host, uint32_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/doc/%05u.html", number);
+  return "http://" + host + name;
+}
 
 std::string EscapeHtml(std::string_view text) {
   std::string out;
@@ -91,17 +91,24 @@ std::string EncodeFormValue(std::string_view text) {
   return out;
 }
 
-std::string FormatHttpDate(int64_t seconds) {
-  static const char* const kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+namespace {
+
+struct CivilTime {
+  int64_t year;
+  unsigned month, day;  // from 1
+  int weekday;          // 0 Sunday
+  int hour, minute, second;
+};
+
+CivilTime CivilTimeOf(int64_t seconds) {
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;
   if (rest < 0) {
     rest += 86400;
     --days;
   }
-  const int weekday = static_cast<int>(((days % 7) + 7) % 7);  // 1970-01-01 was a Thursday
+  CivilTime t;
+  t.weekday = static_cast<int>((((days + 4) % 7) + 7) % 7);  // 1970-01-01 was a Thursday
   // Civil date from days since 1970 (proleptic Gregorian calendar).
   const int64_t z = days + 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -109,13 +116,33 @@ std::string FormatHttpDate(int64_t seconds) {
   const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const unsigned mp = (5 * dayOfYear + 2) / 153;
-  const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
-  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2);
+  t.day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  t.month = mp < 10 ? mp + 3 : mp - 9;
+  t.year = static_cast<int64_t>(yearOfEra) + era * 400 + (t.month <= 2);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  return t;
+}
+
+}  // namespace
+
+std::string FormatHttpDate(int64_t seconds) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const CivilTime t = CivilTimeOf(seconds);
   char text[64];
-  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02d:%02d:%02d GMT", kDays[weekday], day,
-                kMonths[month - 1], static_cast<long long>(year), static_cast<int>(rest / 3600),
-                static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+  std::snprintf(text, sizeof text, "%s, %02u %s %04lld %02d:%02d:%02d GMT", kDays[t.weekday], t.day,
+                kMonths[t.month - 1], static_cast<long long>(t.year), t.hour, t.minute, t.second);
+  return text;
+}
+
+std::string FormatIsoTime(int64_t seconds) {
+  const CivilTime t = CivilTimeOf(seconds);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(t.year),
+                t.month, t.day, t.hour, t.minute, t.second);
   return text;
 }
 

@@ -38,6 +38,10 @@ std::string Excerpt(const Document& document, const std::vector<std::string>& wo
 
 // The RFC 1123 form: "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string FormatHttpDate(int64_t seconds);
+// The RFC 3339 form in UTC: "1994-11-06T08:49:37Z".
+std::string FormatIsoTime(int64_t seconds);
+// The address of a document: http://host/doc/NNNNN.html.
+std::string DocumentAddress(const std::string& host, uint32_t number);
 // Text with &, <, > and " written as entities.
 std::string EscapeHtml(std::string_view text);
 // Text as a form value: letters, digits and -_.* kept, blanks as '+', the rest %XX.

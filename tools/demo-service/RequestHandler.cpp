@@ -1,7 +1,9 @@
 // Routing one request of the demo search service to its page.
 #include "tools/demo-service/RequestHandler.h"
 
+#include "tools/demo-service/Feeds.h"
 #include "tools/demo-service/Pages.h"
+#include "tools/demo-service/SearchPage.h"
 
 namespace demo {
 
@@ -76,6 +78,14 @@ HttpResponse Html(std::string body, bool headOnly) {
   return response;
 }
 
+HttpResponse Xml(std::string body, const char* type, bool headOnly) {
+  HttpResponse response;
+  response.headers.emplace_back("Content-Type", std::string(type) + "; charset=utf-8");
+  response.body = std::move(body);
+  response.headOnly = headOnly;
+  return response;
+}
+
 HttpResponse NotAllowed(const char* allow) {
   HttpResponse response = RequestHandler::Error(405, std::string("This address answers ") + allow + " only.");
   response.headers.emplace_back("Allow", allow);
@@ -141,6 +151,15 @@ HttpResponse RequestHandler::Handle(const HttpRequest& request) const {
     }
     return Html(SearchFormPage(host, m_corpus.Documents().size()), head);
   }
+  const bool feed = request.path == "/feed/atom" || request.path == "/feed/rss";
+  if (request.path == "/search" || feed || request.path == "/about") {
+    if (post) return NotAllowed("GET, HEAD");
+    if (request.path == "/about") return Html(AboutPage(host, m_corpus.Documents().size()), head);
+    HttpResponse response = request.path == "/search" ? SearchGet(host, DecodeForm(request.query))
+                                                      : Feed(host, DecodeForm(request.query), request.path);
+    response.headOnly = head;
+    return response;
+  }
   uint32_t number = 0;
   if (IsDocumentPath(request.path, &number)) {
     if (post) return NotAllowed("GET, HEAD");
@@ -153,16 +172,22 @@ HttpResponse RequestHandler::Handle(const HttpRequest& request) const {
   return Error(404, "There is nothing at " + request.path + " here.");
 }
 
+std::optional<HttpResponse> RequestHandler::TextError(const std::string& field, const std::string& text,
+                                                      const std::vector<std::string>& words) {
+  if (text.size() > kMaxSearchTextBytes)
+    return Error(400, field + " must be at most " + std::to_string(kMaxSearchTextBytes) + " bytes long.");
+  if (words.size() > kMaxSearchWords)
+    return Error(400, field + " must hold at most " + std::to_string(kMaxSearchWords) + " words.");
+  return std::nullopt;
+}
+
 HttpResponse RequestHandler::Query(const std::string& host,
                                    const std::vector<std::pair<std::string, std::string>>& fields) const {
   ResultQuery query;
   const std::string* text = FormValue(fields, "searchText");
   query.searchText = text ? *text : std::string();
-  if (query.searchText.size() > kMaxSearchTextBytes)
-    return Error(400, "searchText must be at most " + std::to_string(kMaxSearchTextBytes) + " bytes long.");
   const std::vector<std::string> words = SplitWords(query.searchText);
-  if (words.size() > kMaxSearchWords)
-    return Error(400, "searchText must hold at most " + std::to_string(kMaxSearchWords) + " words.");
+  if (std::optional<HttpResponse> error = TextError("searchText", query.searchText, words)) return *error;
   if (!ReadNumber(FormValue(fields, "maxHits"), kDefaultMaxHits, &query.maxHits) || query.maxHits == 0)
     return Error(400, "maxHits must be a whole number from 1 to " + std::to_string(kMaxHitsCap) + ".");
   query.maxHits = std::min(query.maxHits, kMaxHitsCap);
@@ -173,6 +198,30 @@ HttpResponse RequestHandler::Query(const std::string& host,
                    (((*andOr)[1] | 0x20) == 'n') && (((*andOr)[2] | 0x20) == 'd');
   const std::vector<Hit> hits = m_index.Search(words, query.allWords);
   return Html(ResultPage(host, query, hits, words, m_corpus.Documents().size()), false);
+}
+
+HttpResponse RequestHandler::SearchGet(const std::string& host,
+                                       const std::vector<std::pair<std::string, std::string>>& fields) const {
+  SearchPageQuery query;
+  const std::string* text = FormValue(fields, "q");
+  query.text = text ? *text : std::string();
+  query.words = SplitWords(query.text);
+  if (std::optional<HttpResponse> error = TextError("q", query.text, query.words)) return *error;
+  if (!ReadNumber(FormValue(fields, "page"), 1, &query.page) || query.page == 0)
+    return Error(400, "page must be a whole number from 1 on.");
+  return Html(SearchResultPage(host, query, m_index.Search(query.words, true)), false);
+}
+
+HttpResponse RequestHandler::Feed(const std::string& host,
+                                  const std::vector<std::pair<std::string, std::string>>& fields,
+                                  const std::string& path) const {
+  const std::string* found = FormValue(fields, "q");
+  const std::string text = found ? *found : std::string();
+  const std::vector<std::string> words = SplitWords(text);
+  if (std::optional<HttpResponse> error = TextError("q", text, words)) return *error;
+  const std::vector<Hit> hits = m_index.Search(words, true);
+  if (path == "/feed/atom") return Xml(AtomFeed(host, text, words, hits), "application/atom+xml", false);
+  return Xml(RssFeed(host, text, words, hits), "application/rss+xml", false);
 }
 
 }  // namespace demo

@@ -1,10 +1,12 @@
 // What the demo search service answers to one parsed request: the query program
-// (/cgi-bin/WebQuery), its search page (/WebCrawler/WebQuery.html and /), and the
-// documents (/doc/NNNNN.html). Holds no state of its own beyond the shared, read-only
-// corpus and index, so every connection thread may call it at the same time.
+// (/cgi-bin/WebQuery), its search page (/WebCrawler/WebQuery.html and /), the documents
+// (/doc/NNNNN.html), and the pages of today's engines: the GET search (/search?q=WORDS&
+// page=N, every word must be held), its feeds (/feed/atom?q=, /feed/rss?q=) and /about. Holds no state of its
+// own beyond the shared, read-only corpus and index, so every connection thread may call it at the same time.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,13 @@ class RequestHandler {
  private:
   HttpResponse Query(const std::string& host,
                      const std::vector<std::pair<std::string, std::string>>& fields) const;
+  HttpResponse SearchGet(const std::string& host,
+                         const std::vector<std::pair<std::string, std::string>>& fields) const;
+  HttpResponse Feed(const std::string& host, const std::vector<std::pair<std::string, std::string>>& fields,
+                    const std::string& path) const;
+  // The 400 answer for a search text (of form field field) too long or too wordy.
+  static std::optional<HttpResponse> TextError(const std::string& field, const std::string& text,
+                                               const std::vector<std::string>& words);
   std::string HostOf(const HttpRequest& request) const;
 
   const Corpus& m_corpus;
