@@ -782,8 +782,9 @@ Status DbfTable::LockWriteByte(bool exclusive) {
     if (Journal::Exists(m_journalPath)) {
       s = RollBackJournal();
       if (s.ok())
-        m_rollbackMessage = m_journalPath + ": a change that was not finished (its process ended, or its "
-                                            "writes failed) has been rolled back";
+        m_rollbackMessage = m_journalPath +
+                            ": a change that was not finished (its process ended, or its "
+                            "writes failed) has been rolled back";
     }
     if (!s.ok() || !exclusive) m_dbf.Unlock(kWriteLockByte, 1);
     if (!s.ok() || exclusive) return s;
