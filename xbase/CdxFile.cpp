@@ -332,6 +332,16 @@ Status CdxFile::PrepareCommit() {
   return s;
 }
 
+Status CdxFile::SaveCached(uint32_t offset) {
+  // A page's first change in a group: its image as the file has it is at hand now (the
+  // change has just read it), so the journal takes it from the cache.
+  if (!m_journal || offset >= m_journal->StartSize(JournalFile::kIndex)) return Status::Ok();
+  const uint8_t* page = nullptr;
+  Status s = m_cache.PeekClean(offset, &page);
+  if (!s.ok() || page == nullptr) return s;
+  return m_journal->SaveImage(JournalFile::kIndex, offset, page);
+}
+
 void CdxFile::Discard() {
   m_cache.Clear();
   m_stale = true;
@@ -390,6 +400,8 @@ Status CdxFile::ReadPage(uint32_t offset, uint8_t* out) { return m_cache.Read(of
 Status CdxFile::WritePage(uint32_t offset, const uint8_t* in) {
   if (m_file.ReadOnly())
     return Status::IoError(kErrWrite, "cannot write " + m_path + ": the file is read-only");
+  Status s = SaveCached(offset);
+  if (!s.ok()) return s;
   m_touched = true;
   return m_cache.Write(offset, in);
 }
@@ -462,8 +474,10 @@ Status CdxFile::CheckPages(std::unordered_set<uint32_t>* pages) {
 Status CdxFile::FreePage(uint32_t offset) {
   uint8_t page[kPageSize] = {};
   PutLe32(page, m_freeHead);
+  Status s = SaveCached(offset);
+  if (!s.ok()) return s;
   m_touched = true;
-  Status s = m_cache.Write(offset, page);
+  s = m_cache.Write(offset, page);
   if (!s.ok()) return s;
   m_freeHead = offset;
   return Status::Ok();

@@ -116,6 +116,8 @@ class CdxFile : private WriteGuard {
   explicit CdxFile(const std::vector<FieldDef>& fields);
   Status Save(uint64_t offset, uint64_t size) override;
   Status Seal() override;
+  // Gives the journal the page at offset as the file holds it, before its first change.
+  Status SaveCached(uint32_t offset);
   Status Load();
   Status Build(const std::vector<TagDef>& tags, RecordSource* source, uint32_t counter);
   Status ReadDirectory(std::vector<std::pair<std::string, uint32_t>>* entries);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -24,20 +23,21 @@ constexpr size_t kEntryHead = 16;  // file, 3 zero bytes, length, offset
 // Entries are written once this many bytes are waiting, so a large group holds little.
 constexpr size_t kWriteAhead = size_t{1} << 20;
 
-uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+// Fletcher's checksum over 32-bit words: cheap enough for every page a group saves, and
+// what it must catch is an entry cut short by a write that did not finish.
+uint32_t Checksum(const uint8_t* p, size_t size, uint64_t a = 0, uint64_t b = 0) {
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    a += GetLe32(p + i);
+    b += a;
+  }
+  if (i < size) {
+    uint8_t last[4] = {};
+    std::memcpy(last, p + i, size - i);
+    a += GetLe32(last);
+    b += a;
+  }
+  return static_cast<uint32_t>(a ^ (a >> 32) ^ (b * 0x9E3779B97F4A7C15ull >> 32));
 }
 
 void PutLe64(uint8_t* at, uint64_t value) {
@@ -76,12 +76,32 @@ void Journal::Forget() {
   m_saved[1].clear();
 }
 
+void Journal::Append(JournalFile which, uint64_t at, const uint8_t* image, uint32_t length) {
+  uint8_t entry[kEntryHead + kBlock + 4] = {};
+  entry[0] = static_cast<uint8_t>(which);
+  PutLe32(entry + 4, length);
+  PutLe64(entry + 8, at);
+  std::memcpy(entry + kEntryHead, image, length);
+  PutLe32(entry + kEntryHead + length, Checksum(entry, kEntryHead + length));
+  m_pending.append(reinterpret_cast<const char*>(entry), kEntryHead + length + 4);
+  m_synced = false;
+}
+
+Status Journal::WriteAhead() {
+  if (!m_made || m_pending.size() < kWriteAhead) return Status::Ok();
+  // Written ahead, synced at Seal: the old images wait on disk, not in memory.
+  Status s = m_file.WriteAt(m_written, m_pending.data(), m_pending.size());
+  if (!s.ok()) return s;
+  m_written += m_pending.size();
+  m_pending.clear();
+  return Status::Ok();
+}
+
 Status Journal::Save(JournalFile which, PosixFile& file, uint64_t offset, uint64_t size) {
   const int f = static_cast<int>(which);
   const uint64_t limit = m_startSize[f];
   if (size == 0 || offset >= limit) return Status::Ok();
   const uint64_t end = std::min(offset + size, limit);
-  uint8_t head[kEntryHead];
   uint8_t image[kBlock];
   for (uint64_t block = offset / kBlock; block * kBlock < end; ++block) {
     if (!m_saved[f].insert(block).second) continue;
@@ -92,25 +112,16 @@ Status Journal::Save(JournalFile which, PosixFile& file, uint64_t offset, uint64
       m_saved[f].erase(block);
       return s;
     }
-    std::memset(head, 0, sizeof head);
-    head[0] = static_cast<uint8_t>(which);
-    PutLe32(head + 4, length);
-    PutLe64(head + 8, at);
-    uint8_t crc[4];
-    PutLe32(crc, Crc32(image, length, Crc32(head, sizeof head)));
-    m_pending.append(reinterpret_cast<const char*>(head), sizeof head);
-    m_pending.append(reinterpret_cast<const char*>(image), length);
-    m_pending.append(reinterpret_cast<const char*>(crc), sizeof crc);
-    m_synced = false;
+    Append(which, at, image, length);
   }
-  if (m_made && m_pending.size() >= kWriteAhead) {
-    // Written ahead, synced at Seal: the old images wait on disk, not in memory.
-    Status s = m_file.WriteAt(m_written, m_pending.data(), m_pending.size());
-    if (!s.ok()) return s;
-    m_written += m_pending.size();
-    m_pending.clear();
-  }
-  return Status::Ok();
+  return WriteAhead();
+}
+
+Status Journal::SaveImage(JournalFile which, uint64_t offset, const uint8_t* image) {
+  const int f = static_cast<int>(which);
+  if (offset >= m_startSize[f] || !m_saved[f].insert(offset / kBlock).second) return Status::Ok();
+  Append(which, offset, image, static_cast<uint32_t>(std::min(kBlock, m_startSize[f] - offset)));
+  return WriteAhead();
 }
 
 Status Journal::Seal() {
@@ -127,7 +138,7 @@ Status Journal::Seal() {
     PutLe32(header + 12, static_cast<uint32_t>(kBlock));
     PutLe64(header + 16, m_startSize[0]);
     PutLe64(header + 24, m_startSize[1]);
-    PutLe32(header + 32, Crc32(header, 32));
+    PutLe32(header + 32, Checksum(header, 32));
     m_pending.insert(0, reinterpret_cast<const char*>(header), sizeof header);
   }
   if (!m_pending.empty()) {
@@ -169,7 +180,7 @@ Status Journal::RollBack(const std::string& path, PosixFile& table, PosixFile* i
   const uint8_t* p = bytes.data();
   const bool valid = size >= kHeaderSize && std::memcmp(p, kMagic, sizeof kMagic) == 0 &&
                      GetLe32(p + 8) == kVersion && GetLe32(p + 12) == kBlock &&
-                     GetLe32(p + 32) == Crc32(p, 32);
+                     GetLe32(p + 32) == Checksum(p, 32);
   if (valid) {
     if (table.ReadOnly() || (index && index->ReadOnly()))
       return Status::IoError(kErrWrite, path +
@@ -182,7 +193,7 @@ Status Journal::RollBack(const std::string& path, PosixFile& table, PosixFile* i
       const uint32_t length = GetLe32(p + at + 4);
       const uint64_t offset = GetLe64(p + at + 8);
       if (which > 1 || length == 0 || length > kBlock || at + kEntryHead + length + 4 > bytes.size()) break;
-      if (GetLe32(p + at + kEntryHead + length) != Crc32(p + at, kEntryHead + length)) break;
+      if (GetLe32(p + at + kEntryHead + length) != Checksum(p + at, kEntryHead + length)) break;
       if (files[which]) {
         s = files[which]->WriteAt(offset, p + at + kEntryHead, length);
         if (!s.ok()) return s;

@@ -6,11 +6,13 @@
 //
 // Layout (integers little-endian). A 40-byte header: "TRAWLTJR", version 1 (4 bytes), the
 // block size 512 (4), the sizes the table and its index had when the group began (8 each;
-// 0 for no index), a CRC-32 of the 32 bytes before it (4), 4 zero bytes. Then entries:
+// 0 for no index), a checksum of the 32 bytes before it (4), 4 zero bytes. Then entries:
 // the file (1 byte: 0 the table, 1 its index), 3 zero bytes, the length (4), the offset (8),
-// the old bytes, and a CRC-32 of the entry's bytes before it (4). The entries end at the
-// end of the file or at the first one whose CRC does not match: a write left unfinished,
-// and nothing it would have protected was overwritten yet.
+// the old bytes, and a checksum of the entry's bytes before it (4). The checksum is
+// Fletcher's over 32-bit little-endian words (the last one padded with zeros), its two
+// 64-bit sums folded into 32 bits. The entries end at the end of the file or at the first
+// one whose checksum does not match: a write left unfinished, and nothing it would have
+// protected was overwritten yet.
 //
 // The rules that make it hold: nothing of a group reaches the table's files before the
 // journal, with its header and the old image of every block about to be overwritten, is
@@ -59,6 +61,10 @@ class Journal {
   // saved yet in this group and inside the size the file had at Begin, read from file (which
   // still holds it: nothing of the group was written there). Held until Seal.
   Status Save(JournalFile which, PosixFile& file, uint64_t offset, uint64_t size);
+  // Saves image as the old image of the block at offset (a multiple of 512, its whole
+  // block) when that block needs saving and was not saved yet: for a caller that holds the
+  // block as the file has it, so that nothing is read again.
+  Status SaveImage(JournalFile which, uint64_t offset, const uint8_t* image);
   // Makes the journal and what was saved durable: created (and its directory synced) the
   // first time, then written and synced. Nothing to do when nothing was saved since.
   Status Seal();
@@ -81,6 +87,9 @@ class Journal {
   uint64_t m_written = 0;                   // bytes of the journal file written
   std::string m_pending;                    // entries not yet written
   std::unordered_set<uint64_t> m_saved[2];  // blocks saved in this group, per file
+
+  void Append(JournalFile which, uint64_t at, const uint8_t* image, uint32_t length);
+  Status WriteAhead();
 };
 
 }  // namespace xbase

@@ -126,6 +126,15 @@ Status PageCache::Peek(uint32_t offset, const uint8_t** out) {
   return Status::Ok();
 }
 
+Status PageCache::PeekClean(uint32_t offset, const uint8_t** out) {
+  int32_t slot = Find(offset);
+  if (slot != kNone && m_slots[static_cast<size_t>(slot)].dirty) {
+    *out = nullptr;
+    return Status::Ok();
+  }
+  return Peek(offset, out);
+}
+
 Status PageCache::Read(uint32_t offset, uint8_t* out) {
   const uint8_t* page = nullptr;
   Status s = Peek(offset, &page);

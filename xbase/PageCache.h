@@ -35,6 +35,9 @@ class PageCache {
   Status Read(uint32_t offset, uint8_t* out);
   // Points *out at the cached page at offset; valid until the next call on the cache.
   Status Peek(uint32_t offset, const uint8_t** out);
+  // Points *out at the page at offset as the file holds it (read when not cached), or sets
+  // it to nullptr when the cached page is changed and not written yet.
+  Status PeekClean(uint32_t offset, const uint8_t** out);
   // Replaces the page at offset; written to the file at Flush at the latest.
   Status Write(uint32_t offset, const uint8_t* in);
   // Writes every changed page, adjacent pages in one call.

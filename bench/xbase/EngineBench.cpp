@@ -1,8 +1,9 @@
 // Engine benchmarks with the results table's schema and seven tags, each measured on
-// the engine and on SQLite (same columns, the same seven indexes, one transaction) in the
-// same run:
+// the engine and on SQLite (same columns, the same seven indexes, the same grouping into
+// transactions, SQLite's default journal and sync) in the same run:
 //   Record/N      record N results into an empty table, each after an identity seek
-//                 (SUBJECT+SEARCH+TITLE on ALL_TAG; append when not found)
+//                 (SUBJECT+SEARCH+TITLE on ALL_TAG; append when not found), one group of
+//                 changes (SQLite: one transaction) for every search's 5000 links
 //   Seek          100 000 random identity seeks in the smaller table
 //   Walk/N        a full walk in TITL_TAG order (SUBJECT+TITLE) reading every field;
 //   WalkHeld/N    the same under one read hold (beside SQLite's Walk/N)
@@ -37,6 +38,8 @@
 namespace {
 
 int g_small = 100000;
+// Links one search records, committed together.
+constexpr int kLinksPerSearch = 5000;
 int g_large = 1000000;
 std::string g_dir;
 
@@ -138,6 +141,10 @@ void EngineRecord(benchmark::State& state) {
     std::vector<xbase::Field> f = Fields(table.get());
     ENGINE_OK(table->SelectTag(table->FindTag("ALL_TAG")));
     for (int i = 0; i < n; ++i) {
+      if (i % kLinksPerSearch == 0) {
+        if (i > 0) ENGINE_OK(table->CommitGroup());
+        ENGINE_OK(table->BeginGroup());
+      }
       Result r = MakeResult(i);
       xbase::SeekResult found;
       ENGINE_OK(table->Seek(IdentityKey(r), &found));
@@ -146,6 +153,7 @@ void EngineRecord(benchmark::State& state) {
       ENGINE_OK(AssignResult(f, r));
       ENGINE_OK(table->Append());
     }
+    ENGINE_OK(table->CommitGroup());
     ENGINE_OK(table->Close());
     Finish(state, &g_engine, "Record/" + std::to_string(n), Seconds(start));
   }
@@ -315,6 +323,7 @@ void SqliteRecord(benchmark::State& state) {
           db.Prepare("INSERT INTO results VALUES (?1, ?1, ?1, ?2, ?3, ?4, ?5, ?6, 'N', ?7, ?8, '0')");
       SQL_OK(db, find && insert);
       for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % kLinksPerSearch == 0) SQL_OK(db, db.Exec("COMMIT; BEGIN"));
         Result r = MakeResult(i);
         BindText(find, 1, r.subject);
         BindText(find, 2, r.search);
