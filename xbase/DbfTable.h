@@ -2,9 +2,10 @@
 // files opened over it, driven through the current-record model declared in Table.h.
 //
 // Locking: the table holds a shared lock on a marker byte beyond the end of the DBF
-// while it is open; Pack needs it exclusively. Every change takes an exclusive lock on
-// a second byte (shared for index reads), re-reads the record count and the index pages
-// another process changed, writes, and lets go.
+// while it is open; Pack needs it exclusively. A group of changes takes an exclusive lock
+// on a second byte (shared for reads), re-reads the record count and the index pages
+// another process changed, holds its changes until its commit writes them through the
+// journal, and lets go.
 #pragma once
 
 #include <cstdint>

@@ -3,28 +3,38 @@
 // bottom, skip, go and seek in the selected order (a tag's order, or record order when no
 // tag is selected), read and assigned through field handles.
 //
-// Durability: a changed record is written to the DBF, and every tag of the production
-// index updated, when the record pointer moves, on Flush and on Close; an append, a
-// delete mark, a recall, a pack and a reindex are written before the call returns. A
-// process killed at any moment (or a write that fails) leaves a table that opens, with
-// every record up to the last completed change, and an index that agrees with it once
-// opened: every change sets a mark in the index file first and clears it with its last
-// write, and the next handle to find the mark set rebuilds the index once it has the table
-// alone (first cutting off the record an unfinished append left beyond the record count;
-// RepairMessage says what was done). While other handles keep the table open it gets
-// kCorruption instead, as Check does. A pack or an index rebuild writes its new file beside
-// the old one and renames it over it; an open that has the table alone removes such files
-// left by a process that ended.
+// Durability: changes are made in groups (BeginGroup ... CommitGroup); a change made
+// outside one is a group of its own. A group's changes stay in memory (records, index
+// pages) until its commit, or until it holds too much; before anything of it overwrites a
+// block of the DBF or a page of the production index, the old image goes to the rollback
+// journal NAME.TJR beside the table and the journal is synced (appends are undone by the
+// record count and the files' sizes the journal also keeps). The commit writes the group,
+// syncs both files and removes the journal: from then on the group stands. A process
+// killed at any moment (or a write or sync that fails) loses at most the open group and
+// never leaves a tag that disagrees with the table: a failure rolls the group back at
+// once, and a journal left by a process that ended is rolled back by the next handle to
+// lock the table, without asking anybody (RollbackMessage says so). Other xBase programs
+// know nothing of the journal and read the files as the last commit left them. A pack and
+// an index rebuild write their new file beside the old one and rename it over it; an open
+// that has the table alone removes such files left by a process that ended. An index
+// left by an older writer with its change mark set (or a pack that ended midway) is
+// rebuilt by the next handle that has the table alone (RepairMessage says what was done);
+// when that rebuild cannot be written, the table opens for reading only, saying so. A
+// separate index file keeps the change mark, and is rebuilt the same way.
 //
 // Sharing: several processes (or several handles in one process) may work on one table.
 // Each open handle holds a shared byte-range lock on a marker byte beyond the end of the
-// DBF; every change holds an exclusive lock on a second such byte (an open, and reads
-// through a tag, a shared one, so they never see a change half made), re-reads the record
-// count and whatever index pages another writer changed (a change counter in the index
-// file's header tells), writes, and lets go. HoldReading keeps the shared lock across
-// calls. Pack, Reindex and CreateIndex need the table to themselves (no other handle
-// open), since they replace files another handle would go on changing: they wait a few
-// seconds for the others to close it, while handles that open it meanwhile wait.
+// DBF; a group holds an exclusive lock on a second such byte from its first change to its
+// commit (an open, and reads, a shared one, so they never see half a group), re-reads the
+// record count and whatever index pages another writer changed (a change counter in the
+// index file's header tells) when it begins, and lets go at its commit: keep groups short,
+// and never open one across a wait. A change re-reads its record under the lock, so the
+// keys it replaces are those the index holds. HoldReading keeps the shared lock across
+// calls. Tables are created, and opened, under a lock on their folder, so two processes
+// never both create one and an open never finds one half made. Pack, Reindex and
+// CreateIndex need the table to themselves (no other handle open), since they replace
+// files another handle would go on changing: they wait a few seconds for the others to
+// close it, while handles that open it meanwhile wait.
 //
 // Errors: every failure returns a Status naming the file and the cause, and is also
 // passed to the error reporter (SetErrorReporter), which the program uses to show the
