@@ -710,7 +710,7 @@ Status DbfTable::CloseGroup() {
       m_groupLocked = false;
       m_groupDepth = 0;
       m_autoGroup = false;
-      m_dbf.Unlock(kWriteLockByte, 1);
+      LetGoOfGroupLock();
       return s;
     }
   }
@@ -724,8 +724,17 @@ Status DbfTable::CloseGroup() {
   m_groupDepth = 0;
   m_groupLocked = false;
   m_autoGroup = false;
-  m_dbf.Unlock(kWriteLockByte, 1);
+  LetGoOfGroupLock();
   return s;
+}
+
+void DbfTable::LetGoOfGroupLock() {
+  // A hold taken within the group goes on: the lock turns shared in place (letting go of
+  // an exclusive lock for a shared one never waits).
+  if (m_readHolds > 0)
+    (void)m_dbf.Lock(kWriteLockByte, 1, false);
+  else
+    m_dbf.Unlock(kWriteLockByte, 1);
 }
 
 Status DbfTable::Abandon(Status cause) {
@@ -757,7 +766,7 @@ Status DbfTable::Abandon(Status cause) {
     m_changed = false;
   }
   m_groupLocked = false;
-  m_dbf.Unlock(kWriteLockByte, 1);
+  LetGoOfGroupLock();
   if (m_autoGroup)
     m_groupDepth = 0;
   else

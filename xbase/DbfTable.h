@@ -148,6 +148,8 @@ class DbfTable : public Table, public RecordSource {
   // table: one found then was left by a group nobody finished, and is rolled back first.
   Status LockWriteByte(bool exclusive);
   Status RollBackJournal();
+  // The group's lock goes (or, under a hold taken within the group, turns shared).
+  void LetGoOfGroupLock();
   Status BeginWrite();
   // Under a lock: the record count and every index as other processes left them (only:
   // just that index file).

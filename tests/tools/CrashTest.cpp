@@ -229,12 +229,13 @@ TEST(KilledWriter, LosesAtMostTheOpenGroup) {
     EXPECT_FALSE(testsupport::Exists(base + ".TJR"));
     // The group being committed when the kill came may have made it.
     const uint32_t count = table->RecCount();
-    ASSERT_TRUE(count == committed || count == committed + kGroup) << count << " records, " << committed
-                                                                    << " committed";
+    ASSERT_TRUE(count == committed || count == committed + kGroup)
+        << count << " records, " << committed << " committed";
     for (uint32_t first = 1; first <= count; first += kGroup)
       for (uint32_t recno = first; recno < first + kGroup; ++recno) {
         ASSERT_TRUE(table->Go(recno).ok());
-        ASSERT_EQ(table->GetField("SEARCH").Text(), "group of " + std::to_string(first)) << "record " << recno;
+        ASSERT_EQ(table->GetField("SEARCH").Text(), "group of " + std::to_string(first))
+            << "record " << recno;
       }
     xbase::Status check = table->Check();
     ASSERT_TRUE(check.ok()) << check.message();
