@@ -135,11 +135,6 @@ void AllSubjects(benchmark::State& state) {
       g_searches, seconds, seconds > 0 ? g_searches / seconds : 0, links, longest);
 }
 
-std::string ExecutableDir() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +143,7 @@ int main(int argc, char** argv) {
   g_dir = bench::MakeBenchDir("trawl-run-bench");
   if (g_dir.empty()) return 1;
   setenv("TRAWL_TEST_TMP", (g_dir + "/scratch").c_str(), 1);
-  setenv("TRAWL_BIN_DIR", (ExecutableDir() + "/../bin").c_str(), 0);
+  setenv("TRAWL_BIN_DIR", (bench::ExecutableDir() + "/../bin").c_str(), 0);
   const std::string source =
       std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
   setenv("TRAWL_SOURCE_DIR", source.c_str(), 0);

@@ -1,0 +1,197 @@
+// Recording through the real program beside SQLite doing the same table work: the built
+// trawl, unattended in batch mode (trawl --batch /U /E), runs 20 searches against nginx on
+// 127.0.0.1, each page holding 5000 links, into an empty results table (every link New),
+// then again (every link found again); SQLite makes the same identity lookups and appends
+// (the same columns and seven indexes, one transaction per search's links, its default
+// journal and sync). The engine side includes fetching and scanning; SQLite's only the
+// table work. One line at the end gives both times and their ratio.
+//
+// --quick runs 4 searches. Files go to a fresh directory under TRAWL_BENCH_DIR (default
+// /tmp), removed at the end.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "platform/Profile.h"
+#include "tests/support/HttpServers.h"
+#include "tests/support/ProjectFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+int g_searches = 20;
+constexpr int kLinks = 5000;
+std::string g_dir;
+double g_trawl[2] = {0, 0}, g_sqlite[2] = {0, 0};
+
+std::string LinkUrl(int search, int i) {
+  return "http://results.example/s" + std::to_string(search) + "/item-" + std::to_string(i) + ".html";
+}
+std::string LinkTitle(int search, int i) {
+  return "Result " + std::to_string((i * 7919) % kLinks) + " of search " + std::to_string(search);
+}
+
+// The pages and the project, once.
+struct Setup {
+  std::string root, home, project, data, server;
+  std::unique_ptr<testsupport::NginxServer> nginx;
+};
+Setup* g_setup = nullptr;
+
+bool Prepare(Setup* s) {
+  s->root = g_dir + "/www";
+  s->home = g_dir + "/home";  // made by MakeBenchDir
+  std::filesystem::create_directories(s->root);
+  for (int k = 0; k < g_searches; ++k) {
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < kLinks; ++i)
+      page += "<a href=\"" + LinkUrl(k, i) + "\">" + LinkTitle(k, i) + "</a>\n";
+    page += "</body></html>\n";
+    testsupport::WriteFile(s->root + "/page" + std::to_string(k) + ".html", page);
+  }
+  s->nginx = std::make_unique<testsupport::NginxServer>(s->root);
+  if (s->nginx->Port() == 0) return false;
+  s->server = "127.0.0.1:" + std::to_string(s->nginx->Port());
+  return platform::WriteProfileString(s->home + "/trawl.INI", "trawl", "Install", "1700000000");
+}
+
+void WriteProjectFiles(Setup* s, const std::string& name) {
+  std::filesystem::remove_all(g_dir + "/" + name + ".DIR");
+  s->project = testsupport::WriteProject(g_dir, name, "Recording");
+  s->data = g_dir + "/" + name + ".DIR";
+  for (const char* key : {"PreRunOn", "PostRunOn", "DelayOn"})
+    (void)platform::WriteProfileString(s->project, "U", key, "0");
+  std::string subject = "[Header]\r\nTitle=Recording\r\n";
+  for (int k = 0; k < g_searches; ++k)
+    subject += "[" + std::to_string(k + 1) + "]\r\nTitle=Search " + std::to_string(k) +
+               "\r\nType=GET\r\nScheme=http\r\nServer=" + s->server + "\r\nURL=/page" + std::to_string(k) +
+               ".html\r\n";
+  testsupport::WriteFile(s->data + "/RECORD1.TPK", subject);
+}
+
+void TrawlRuns(benchmark::State& state) {
+  for (auto _ : state) {
+    WriteProjectFiles(g_setup, "RUNS");
+    for (int round = 0; round < 2; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      testsupport::ProcessResult r = testsupport::RunProcess(
+          {testsupport::BinDir() + "/trawl", "--batch", "/U", "/E", g_setup->project},
+          {"TRAWL_HOME=" + g_setup->home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, 3600);
+      g_trawl[round] = bench::Seconds(start);
+      if (r.exitCode != 0) {
+        state.SkipWithError(("trawl: exit " + std::to_string(r.exitCode) + ": " + r.err).c_str());
+        return;
+      }
+    }
+    state.SetIterationTime(g_trawl[0] + g_trawl[1]);
+  }
+}
+
+void SqliteRuns(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string path = g_dir + "/results.sqlite";
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+      state.SkipWithError("sqlite open");
+      return;
+    }
+    sqlite3_exec(
+        db,
+        "CREATE TABLE results (datetime INTEGER, modified INTEGER, tagged INTEGER, subject TEXT, "
+        "search TEXT, title TEXT, url TEXT, type TEXT, gather TEXT, stat TEXT, viewed TEXT, crc TEXT);"
+        "CREATE INDEX all_tag ON results (subject, search, title);"
+        "CREATE INDEX titl_tag ON results (subject, title);"
+        "CREATE INDEX url_tag ON results (subject, substr(url, 1, 120));"
+        "CREATE INDEX date_tag ON results (subject, tagged);"
+        "CREATE INDEX type_tag ON results (type);"
+        "CREATE INDEX stat_tag ON results (stat);"
+        "CREATE INDEX vwd_tag ON results (viewed);",
+        nullptr, nullptr, nullptr);
+    sqlite3_stmt *find = nullptr, *insert = nullptr, *touch = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3", -1,
+                       &find, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO results VALUES (?1, ?1, ?1, ?2, ?3, ?4, ?5, 'S', 'N', 'N', 'N', '0')",
+                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE results SET tagged = ?1, stat = 'O' WHERE rowid = ?2", -1, &touch,
+                       nullptr);
+    for (int round = 0; round < 2; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < g_searches; ++k) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const std::string search = "Search " + std::to_string(k);
+        for (int i = 0; i < kLinks; ++i) {
+          const std::string title = LinkTitle(k, i), url = LinkUrl(k, i);
+          sqlite3_bind_text(find, 1, "Recording", -1, SQLITE_STATIC);
+          sqlite3_bind_text(find, 2, search.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(find, 3, title.c_str(), -1, SQLITE_TRANSIENT);
+          const bool found = sqlite3_step(find) == SQLITE_ROW;
+          const sqlite3_int64 rowid = found ? sqlite3_column_int64(find, 0) : 0;
+          sqlite3_reset(find);
+          if (found) {
+            sqlite3_bind_int64(touch, 1, 1700000000 + i);
+            sqlite3_bind_int64(touch, 2, rowid);
+            sqlite3_step(touch);
+            sqlite3_reset(touch);
+            continue;
+          }
+          sqlite3_bind_int64(insert, 1, 1700000000 + i);
+          sqlite3_bind_text(insert, 2, "Recording", -1, SQLITE_STATIC);
+          sqlite3_bind_text(insert, 3, search.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(insert, 4, title.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(insert, 5, url.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_step(insert);
+          sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      }
+      g_sqlite[round] = bench::Seconds(start);
+    }
+    sqlite3_finalize(find);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(touch);
+    sqlite3_close(db);
+    state.SetIterationTime(g_sqlite[0] + g_sqlite[1]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  if (bench::TakeQuickFlag(argc, argv, &args)) g_searches = 4;
+  g_dir = bench::MakeBenchDir("trawl-recording");
+  if (g_dir.empty()) return 1;
+  setenv("TRAWL_BIN_DIR", (bench::ExecutableDir() + "/../bin").c_str(), 0);
+  Setup setup;
+  g_setup = &setup;
+  if (!testsupport::NginxServer::Available() || !Prepare(&setup)) {
+    std::fprintf(stderr, "nginx did not start\n");
+    return 1;
+  }
+  auto one = [](benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  };
+  one(benchmark::RegisterBenchmark("Trawl/Runs", TrawlRuns));
+  one(benchmark::RegisterBenchmark("SQLite/Runs", SqliteRuns));
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\n%d searches x %d links     %10s %10s %14s\n", g_searches, kLinks, "trawl s", "sqlite s",
+              "trawl/sqlite");
+  const char* names[2] = {"first run (all New)", "second run (all found)"};
+  for (int round = 0; round < 2; ++round)
+    std::printf("%-30s %10.3f %10.3f %14.2f\n", names[round], g_trawl[round], g_sqlite[round],
+                g_sqlite[round] > 0 ? g_trawl[round] / g_sqlite[round] : 0.0);
+  setup.nginx.reset();
+  std::filesystem::remove_all(g_dir);
+  return 0;
+}
