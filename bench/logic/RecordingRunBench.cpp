@@ -20,71 +20,23 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Profile.h"
-#include "tests/support/HttpServers.h"
-#include "tests/support/ProjectFixture.h"
+#include "bench/RecordingProject.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 int g_searches = 20;
-constexpr int kLinks = 5000;
 std::string g_dir;
 double g_trawl[2] = {0, 0}, g_sqlite[2] = {0, 0};
-
-std::string LinkUrl(int search, int i) {
-  return "http://results.example/s" + std::to_string(search) + "/item-" + std::to_string(i) + ".html";
-}
-std::string LinkTitle(int search, int i) {
-  return "Result " + std::to_string((i * 7919) % kLinks) + " of search " + std::to_string(search);
-}
-
-// The pages and the project, once.
-struct Setup {
-  std::string root, home, project, data, server;
-  std::unique_ptr<testsupport::NginxServer> nginx;
-};
-Setup* g_setup = nullptr;
-
-bool Prepare(Setup* s) {
-  s->root = g_dir + "/www";
-  s->home = g_dir + "/home";  // made by MakeBenchDir
-  std::filesystem::create_directories(s->root);
-  for (int k = 0; k < g_searches; ++k) {
-    std::string page = "<html><body>\n";
-    for (int i = 0; i < kLinks; ++i)
-      page += "<a href=\"" + LinkUrl(k, i) + "\">" + LinkTitle(k, i) + "</a>\n";
-    page += "</body></html>\n";
-    testsupport::WriteFile(s->root + "/page" + std::to_string(k) + ".html", page);
-  }
-  s->nginx = std::make_unique<testsupport::NginxServer>(s->root);
-  if (s->nginx->Port() == 0) return false;
-  s->server = "127.0.0.1:" + std::to_string(s->nginx->Port());
-  return platform::WriteProfileString(s->home + "/trawl.INI", "trawl", "Install", "1700000000");
-}
-
-void WriteProjectFiles(Setup* s, const std::string& name) {
-  std::filesystem::remove_all(g_dir + "/" + name + ".DIR");
-  s->project = testsupport::WriteProject(g_dir, name, "Recording");
-  s->data = g_dir + "/" + name + ".DIR";
-  for (const char* key : {"PreRunOn", "PostRunOn", "DelayOn"})
-    (void)platform::WriteProfileString(s->project, "U", key, "0");
-  std::string subject = "[Header]\r\nTitle=Recording\r\n";
-  for (int k = 0; k < g_searches; ++k)
-    subject += "[" + std::to_string(k + 1) + "]\r\nTitle=Search " + std::to_string(k) +
-               "\r\nType=GET\r\nScheme=http\r\nServer=" + s->server + "\r\nURL=/page" + std::to_string(k) +
-               ".html\r\n";
-  testsupport::WriteFile(s->data + "/RECORD1.TPK", subject);
-}
+bench::RecordingProject* g_setup = nullptr;
 
 void TrawlRuns(benchmark::State& state) {
   for (auto _ : state) {
-    WriteProjectFiles(g_setup, "RUNS");
+    g_setup->Write("RUNS");
     for (int round = 0; round < 2; ++round) {
       auto start = std::chrono::steady_clock::now();
-      testsupport::ProcessResult r = testsupport::RunProcess(
-          {testsupport::BinDir() + "/trawl", "--batch", "/U", "/E", g_setup->project},
-          {"TRAWL_HOME=" + g_setup->home, "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, 3600);
+      testsupport::ProcessResult r =
+          testsupport::RunProcess(g_setup->Command(), g_setup->Environment(), 3600);
       g_trawl[round] = bench::Seconds(start);
       if (r.exitCode != 0) {
         state.SkipWithError(("trawl: exit " + std::to_string(r.exitCode) + ": " + r.err).c_str());
@@ -128,8 +80,9 @@ void SqliteRuns(benchmark::State& state) {
       for (int k = 0; k < g_searches; ++k) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         const std::string search = "Search " + std::to_string(k);
-        for (int i = 0; i < kLinks; ++i) {
-          const std::string title = LinkTitle(k, i), url = LinkUrl(k, i);
+        for (int i = 0; i < bench::RecordingProject::kLinks; ++i) {
+          const std::string title = bench::RecordingProject::LinkTitle(k, i),
+                            url = bench::RecordingProject::LinkUrl(k, i);
           sqlite3_bind_text(find, 1, "Recording", -1, SQLITE_STATIC);
           sqlite3_bind_text(find, 2, search.c_str(), -1, SQLITE_TRANSIENT);
           sqlite3_bind_text(find, 3, title.c_str(), -1, SQLITE_TRANSIENT);
@@ -171,9 +124,9 @@ int main(int argc, char** argv) {
   g_dir = bench::MakeBenchDir("trawl-recording");
   if (g_dir.empty()) return 1;
   setenv("TRAWL_BIN_DIR", (bench::ExecutableDir() + "/../bin").c_str(), 0);
-  Setup setup;
+  bench::RecordingProject setup(g_dir, g_searches);
   g_setup = &setup;
-  if (!testsupport::NginxServer::Available() || !Prepare(&setup)) {
+  if (!setup.Start()) {
     std::fprintf(stderr, "nginx did not start\n");
     return 1;
   }
@@ -185,13 +138,13 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
-  std::printf("\n%d searches x %d links     %10s %10s %14s\n", g_searches, kLinks, "trawl s", "sqlite s",
-              "trawl/sqlite");
+  std::printf("\n%d searches x %d links     %10s %10s %14s\n", g_searches, bench::RecordingProject::kLinks,
+              "trawl s", "sqlite s", "trawl/sqlite");
   const char* names[2] = {"first run (all New)", "second run (all found)"};
   for (int round = 0; round < 2; ++round)
     std::printf("%-30s %10.3f %10.3f %14.2f\n", names[round], g_trawl[round], g_sqlite[round],
                 g_sqlite[round] > 0 ? g_trawl[round] / g_sqlite[round] : 0.0);
-  setup.nginx.reset();
+  setup.Stop();
   std::filesystem::remove_all(g_dir);
   return 0;
 }
