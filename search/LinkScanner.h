@@ -25,6 +25,9 @@ struct RunContext;
 using LinkRecorder = void (*)(RunContext& run, CSearch& search, const std::string& title,
                               const std::string& url, bool rejected);
 
+// The links of one page are recorded as one change of the results table, all or none; at
+// a failure of the table the scan ends and so does the run (search/TableFailure.h).
+//
 // Reads the page file, of any size, a block at a time and scans it. Returns the number of
 // accepted links, or -1 when the file cannot be opened or read (not a regular file, a read
 // error): nothing is recorded when it cannot be opened, and no message shown.
