@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/tools/ToolTables.h"
+#include "xbase/FileFaults.h"
+#include "xbase/Table.h"
 
 namespace {
 
@@ -216,6 +218,34 @@ TEST_F(TrawlDbTest, ReindexRebuildsAnUnreadableResultsIndex) {
 // (appends would go over them), or a header that names no index while the index is beside
 // it. The engine says so and writes nothing, nor does trawl-db check; trawl-db reindex sets
 // the header right and rebuilds the index, and every record is there.
+// A change a program could not finish leaves its journal (here: a disk that failed in the
+// middle of it, and failed the undoing too). trawl-db's open rolls it back and says so in
+// one line; the table is then as the last finished change left it.
+TEST_F(TrawlDbTest, SaysWhenItRolledBackAnUnfinishedChange) {
+  const std::string before = testsupport::ReadFile(m_base + ".DBF");
+  for (uint64_t failing = 1; !testsupport::Exists(m_base + ".TJR"); ++failing) {
+    ASSERT_LT(failing, 50u) << "no failing write left a journal";
+    std::unique_ptr<xbase::Table> t;
+    ASSERT_TRUE(xbase::Table::Open(m_base, &t).ok());
+    ASSERT_TRUE(t->Go(3).ok());
+    ASSERT_TRUE(t->GetField("STAT").Assign("R").ok());
+    xbase::InjectFileFault(xbase::FileCall::kWrite, failing, true);
+    const bool flushed = t->Flush().ok();
+    t.reset();
+    xbase::ClearFileFaults();
+    if (flushed) testsupport::WriteFile(m_base + ".DBF", before);
+  }
+  testsupport::ProcessResult r = RunTrawlDb({"check", m_base + ".DBF"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "trawl-db: rolled back a change that was not finished (" + m_base + ".TJR)\n");
+  EXPECT_FALSE(testsupport::Exists(m_base + ".TJR"));
+  EXPECT_TRUE(testsupport::ReadFile(m_base + ".DBF") == before);
+  // Nothing left to roll back: the next open says nothing.
+  r = RunTrawlDb({"check", m_base + ".DBF"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(TrawlDbTest, TablesAnotherProgramLeftWaitForReindex) {
   struct Case {
     const char* name;

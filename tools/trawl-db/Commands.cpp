@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/trawl-db/ResultsSchema.h"
+#include "xbase/Journal.h"
 #include "xbase/Status.h"
 #include "xbase/Table.h"
 
@@ -27,9 +28,34 @@ void PrintRepair(std::FILE* err, const Table& table) {
   if (!table.RepairMessage().empty()) std::fprintf(err, "trawl-db: %s\n", table.RepairMessage().c_str());
 }
 
+// The journal a change that was not finished left beside the table at basePath (with or
+// without its extension), or "" when there is none.
+std::string JournalBeside(const std::string& basePath) {
+  std::string base = basePath;
+  if (base.size() > 4 && base[base.size() - 4] == '.') {
+    const std::string extension = base.substr(base.size() - 3);
+    if (extension == "DBF" || extension == "dbf") base.resize(base.size() - 4);
+  }
+  for (const char* extension : {".TJR", ".tjr"})
+    if (xbase::Journal::Exists(base + extension)) return base + extension;
+  return "";
+}
+
+// Opens the table (with its production index unless bare), saying what the engine set
+// right as it opened it; complains and returns false on failure. A change that a program
+// ended in the middle of is rolled back by the open; one that cannot be rolled back (the
+// files are read-only here) fails it with the engine's message.
+Status OpenSaying(const std::string& basePath, bool bare, std::unique_ptr<Table>* table, std::FILE* err) {
+  const std::string journal = JournalBeside(basePath);
+  Status status = bare ? Table::OpenWithoutIndex(basePath, table) : Table::Open(basePath, table);
+  if (status.ok() && !journal.empty() && !xbase::Journal::Exists(journal))
+    std::fprintf(err, "trawl-db: rolled back a change that was not finished (%s)\n", journal.c_str());
+  return status;
+}
+
 // Opens the table with its production index; complains and returns false on failure.
 bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::FILE* err) {
-  Status status = Table::Open(basePath, table);
+  Status status = OpenSaying(basePath, false, table, err);
   if (!status.ok()) {
     PrintStatus(err, status);
     return false;
@@ -235,11 +261,11 @@ int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err) {
   }
   for (const std::string& line : Lines(repaired)) std::fprintf(err, "trawl-db: %s\n", line.c_str());
   std::unique_ptr<Table> table;
-  status = Table::Open(basePath, &table);
+  status = OpenSaying(basePath, false, &table, err);
   if (!status.ok()) {
     // The index may be what cannot be read: the table alone may still open.
     std::unique_ptr<Table> bare;
-    if (!Table::OpenWithoutIndex(basePath, &bare).ok()) {
+    if (!OpenSaying(basePath, true, &bare, err).ok()) {
       PrintStatus(err, status);
       return kExitFailed;
     }
