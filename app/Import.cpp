@@ -11,6 +11,7 @@
 #include "project/CSearch.h"
 #include "project/CSubject.h"
 #include "search/LinkScanner.h"
+#include "search/RunContext.h"
 
 void ImportLinks(CIsDoc& doc) {
   platform::FileDialogRequest request;
@@ -22,6 +23,9 @@ void ImportLinks(CIsDoc& doc) {
   if (!subject) return;
   CSearch* search = AddNamedSearch(doc, *subject, "Import", *path);
   if (!search) return;
+  // A failure of the table in an earlier run ended that run only; inside a run the import
+  // stops with it.
+  if (doc.m_nRunState == kRunIdle) doc.m_run.summary.tableFailed = false;
   // Only the leading-slash rule applies: the Import search has no reject entries loaded.
   {
     CIsDoc::BusyScope busy(doc, "Still importing.  Please wait until the import is complete.");

@@ -14,6 +14,7 @@
 #include "platform/DialogBinder.h"
 #include "platform/Interaction.h"
 #include "project/CSubject.h"
+#include "results/ChangeGroup.h"
 #include "results/DatabaseCounts.h"
 #include "results/Recording.h"
 #include "results/ResultEditFields.h"
@@ -108,11 +109,24 @@ void SetSelectedResults(CIsDoc& doc, ResultField field, char code) {
   // A line stands for every record of its subject with its address, also those the
   // duplicate tests leave unlisted: each gets the code. Whether it still passes the filter.
   std::unordered_map<uint32_t, bool> passes;
-  for (int line : pane.List().GetSelItems()) {
-    const uint32_t recno = ResultNumberAt(doc, line);
-    if (recno == 0 || passes.count(recno) || !doc.m_pResults->GoTo(recno)) continue;
-    for (uint32_t same : RecordsWithItsAddress(*doc.m_pResults))
-      if (!passes.count(same)) passes[same] = SetResultCode(doc, same, field, code);
+  {
+    BoundedGroup group(*doc.m_pResults);
+    for (int line : pane.List().GetSelItems()) {
+      const uint32_t recno = ResultNumberAt(doc, line);
+      if (!group.Open()) break;
+      if (recno == 0 || passes.count(recno) || !doc.m_pResults->GoTo(recno)) continue;
+      for (uint32_t same : RecordsWithItsAddress(*doc.m_pResults)) {
+        if (passes.count(same)) continue;
+        if (!group.Open()) break;
+        passes[same] = SetResultCode(doc, same, field, code);
+        if (!group.Changed()) break;
+      }
+    }
+    if (!group.Pause()) {
+      // The engine has told why; the pane shows the table as it now is.
+      RefreshResults(doc);
+      return;
+    }
   }
   // The lines of those that no longer pass go, from the last one so that the positions
   // still to be visited stay valid.

@@ -35,7 +35,8 @@ void ShowDatabaseStatus(CIsDoc& doc);
 // Set Selected Result(s) To: SetResultCode for the record of every selected Results line
 // and every other record of its subject with the same address (in any search; those the
 // duplicate tests leave unlisted too), then removes every line whose record no longer
-// passes the filter. Edit and Launch keep to the line's own record.
+// passes the filter. Edit and Launch keep to the line's own record. The changes go to the
+// table in bounded groups; when the table fails the pane is loaded afresh.
 void SetSelectedResults(CIsDoc& doc, results::ResultField field, char code);
 // Edit on the Results pane: the result at the caret line through the Add/Edit URL dialog;
 // on OK it is saved and its line removed when it no longer passes the filter, else shows

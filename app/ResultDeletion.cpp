@@ -4,6 +4,7 @@
 #include "app/CIsDoc.h"
 #include "app/ResultsPane.h"
 #include "platform/Interaction.h"
+#include "results/ChangeGroup.h"
 #include "results/ResultsSchema.h"
 #include "results/StoredText.h"
 
@@ -26,11 +27,16 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
       found != xbase::SeekResult::kFound)
     return 0;
   long count = 0;
+  // The deletions in bounded groups, committed before every question and before window
+  // messages run, so that no other program waits for the user.
+  BoundedGroup group(table);
   while (!data->Eof() && table.FieldOf(kSubject).Text() == *subject) {
     // Window messages run by time over the records that are not asked about, too.
-    {
+    if (platform::DispatchIsDue()) {
       const ResultsTable::Place place = table.Mark();
-      if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
+      if (!group.Pause()) break;
+      platform::DispatchPendingMessages();
+      if (!table.ReturnTo(place)) break;
       if (data->Eof() || table.FieldOf(kSubject).Text() != *subject) break;
     }
     const bool matches = (!search || table.FieldOf(kSearch).Text() == *search) &&
@@ -41,6 +47,7 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
         answer = *forAll == AnswerForAll::kYes ? platform::kAnswerYes : platform::kAnswerNo;
       } else if (ask) {
         const ResultsTable::Place place = table.Mark();
+        if (!group.Pause()) break;
         answer = platform::ShowMessage("Are you sure you want to delete " + table.FieldOf(kTitle).Text() +
                                            " from SEARCH:" + (search ? *search : std::string()) + "?",
                                        "Warning",
@@ -53,7 +60,7 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
         if (!table.ReturnTo(place)) break;
       }
       if (answer == platform::kAnswerYes) {
-        if (!data->Delete().ok()) break;
+        if (!group.Open() || !group.Changed(data->Delete())) break;
         ++count;
         const int line = doc.ResultsPane().Numbers().FindExactText(std::to_string(data->RecNo()));
         if (line >= 0) RemoveResultLine(doc, line);

@@ -14,5 +14,7 @@ enum class AnswerForAll { kAsk, kYes, kNo };
 // "Are you sure you want to delete %s from SEARCH:%s?" first when ask is set, and removes
 // each one's Results line. Returns the number marked. With forAll, the question also
 // offers Yes to All and No to All, and their answer, kept in *forAll, answers the rest.
+// The deletions are committed in bounded groups, and before each question, so no other
+// program waits for the user; a failure of the table (told by the engine) ends the walk.
 long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std::string* search,
                    const std::string* title, AnswerForAll* forAll = nullptr);

@@ -24,12 +24,15 @@
 #include "search/MonitorScan.h"
 #include "search/RunContext.h"
 #include "search/SearchRun.h"
+#include "search/TableFailure.h"
 #include "unattended/Completion.h"
 #include "unattended/RunLine.h"
 
 namespace {
 
 bool Stopping(const CIsDoc& doc) { return doc.m_nRunState == kRunStopping; }
+// Stop Search, or a failure of the results table: the run goes no further.
+bool Halted(const CIsDoc& doc) { return doc.m_run.Halted(); }
 
 // A run needs the private temporary directory for its pages (monitored ones always); when
 // it cannot be made the run does not start, and says why.
@@ -44,9 +47,12 @@ bool CanFetch() {
 }
 
 // The statuses of `from` ("N" New, "M" Modified) to Old for one subject (null: all subjects).
+// A table that fails here ends the run before anything is fetched.
 void ResetToOld(CIsDoc& doc, const std::string* subject, std::string_view from) {
-  if (doc.m_pResults)
-    results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O');
+  if (!doc.m_pResults) return;
+  xbase::Status failed;
+  results::ResetStatus(*doc.m_pResults, subject, results::kStat, from, results::kStat, 'O', &failed);
+  if (!failed.ok()) StopForTableFailure(doc.m_run, failed, "the status reset");
 }
 
 void ScanMonitored(CIsDoc& doc, const CSubject& subject) { (void)MonitorScan(doc.m_run, subject.m_szTitle); }
@@ -171,11 +177,11 @@ void RunAllSubjects(CIsDoc& doc) {
     long steps = 0;
     for (const auto& subject : doc.m_subjects) steps += static_cast<long>(subject->m_searches.size()) + 1;
     RunProgress progress(steps);
-    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {
+    for (size_t i = 0; i < doc.m_subjects.size() && !Halted(doc); ++i) {
       CSubject& subject = *doc.m_subjects[i];
       RunSubjectSearches(doc.m_run, subject, progress.EachSearch());
       progress.Step();
-      if (!Stopping(doc)) ScanMonitored(doc, subject);
+      if (!Halted(doc)) ScanMonitored(doc, subject);
     }
   }
   EndRun(doc);
@@ -189,7 +195,7 @@ void RunAllMonitored(CIsDoc& doc) {
     ResetToOld(doc, nullptr, "M");
     StartSockets();
     RunProgress progress(static_cast<long>(doc.m_subjects.size()));
-    for (size_t i = 0; i < doc.m_subjects.size() && !Stopping(doc); ++i) {
+    for (size_t i = 0; i < doc.m_subjects.size() && !Halted(doc); ++i) {
       progress.Step();
       ScanMonitored(doc, *doc.m_subjects[i]);
     }

@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "project/CSubject.h"
+#include "results/ChangeGroup.h"
 #include "results/ResultsSchema.h"
 #include "results/StoredText.h"
 
@@ -34,19 +35,30 @@ void AssignAll(const ResultRecord& record, ResultsTable& table) {
   (void)table.FieldOf(kCrc).AssignInt(static_cast<long>(static_cast<uint32_t>(record.Crc())));
 }
 
-// Appends record, or refreshes TAGGED of the known record; true when it was appended.
-bool AppendOrRefresh(const ResultRecord& record, ResultsTable& table) {
+// Appends record, or refreshes TAGGED of the known record; true when it was appended. The
+// lookup and the change it decides are one group, so that another program recording the
+// same result meanwhile never makes it twice. *failed (when given) gets a failure of the
+// table.
+bool AppendOrRefresh(const ResultRecord& record, ResultsTable& table, xbase::Status* failed) {
   xbase::Table* data = table.Data();
   if (!data) return false;
-  if (FindResult(record, table) != 0) {
-    // FindResult left the table on the known record.
-    (void)table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now()));
+  ChangeGroup group(table);
+  bool appended = false;
+  if (!group.Failed()) {
+    if (FindResult(record, table) != 0) {
+      // FindResult left the table on the known record.
+      (void)group.Took(table.FieldOf(kTagged).AssignInt(static_cast<long>(platform::Now())));
+    } else if (group.Took(data->AppendStart())) {
+      // The append starts from a blank record.
+      AssignAll(record, table);
+      appended = group.Took(data->Append());
+    }
+  }
+  if (!group.Commit()) {
+    if (failed) *failed = group.Failure();
     return false;
   }
-  // The append starts from a blank record.
-  if (!data->AppendStart().ok()) return false;
-  AssignAll(record, table);
-  return data->Append().ok();
+  return appended;
 }
 
 }  // namespace
@@ -76,8 +88,9 @@ uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
 }
 
 int RecordResult(const ResultRecord& record, ResultsTable& table) {
-  (void)AppendOrRefresh(record, table);
-  return 0;
+  xbase::Status failed;
+  (void)AppendOrRefresh(record, table, &failed);
+  return failed.ok() ? 0 : -1;
 }
 
 std::string TrimBlanks(std::string_view text) {
@@ -87,13 +100,13 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 bool RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
-                     bool rejected) {
+                     bool rejected, xbase::Status* failed) {
   ResultRecord record;
   record.m_pSearch = &search;
   record.SetLinkTitle(TrimBlanks(title));
   record.SetUrl(TrimBlanks(url));
   if (rejected) record.SetStatus('R');
-  return AppendOrRefresh(record, table) && !rejected;
+  return AppendOrRefresh(record, table, failed) && !rejected;
 }
 
 std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
@@ -137,8 +150,9 @@ int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table) {
 
 int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table) {
   if (!table.GoTo(recno)) return -1;
+  ChangeGroup group(table);
   AssignAll(record, table);
-  return 0;
+  return group.Commit() ? 0 : -1;
 }
 
 }  // namespace results

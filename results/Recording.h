@@ -21,11 +21,13 @@ namespace results {
 std::string TrimBlanks(std::string_view text);
 
 // Records a link found by search in table: title and address trimmed (TrimBlanks), status
-// 'R' when rejected. True when it was appended as a New result.
+// 'R' when rejected. True when it was appended as a New result. When the table fails (a
+// full disk), *failed (when given) gets the failure, which the engine has told already.
 bool RecordFoundLink(ResultsTable& table, CSearch& search, const std::string& title, const std::string& url,
-                     bool rejected);
+                     bool rejected, xbase::Status* failed = nullptr);
 
-// Appends record, or refreshes TAGGED of the known record. Returns 0.
+// Appends record, or refreshes TAGGED of the known record, the lookup and the change in one
+// group. Returns 0, or -1 when the table failed (the engine has told why).
 int RecordResult(const ResultRecord& record, ResultsTable& table);
 // The record number of the known record, 0 when none matches. When found, the table is left
 // on that record.
@@ -37,8 +39,8 @@ std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table);
 // Copies record number recno into record (made empty first, m_pSearch null). Returns 0,
 // or -1 when the table has no such record.
 int LoadResult(uint32_t recno, ResultRecord& record, ResultsTable& table);
-// Assigns all twelve fields of record number recno from record. Returns 0, or -1 when
-// the table has no such record.
+// Assigns all twelve fields of record number recno from record, as one change. Returns 0,
+// or -1 when the table has no such record or failed.
 int SaveResult(uint32_t recno, const ResultRecord& record, ResultsTable& table);
 
 }  // namespace results

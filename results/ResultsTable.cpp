@@ -65,7 +65,8 @@ std::string ResultsTablePath(const std::string& dataDir, const std::string& proj
 
 ResultsTable::ResultsTable(const std::string& dataDir, const std::string& projectPath)
     : m_szPath(ResultsTablePath(dataDir, projectPath)) {
-  if (std::optional<std::string> existing = platform::FindFileIgnoringCase(m_szPath + ".DBF")) {
+  std::optional<std::string> existing = platform::FindFileIgnoringCase(m_szPath + ".DBF");
+  if (existing) {
     // Open the file as it is spelled on disk.
     OpenExisting(existing->substr(0, existing->size() - 4));
     if (!m_pData) {
@@ -73,11 +74,26 @@ ResultsTable::ResultsTable(const std::string& dataDir, const std::string& projec
       return;
     }
   } else {
-    xbase::Status status = xbase::Table::Create(m_szPath, ResultsFields(), ResultsTags(), &m_pData);
+    xbase::Status status;
+    {
+      QuietEngine quiet;
+      status = xbase::Table::Create(m_szPath, ResultsFields(), ResultsTags(), &m_pData);
+    }
     if (!status.ok() || !m_pData) {
       m_pData.reset();
-      ShowNoOwner("Not A Valid Database", "Error #" + std::to_string(status.code()));
-      return;
+      // Another copy of the program, opening the same new project, made it first (the
+      // engine creates under a lock of the folder): the table it made is opened.
+      existing = platform::FindFileIgnoringCase(m_szPath + ".DBF");
+      if (!existing) {
+        (void)xbase::Reported(status);
+        ShowNoOwner("Not A Valid Database", "Error #" + std::to_string(status.code()));
+        return;
+      }
+      OpenExisting(existing->substr(0, existing->size() - 4));
+      if (!m_pData) {
+        ShowNoOwner("Not A Valid Database", "Error");
+        return;
+      }
     }
   }
   std::string missing;
@@ -104,8 +120,25 @@ void ResultsTable::OpenExisting(const std::string& base) {
     }
   }
   if (!m_pData) (void)xbase::Reported(status);
-  // The engine rebuilt an index that a program ended in the middle of changing.
-  if (status.ok() && !m_pData->RepairMessage().empty()) ShowIndexRebuilt(*m_pData);
+  if (!status.ok()) return;
+  FindReadOnly();
+  if (!m_szReadOnly.empty())
+    ShowNoOwner(m_szReadOnly, "Warning");
+  else if (!m_pData->RepairMessage().empty())
+    // The engine rebuilt an index that a program ended in the middle of changing.
+    ShowIndexRebuilt(*m_pData);
+}
+
+void ResultsTable::FindReadOnly() {
+  // An empty group writes nothing: it only asks whether the table takes changes.
+  xbase::Status status;
+  {
+    QuietEngine quiet;
+    status = m_pData->BeginGroup();
+    if (status.ok()) status = m_pData->CommitGroup();
+  }
+  if (status.ok() || status.code() != xbase::kErrWrite) return;
+  m_szReadOnly = m_pData->RepairMessage().empty() ? status.message() : m_pData->RepairMessage();
 }
 
 ResultsTable::~ResultsTable() { Close(); }

@@ -71,7 +71,10 @@ class ResultsTable {
   // Opens the existing table or creates a new one. An existing table whose index is
   // missing, damaged or lacks one of the seven tags is opened without it and the tags are
   // rebuilt (any further tags it held are kept), so no results table is lost because its
-  // index broke.
+  // index broke. When another copy of the program creates the table at the same moment,
+  // the one that loses opens what the other made. A table that can be read but not
+  // changed (its files are read-only, or a repair it needs cannot be written) is opened
+  // for reading, with a message saying why.
   ResultsTable(const std::string& dataDir, const std::string& projectPath);
   ~ResultsTable();
   ResultsTable(const ResultsTable&) = delete;
@@ -83,6 +86,8 @@ class ResultsTable {
   // The engine table (null when it was neither opened nor created, or after Close).
   xbase::Table* Data() const { return m_pData.get(); }
   bool IsLoading() const { return m_bLoading != 0; }
+  // Why the open table takes no changes; empty when it does.
+  const std::string& ReadOnlyReason() const { return m_szReadOnly; }
 
   // Moves to record recno; false when the table has no such record.
   bool GoTo(uint32_t recno);
@@ -117,12 +122,14 @@ class ResultsTable {
 
  private:
   void OpenExisting(const std::string& base);
+  void FindReadOnly();
   void Bind();
   bool BindFields(std::string* missing);
   void RebuildIndex();
 
   std::unique_ptr<xbase::Table> m_pData;
-  uint64_t m_packs = 0;  // packs made through this object
+  uint64_t m_packs = 0;      // packs made through this object
+  std::string m_szReadOnly;  // why the table takes no changes; empty when it does
   xbase::Tag* m_tags[kTagCount] = {};
   xbase::Field m_fields[kFieldCount];
 };

@@ -16,8 +16,12 @@ namespace results {
 // records counted and lets window messages run. Returns the number of records counted.
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
                  ResultField toField, char toCode);
-// The same in one walk for every code of fromCodes ("NM": New and Modified).
+// The same in one walk for every code of fromCodes ("NM": New and Modified). The changes
+// are committed in bounded groups (results/ChangeGroup.h), so another program is never
+// kept from the table for long; a failure of the table (told by the engine) ends the walk
+// with what was committed before kept, and goes to *failed when given.
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field,
-                 std::string_view fromCodes, ResultField toField, char toCode);
+                 std::string_view fromCodes, ResultField toField, char toCode,
+                 xbase::Status* failed = nullptr);
 
 }  // namespace results

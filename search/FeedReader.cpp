@@ -487,12 +487,16 @@ long ParseFeedPage(RunContext& run, const std::string& pagePath, CSearch& search
   }
   if (read.stopped) return 0;
   long accepted = 0;
-  for (const FeedLink& link : read.links) {
-    SetStatusText("Adding - " + link.title);
-    if (RecordLink(run, search, link.title, link.url)) ++accepted;
-    if (platform::DispatchIsDue()) {
-      platform::DispatchPendingMessages();
-      if (run.StopRequested()) break;
+  {
+    PageGroup group(run, search);
+    for (const FeedLink& link : read.links) {
+      if (run.Halted()) break;
+      SetStatusText("Adding - " + link.title);
+      if (RecordLink(run, search, link.title, link.url)) ++accepted;
+      if (platform::DispatchIsDue()) {
+        platform::DispatchPendingMessages();
+        if (run.Halted()) break;
+      }
     }
   }
   if (read.tooLong > 0) LogTooLong(run, search, read.tooLong);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -26,10 +27,12 @@
 #include "platform/Utf8.h"
 #include "project/CSearch.h"
 #include "project/CSubject.h"
+#include "results/ChangeGroup.h"
 #include "results/Recording.h"
 #include "results/ResultsSchema.h"
 #include "search/Log.h"
 #include "search/RunContext.h"
+#include "search/TableFailure.h"
 
 namespace {
 
@@ -313,7 +316,7 @@ class Scanner {
   // when the scan ended here: a Stop request, or a link past the link limit.
   bool Feed(const unsigned char* page, size_t length) {
     if (m_ended) return false;
-    if (m_run.StopRequested()) return End();
+    if (m_run.Halted()) return End();
     m_lookAhead = nullptr;  // it points into the block before
     const unsigned char* p = page;
     const unsigned char* end = page + length;
@@ -351,7 +354,7 @@ class Scanner {
         }
         if (!ended) continue;
         // A link ended.
-        if (m_limitReached) return End();
+        if (m_limitReached || m_run.summary.tableFailed) return End();
         if (++m_linksSinceTurn >= kLinksPerTurn && !LetWindowRun()) return End();
       }
       if (!LetWindowRun()) return End();
@@ -380,7 +383,7 @@ class Scanner {
       ShowStatus();
       platform::DispatchPendingMessages();
     }
-    return !m_run.StopRequested();
+    return !m_run.Halted();
   }
 
   // The text of the latest link reaches the status bar. A page gives links far faster than
@@ -764,13 +767,32 @@ class Scanner {
 // Bytes of the page file read and scanned at a time: the page is never in memory whole.
 constexpr size_t kReadBlock = 1 << 20;
 
+// The step a failure of the table names: the search whose links were being recorded.
+std::string StepOf(const CSearch& search) {
+  return "Subject: " + (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
+         "  Search: " + search.m_szTitle;
+}
+
 void RecordInTable(RunContext& run, CSearch& search, const std::string& title, const std::string& url,
                    bool rejected) {
-  if (run.results && results::RecordFoundLink(*run.results, search, title, url, rejected))
-    ++run.summary.newResults;
+  if (!run.results || run.summary.tableFailed) return;
+  xbase::Status failed;
+  if (results::RecordFoundLink(*run.results, search, title, url, rejected, &failed)) ++run.summary.newResults;
+  if (!failed.ok()) StopForTableFailure(run, failed, StepOf(search));
 }
 
 }  // namespace
+
+PageGroup::PageGroup(RunContext& run, const CSearch& search) : m_run(run), m_search(search) {
+  if (run.results && run.results->Data()) {
+    m_group.emplace(*run.results);
+    if (m_group->Failed()) StopForTableFailure(run, m_group->Failure(), StepOf(search));
+  }
+}
+
+PageGroup::~PageGroup() {
+  if (m_group && !m_group->Commit()) StopForTableFailure(m_run, m_group->Failure(), StepOf(m_search));
+}
 
 long PageLinkLimit() { return ReadPositiveSettingNumber(platform::settings::kMaxPageLinks); }
 
@@ -821,11 +843,14 @@ long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& sear
   }
   Scanner scanner(run, search, RecordInTable, PageLinkLimit());
   bool failed = false;
-  for (;;) {
-    const ssize_t n = ::read(fd, block.get(), kReadBlock);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0 || !scanner.Feed(block.get(), static_cast<size_t>(n))) break;
+  {
+    PageGroup group(run, search);
+    for (;;) {
+      const ssize_t n = ::read(fd, block.get(), kReadBlock);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0 || !scanner.Feed(block.get(), static_cast<size_t>(n))) break;
+    }
   }
   ::close(fd);
   LogScan(run, search, scanner);
@@ -834,7 +859,10 @@ long ParseResultPage(RunContext& run, const std::string& pagePath, CSearch& sear
 
 long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search) {
   Scanner scanner(run, search, RecordInTable, PageLinkLimit());
-  scanner.Feed(reinterpret_cast<const unsigned char*>(page), length);
+  {
+    PageGroup group(run, search);
+    scanner.Feed(reinterpret_cast<const unsigned char*>(page), length);
+  }
   LogScan(run, search, scanner);
   return scanner.Accepted();
 }

@@ -14,8 +14,11 @@
 
 #include <climits>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "results/ChangeGroup.h"
 
 class CSearch;
 struct RunContext;
@@ -26,6 +29,9 @@ struct RunContext;
 using LinkRecorder = void (*)(RunContext& run, CSearch& search, const std::string& title,
                               const std::string& url, bool rejected);
 
+// The links of one page are recorded as one change of the results table, all or none; at
+// a failure of the table the scan ends and so does the run (search/TableFailure.h).
+//
 // Reads the page file, of any size, a block at a time and scans it. Returns the number of
 // accepted links, or -1 when the file cannot be opened or read (not a regular file, a read
 // error): nothing is recorded when it cannot be opened, and no message shown.
@@ -57,6 +63,23 @@ size_t ReadCharacterReference(std::string_view text, char* out, size_t* written)
 // The title a link is recorded with: its own, or when that is empty the address from its
 // first "/" onwards ("<none>" when it has none).
 void LinkTitle(std::string_view title, std::string_view url, std::string& out);
+
+// The links one page (or feed) gives go to the run's results table as one change, begun
+// once the page has been fetched: another program sees all of them or none, and a process
+// ended midway leaves the table as it was before the page. A table that fails to begin
+// or commit it stops the run (search/TableFailure.h).
+class PageGroup {
+ public:
+  PageGroup(RunContext& run, const CSearch& search);
+  ~PageGroup();
+  PageGroup(const PageGroup&) = delete;
+  PageGroup& operator=(const PageGroup&) = delete;
+
+ private:
+  RunContext& m_run;
+  const CSearch& m_search;
+  std::optional<results::ChangeGroup> m_group;
+};
 
 // Hands one link found elsewhere than in a page's anchors (a feed's item) on as the scanner
 // hands its own: LinkTitle, IsRejected on the address as found, the address trimmed, and

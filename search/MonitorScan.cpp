@@ -5,6 +5,7 @@
 
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
+#include "results/ChangeGroup.h"
 #include "results/ResultsTable.h"
 #include "results/StoredText.h"
 #include "search/ContentWatch.h"
@@ -12,6 +13,7 @@
 #include "search/Log.h"
 #include "search/Monitor.h"
 #include "search/RunContext.h"
+#include "search/TableFailure.h"
 
 using namespace results;
 
@@ -35,7 +37,7 @@ bool IsWatched(ResultsTable& table) {
 }  // namespace
 
 long MonitorScan(RunContext& run, const std::string& subject) {
-  if (!run.results) return 0;
+  if (!run.results || run.summary.tableFailed) return 0;
   ResultsTable& table = *run.results;
   xbase::Table* data = table.Data();
   if (!data) return 0;
@@ -52,7 +54,7 @@ long MonitorScan(RunContext& run, const std::string& subject) {
     // Window messages run by time over the records that are not watched too.
     {
       const ResultsTable::Place place = table.Mark();
-      if (platform::DispatchPendingMessagesIfDue() && (!table.ReturnTo(place) || run.StopRequested())) break;
+      if (platform::DispatchPendingMessagesIfDue() && (!table.ReturnTo(place) || run.Halted())) break;
       if (TrimmedView(table.FieldOf(kSubject).Raw()) != subject) break;
     }
     if (IsWatched(table)) {
@@ -63,7 +65,7 @@ long MonitorScan(RunContext& run, const std::string& subject) {
       platform::DispatchPendingMessages();
       // A command run meanwhile may have moved the record pointer, changed the record or
       // packed the table (then the scan ends: the number names another result now).
-      if (!table.ReturnTo(place) || run.StopRequested()) break;
+      if (!table.ReturnTo(place) || run.Halted()) break;
       if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
         ++run.summary.checksRun;
         FailureWatch watch(run, run.summary.checksFailed);
@@ -75,23 +77,32 @@ long MonitorScan(RunContext& run, const std::string& subject) {
                                              &content, &changedAt);
         // The fetch lets window messages run while it waits, too.
         if (!table.ReturnTo(place)) break;
-        // The checksum of a page watched by its content is kept with the result: the first
-        // one, and each changed one.
-        if (content.store && !table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)).ok()) break;
-        // A change is reported once: MODIFIED takes the page's date (or the time of the
-        // check), so the next scan compares with it, and the next status reset makes the
-        // result Old again.
-        if (newer && (!table.FieldOf(kStat).Assign("M").ok() ||
-                      !table.FieldOf(kModified).AssignInt(StorableTime(table, kModified, changedAt)).ok()))
-          break;
-        // Written at once, so a scan ended here by a Stop request keeps it too.
-        if ((content.store || newer) && !data->Flush().ok()) break;
+        if (content.store || newer) {
+          // One change of its own, begun after the fetch and committed at once, so a scan
+          // ended here by a Stop request keeps it too, and no other program waits for a
+          // fetch.
+          ChangeGroup group(table);
+          // The checksum of a page watched by its content is kept with the result: the
+          // first one, and each changed one.
+          if (content.store)
+            (void)group.Took(table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)));
+          // A change is reported once: MODIFIED takes the page's date (or the time of the
+          // check), so the next scan compares with it, and the next status reset makes the
+          // result Old again.
+          if (newer && group.Took(table.FieldOf(kStat).Assign("M")))
+            (void)group.Took(table.FieldOf(kModified).AssignInt(StorableTime(table, kModified, changedAt)));
+          if (!group.Commit()) {
+            if (group.Failed())
+              StopForTableFailure(run, group.Failure(), "Monitoring " + table.FieldOf(kTitle).Text());
+            break;
+          }
+        }
         if (newer) {
           ++modified;
           ++run.summary.modifiedResults;
         }
       }
-      if (run.StopRequested()) break;
+      if (run.Halted()) break;
     }
     bool atEnd = false;
     if (!data->Skip(1, &atEnd).ok() || atEnd) break;

@@ -39,6 +39,8 @@ struct RunContext {
 
   // True once Stop Search was chosen for the run.
   bool StopRequested() const { return runState && *runState == kRunStopping; }
+  // True once the run is to go no further: Stop Search, or its results table failed.
+  bool Halted() const { return StopRequested() || summary.tableFailed; }
 };
 
 // The fixed page file of fetches whose page is not kept: ~ZV0001.TMP in the program's

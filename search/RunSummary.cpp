@@ -10,7 +10,7 @@ std::string OfText(long failed, long total, const char* what) {
 }  // namespace
 
 bool RunSummary::Failed() const {
-  return searchesFailed > 0 || checksFailed > 0 || engineErrors > 0 || outputFailed;
+  return searchesFailed > 0 || checksFailed > 0 || engineErrors > 0 || outputFailed || tableFailed;
 }
 
 std::string FailuresText(const RunSummary& summary) {

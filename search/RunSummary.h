@@ -19,6 +19,7 @@ struct RunSummary {
   long engineErrors = 0;         // results-table failures the engine reported while the run ran
   long engineErrorsAtStart = 0;  // the engine's count of failures as the run began
   bool outputFailed = false;     // the completion step could not write its output file
+  bool tableFailed = false;      // the results table failed (a full disk): the run ended there
   bool stopped = false;          // Stop Search ended the run
   bool ended = false;            // the run came to its end (one that could not start did not)
 

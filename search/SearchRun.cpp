@@ -95,7 +95,7 @@ std::string KeptPagePath(const CSearch& search) {
 }
 
 void RunOneSearch(RunContext& run, CSearch& search) {
-  if (run.StopRequested()) return;
+  if (run.Halted()) return;
   if (ReadSearchKey(search, "Server", kMaxServer).empty()) return;
   ++run.summary.searchesRun;
   FailureWatch watch(run, run.summary.searchesFailed);
@@ -189,7 +189,8 @@ void RunOneSearch(RunContext& run, CSearch& search) {
     accepted = ParseResultPage(run, pagePath, search);
     FreeRejects(search);
   }
-  if (accepted <= 0 && !reported)
+  // A table that failed has said so in its own line.
+  if (accepted <= 0 && !reported && !run.summary.tableFailed)
     WriteLog(run.log,
              "No valid URLs found in Subject: " + subjectTitle + "  Search: " + search.m_szTitle +
                  "  The search may be too narrow, or the server may be busy.",
@@ -203,7 +204,7 @@ void RunSubjectSearches(RunContext& run, CSubject& subject,
   // Import may add a search to the subject while messages run: walk by position, so a
   // grown list is read afresh.
   for (size_t i = 0; i < subject.m_searches.size(); ++i) {
-    if (run.StopRequested()) return;
+    if (run.Halted()) return;
     CSearch& search = *subject.m_searches[i];
     if (wanted && !wanted(search)) continue;
     RunOneSearch(run, search);

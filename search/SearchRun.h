@@ -12,8 +12,8 @@ class CSearch;
 struct RunContext;
 
 // The searches of subject in list order (those for which `wanted` says yes, when given),
-// until a Stop request. The list is read afresh at each search: a search added meanwhile
-// (Import) is run too.
+// until a Stop request or a failure of the results table. The list is read afresh at each search: a search
+// added meanwhile (Import) is run too.
 void RunSubjectSearches(RunContext& run, CSubject& subject,
                         const std::function<bool(const CSearch&)>& wanted);
 // Fetches one search's page, records its links, writes its log lines. A search without a

@@ -34,6 +34,13 @@ bool StartUnattendedRun(RunHost& host) {
                           "Note");
     return false;
   }
+  // A table that can only be read would fail at the first result: no search is run.
+  if (!table->ReadOnlyReason().empty()) {
+    platform::ShowMessage(
+        "The results table " + table->m_szPath + ".DBF can be read but not changed, so no search was run.",
+        "Note");
+    return false;
+  }
   const RunPrefs prefs = LoadRunPrefs(host.ProjectPath(), "U");
   if (prefs.preRunOn)
     LaunchLoggedRunLine(ExpandRunLine(prefs.preRun, "U", RunLineProjectOf(host)), "pre-run program",

@@ -7,7 +7,8 @@
 
 // Without an open project shows "You must include a valid file with the /U option"
 // (caption "Note") and starts nothing; returns false then. A project whose results table
-// could not be opened is said so (caption "Note") and starts nothing either. Otherwise
+// could not be opened, or can only be read, is said so (caption "Note") and starts
+// nothing either. Otherwise
 // starts the pre-run line of section "U" when PreRunOn is set (not waited for; one that
 // cannot be started is an ERROR line), waits the delay when DelayOn is set (dispatching
 // window messages, so the window stays usable), and runs All Subjects unless the window

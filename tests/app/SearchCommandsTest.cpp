@@ -256,7 +256,7 @@ TEST_F(SearchCommandsTest, TheSummaryCountsWhatTheRunDid) {
 }
 
 // A disk that fails under the results table (a full one) fails the search whose links it
-// could not keep, and so the run, though the search wrote no ERROR line.
+// could not keep, and so the run.
 TEST_F(SearchCommandsTest, AFailingDiskFailsTheSearchAndTheRun) {
   LoopbackServer server(LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage)));
   Write("JAVA1.TPK", "Java", {{1, "Web", Local(server.Port())}});
@@ -271,8 +271,62 @@ TEST_F(SearchCommandsTest, AFailingDiskFailsTheSearchAndTheRun) {
   EXPECT_TRUE(summary.Failed());
   // The report could not take the results either (its index is written by the engine).
   EXPECT_TRUE(summary.outputFailed);
-  EXPECT_TRUE(ui.errorLines.empty());
   EXPECT_EQ(ui.status[platform::StatusPane::kMessage], "Search Completed - 1 of 1 searches failed");
+}
+
+// A disk that fills in the middle of a run: the search whose links could not be kept ends
+// the run with one engine box and one ERROR line; no further search is fetched, and what
+// the searches before it recorded stays in the table.
+TEST_F(SearchCommandsTest, AFailingTableStopsTheRunWithOneMessageAndKeepsWhatWasRecorded) {
+  // The disk fails from the second request on, once the first page's links are committed.
+  LoopbackServer server({LoopbackServer::Respond(LoopbackServer::HttpResponse(kPage))}, [](size_t index) {
+    if (index >= 1) xbase::InjectFileFault(xbase::FileCall::kWrite, 1, true);
+  });
+  Write("JAVA1.TPK", "Java", {{1, "Web", Local(server.Port())}, {2, "News", Local(server.Port())}});
+  Write("JAVASC1.TPK", "Javascript", {{1, "Web", Local(server.Port())}});
+  OpenLogging();
+  const size_t boxesBefore = ui.messages.size();
+
+  RunAllSubjects(doc);
+  const std::vector<platform::MessageRequest> boxes(ui.messages.begin() + boxesBefore, ui.messages.end());
+  xbase::ClearFileFaults();
+
+  EXPECT_EQ(server.Requests().size(), 2u);  // Javascript's search never started
+  ASSERT_EQ(ui.errorLines.size(), 1u);
+  EXPECT_EQ(ui.errorLines[0].rfind(
+                "ERROR  The results table failed, so the run stops at Subject: Java  Search: News: ", 0),
+            0u)
+      << ui.errorLines[0];
+  // The engine's box for the table; the report, written to the same disk, fails on its own.
+  const std::string table = doc.m_pResults->m_szPath;
+  EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                          [&](const platform::MessageRequest& m) {
+                            return m.caption.rfind("xBase Error", 0) == 0 &&
+                                   m.text.find(table) != std::string::npos;
+                          }),
+            1);
+  const RunSummary& summary = doc.m_run.summary;
+  EXPECT_TRUE(summary.tableFailed);
+  EXPECT_EQ(summary.searchesRun, 2);
+  EXPECT_EQ(summary.searchesFailed, 1);
+  EXPECT_EQ(summary.checksRun, 0);
+  EXPECT_TRUE(summary.Failed());
+
+  // Opened afresh, the table holds the first search's links and agrees with its index.
+  doc.m_pResults->Close();
+  results::ResultsTable reopened(dataDir, doc.GetPathName());
+  ASSERT_NE(reopened.Data(), nullptr);
+  EXPECT_TRUE(reopened.Data()->Check().ok());
+  EXPECT_EQ(reopened.Data()->RecCount(), 3u);
+  std::vector<std::string> searches;
+  results::ResultRecord r;
+  for (uint32_t recno = 1; results::LoadResult(recno, r, reopened) == 0; ++recno)
+    searches.push_back(r.m_szSearch);
+  EXPECT_EQ(searches, (std::vector<std::string>(3, "Web")));
+  // The log holds that line once, too.
+  const std::string log = testsupport::ReadFile(*LogFilePath(doc));
+  EXPECT_EQ(log.find(" ERROR  "), log.rfind(" ERROR  "));
+  EXPECT_NE(log.find(" ERROR  The results table failed"), std::string::npos) << log;
 }
 
 TEST_F(SearchCommandsTest, StopDuringAPageRecordsNoneOfItsLinksAndStartsNoFurtherSearch) {

@@ -154,6 +154,32 @@ TEST_F(ResultsTableTest, IndexLeftBehindByAnUnfinishedChangeIsRebuilt) {
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
+// An index whose repair the disk refuses: the table opens for reading, says why once, and
+// takes no change until it is opened again on a sound disk, which repairs it.
+TEST_F(ResultsTableTest, TableWhoseRepairCannotBeWrittenOpensForReading) {
+  WriteDefaultSubjects();
+  Open();
+  Add({"Java", "Web", "Duke", "http://java.example/"});
+  ui.messages.clear();
+  ReopenUnrepairable();
+  ASSERT_NE(Table().Data(), nullptr);
+  const std::string reason = Table().ReadOnlyReason();
+  EXPECT_NE(reason.find("can be read but not changed"), std::string::npos) << reason;
+  EXPECT_EQ(ui.MessageLines(), std::vector<std::string>{"[Warning] " + reason});
+  EXPECT_NE(Find({"Java", "Web", "Duke", "http://java.example/"}), 0u);
+  EXPECT_EQ(results::RecordResult(Record({"Java", "Web", "Beans", "http://beans.example/"}), Table()), -1);
+  EXPECT_EQ(Count(), 1u);
+
+  Close();
+  Open();
+  EXPECT_EQ(Table().ReadOnlyReason(), "");
+  Add({"Java", "Web", "Beans", "http://beans.example/"});
+  EXPECT_EQ(Count(), 2u);
+  Close();
+  testsupport::ProcessResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 // A table another program left disagreeing with its index file (records beyond its count,
 // a header naming no index beside one) is neither used nor rewritten: the engine says
 // why, and the files stay as they are for trawl-db to repair.

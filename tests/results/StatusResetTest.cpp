@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "results/ChangeGroup.h"
 #include "results/StatusReset.h"
 #include "support/TableFixture.h"
 
@@ -107,6 +108,31 @@ TEST_F(StatusResetTest, EndsAfterAPack) {
 }
 
 // Several from-codes in one walk: New and Modified become Old, Rejected and Old stay.
+// A walk longer than one group commits as it goes: every record is changed once, and the
+// table agrees with its index afterwards.
+TEST_F(StatusResetTest, AWalkOfSeveralGroupsChangesEveryRecord) {
+  const long records = 2 * results::BoundedGroup::kChanges + 500;
+  {
+    results::ChangeGroup group(Table());
+    for (long i = 0; i < records; ++i)
+      Add({i % 2 ? "Java" : "Javascript", "Web", "Result " + std::to_string(i),
+           "http://h/" + std::to_string(i)});
+    ASSERT_TRUE(group.Commit());
+  }
+  xbase::Status failed;
+  EXPECT_EQ(results::ResetStatus(Table(), nullptr, results::kStat, "N", results::kStat, 'O', &failed),
+            records);
+  EXPECT_TRUE(failed.ok()) << failed.message();
+  EXPECT_FALSE(Table().Data()->InGroup());
+  Close();
+  Open();
+  EXPECT_EQ(CountStat("Java", 'O') + CountStat("Javascript", 'O'), records);
+  EXPECT_EQ(CountStat("Java", 'N') + CountStat("Javascript", 'N'), 0);
+  Close();
+  testsupport::ProcessResult check = Check();
+  EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+}
+
 TEST_F(StatusResetTest, NewAndModifiedInOneWalk) {
   AddManyResults();
   Add({"Java", "Web", "Changed", "http://h/changed", 'M'});

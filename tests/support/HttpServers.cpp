@@ -90,7 +90,8 @@ std::string LoopbackServer::HttpResponse(const std::string& body, const std::str
 
 LoopbackServer::LoopbackServer(Script script) : LoopbackServer(std::vector<Script>{std::move(script)}) {}
 
-LoopbackServer::LoopbackServer(std::vector<Script> scripts) : m_scripts(std::move(scripts)) {
+LoopbackServer::LoopbackServer(std::vector<Script> scripts, std::function<void(size_t)> onRequest)
+    : m_scripts(std::move(scripts)), m_onRequest(std::move(onRequest)) {
   if (m_scripts.empty()) m_scripts.push_back(Script{});
   Start();
 }
@@ -110,6 +111,7 @@ void LoopbackServer::Serve(int fd, size_t index) {
     wanted = RequestLength(request);
   }
   Record(request);
+  if (m_onRequest) m_onRequest(index);
 
   if (script.mode == Mode::kReset) {
     linger hard{1, 0};

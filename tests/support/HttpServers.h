@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,16 @@ class LoopbackServer : public LoopbackListener {
 
   // One script for every connection.
   explicit LoopbackServer(Script script);
-  // Connection i gets scripts[i]; later connections get the last one.
-  explicit LoopbackServer(std::vector<Script> scripts);
+  // Connection i gets scripts[i]; later connections get the last one. onRequest (when given)
+  // is called on the server's thread with i once a request is in, before it is answered.
+  explicit LoopbackServer(std::vector<Script> scripts, std::function<void(size_t)> onRequest = nullptr);
   ~LoopbackServer() override;
 
  private:
   void Serve(int fd, size_t index) override;
 
   std::vector<Script> m_scripts;
+  std::function<void(size_t)> m_onRequest;
 };
 
 // What an nginx server does besides serving its directory over plain HTTP.

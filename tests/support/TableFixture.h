@@ -15,6 +15,7 @@
 #include "support/ProjectFixture.h"
 #include "support/ScriptedInteraction.h"
 #include "support/WantedResult.h"
+#include "xbase/FileFaults.h"
 
 namespace testsupport {
 
@@ -70,6 +71,17 @@ class ProjectWithTable : public ProjectDirectory {
   std::string Base() { return dataDir + "/RESULTS"; }
   // What trawl-db check says of the table.
   ProcessResult Check() { return RunProcess({BinDir() + "/trawl-db", "check", Base() + ".DBF"}); }
+  // Closes the table and opens it again as one that can only be read: its index carries the
+  // mark of an unfinished change, and the disk refuses the repair's writes while it opens.
+  void ReopenUnrepairable() {
+    Close();
+    std::string cdx = ReadFile(Base() + ".CDX");
+    cdx.replace(16, 4, "CHNG");  // the change mark in the index file's header
+    WriteFile(Base() + ".CDX", cdx);
+    xbase::InjectFileFault(xbase::FileCall::kWrite, 1, true);
+    Open();
+    xbase::ClearFileFaults();
+  }
 
   ScriptedInteraction ui;
 };

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "tests/tools/ToolTables.h"
+#include "xbase/FileFaults.h"
+#include "xbase/Table.h"
 
 namespace {
 
@@ -210,6 +212,36 @@ TEST_F(TrawlDbTest, ReindexRebuildsAnUnreadableResultsIndex) {
   testsupport::ProcessResult dump = RunTrawlDb({"dump", m_base, "--tag", "VWD_TAG"});
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_EQ(tooltest::DumpRecordNumbers(dump.out).size(), m_rows.size());
+}
+
+// A change a program could not finish leaves its journal (here: a disk that failed in the
+// middle of it, and failed the undoing too). trawl-db's open rolls it back and says so in
+// one line; the table is then as the last finished change left it.
+TEST_F(TrawlDbTest, SaysWhenItRolledBackAnUnfinishedChange) {
+  const std::string before = testsupport::ReadFile(m_base + ".DBF");
+  for (uint64_t failing = 1; !testsupport::Exists(m_base + ".TJR"); ++failing) {
+    ASSERT_LT(failing, 50u) << "no failing write left a journal";
+    std::unique_ptr<xbase::Table> t;
+    ASSERT_TRUE(xbase::Table::Open(m_base, &t).ok());
+    ASSERT_TRUE(t->Go(3).ok());
+    ASSERT_TRUE(t->GetField("STAT").Assign("R").ok());
+    xbase::InjectFileFault(xbase::FileCall::kWrite, failing, true);
+    const bool flushed = t->Flush().ok();
+    t.reset();
+    xbase::ClearFileFaults();
+    if (flushed) testsupport::WriteFile(m_base + ".DBF", before);
+  }
+  testsupport::ProcessResult r = RunTrawlDb({"check", m_base + ".DBF"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "trawl-db: " + m_base +
+                       ".TJR: a change that was not finished (its process ended, or its writes failed) has been "
+                       "rolled back\n");
+  EXPECT_FALSE(testsupport::Exists(m_base + ".TJR"));
+  EXPECT_TRUE(testsupport::ReadFile(m_base + ".DBF") == before);
+  // Nothing left to roll back: the next open says nothing.
+  r = RunTrawlDb({"check", m_base + ".DBF"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 // A table another program left disagreeing with its files: records beyond its record count

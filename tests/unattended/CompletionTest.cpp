@@ -226,4 +226,15 @@ TEST_F(CompletionTest, UnattendedStartWithoutAResultsTableSaysSoAndRunsNothing) 
   EXPECT_FALSE(testsupport::RecordedArguments(dial, 1).has_value());
 }
 
+// A table that can only be read would fail at the first result found: the run is not started.
+TEST_F(CompletionTest, UnattendedStartOnATableThatCanOnlyBeReadRunsNothing) {
+  ReopenUnrepairable();
+  host.table = &Table();
+  ui.messages.clear();
+  EXPECT_FALSE(StartUnattendedRun(host));
+  EXPECT_EQ(ui.MessageLines(), Args{"[Note] The results table " + Base() +
+                                    ".DBF can be read but not changed, so no search was run."});
+  EXPECT_TRUE(host.events.empty());
+}
+
 }  // namespace
