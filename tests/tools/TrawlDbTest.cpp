@@ -233,9 +233,10 @@ TEST_F(TrawlDbTest, SaysWhenItRolledBackAnUnfinishedChange) {
   }
   testsupport::ProcessResult r = RunTrawlDb({"check", m_base + ".DBF"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "trawl-db: " + m_base +
-                       ".TJR: a change that was not finished (its process ended, or its writes failed) has been "
-                       "rolled back\n");
+  EXPECT_EQ(r.err,
+            "trawl-db: " + m_base +
+                ".TJR: a change that was not finished (its process ended, or its writes failed) has been "
+                "rolled back\n");
   EXPECT_FALSE(testsupport::Exists(m_base + ".TJR"));
   EXPECT_TRUE(testsupport::ReadFile(m_base + ".DBF") == before);
   // Nothing left to roll back: the next open says nothing.
