@@ -147,6 +147,160 @@ bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::s
   return true;
 }
 
+namespace {
+
+void PutLeafEntry(uint8_t* at, int width, const LeafLayout& l, uint32_t record, int dup, int trail) {
+  uint64_t v = static_cast<uint64_t>(record) | (static_cast<uint64_t>(dup) << l.recordBits) |
+               (static_cast<uint64_t>(trail) << (l.recordBits + l.duplicateBits));
+  for (int b = 0; b < width; ++b) at[b] = static_cast<uint8_t>(v >> (8 * b));
+}
+
+// The first index below n at which a and b differ, n when none does.
+int MismatchAt(const uint8_t* a, const uint8_t* b, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool FindLeafPlace(const uint8_t* page, int keyLength, char fill, std::string_view key, uint32_t record,
+                   LeafPlace* place) {
+  const int attributes = GetLe16(page);
+  const int count = GetLe16(page + 2);
+  if (!(attributes & kNodeLeaf) || attributes > kNodeAttributesMax || count < 1 || keyLength < 1 ||
+      keyLength > kMaxKeyLength || static_cast<int>(key.size()) != keyLength)
+    return false;
+  const int recBits = page[20], dupBits = page[21], trailBits = page[22], width = page[23];
+  if (width < 1 || width > 8 || recBits + dupBits + trailBits != 8 * width || recBits < 1 || dupBits > 16 ||
+      trailBits > 16 || count * width > kLeafSpace)
+    return false;
+  const uint64_t recMask = recBits >= 64 ? ~uint64_t{0} : ((uint64_t{1} << recBits) - 1);
+  const uint64_t dupMask = (uint64_t{1} << dupBits) - 1;
+  const uint64_t trailMask = (uint64_t{1} << trailBits) - 1;
+  const uint8_t* target = reinterpret_cast<const uint8_t*>(key.data());
+  const uint8_t f = static_cast<uint8_t>(fill);
+  place->count = count;
+  place->width = width;
+  place->recordBits = recBits;
+  place->duplicateBits = dupBits;
+  place->trailingBits = trailBits;
+  place->pos = count;
+  place->same = false;
+  const int entriesEnd = 24 + count * width;
+  // previous holds the key of the entry read last. An entry's key is compared with the
+  // target only from where it can differ: the bytes it shares with the one before are
+  // as far equal to the target as that one's were (match).
+  uint8_t* previous = place->previous;
+  int match = 0;
+  int keyEnd = kPageSize;
+  int previousTrailing = 0;
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* p = page + 24 + i * width;
+    uint64_t v = 0;
+    for (int b = width - 1; b >= 0; --b) v = (v << 8) | p[b];
+    const uint32_t rec = static_cast<uint32_t>(v & recMask);
+    const int dup = static_cast<int>((v >> recBits) & dupMask);
+    const int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
+    const int stored = keyLength - dup - trail;
+    if (dup + trail > keyLength || (i == 0 && dup != 0) || keyEnd - stored < entriesEnd) return false;
+    const int start = keyEnd;
+    keyEnd -= stored;
+    if (found) continue;  // past the place only the sizes are wanted
+    const uint8_t* bytes = page + keyEnd;
+    int c = -1;  // the entry before was less than the target
+    int now = match;
+    if (i == 0 || dup <= match) {
+      now = dup + MismatchAt(bytes, target + dup, stored);
+      if (now < dup + stored) {
+        c = bytes[now - dup] < target[now] ? -1 : 1;
+      } else {
+        while (now < keyLength && target[now] == f) ++now;
+        c = now == keyLength ? 0 : (f < target[now] ? -1 : 1);
+      }
+      if (c == 0 && rec != record) c = rec < record ? -1 : 1;
+    }
+    if (c >= 0) {
+      found = true;
+      place->pos = i;
+      place->same = c == 0;
+      place->prefixEnd = start;
+      place->nextStored = stored;
+      place->nextTrailing = trail;
+      place->nextRecord = rec;
+      place->previousTrailing = previousTrailing;
+      std::memcpy(place->next, previous, static_cast<size_t>(dup));
+      std::memcpy(place->next + dup, bytes, static_cast<size_t>(stored));
+      std::memset(place->next + dup + stored, f, static_cast<size_t>(trail));
+      continue;
+    }
+    std::memcpy(previous + dup, bytes, static_cast<size_t>(stored));
+    std::memset(previous + dup + stored, f, static_cast<size_t>(trail));
+    match = now;
+    previousTrailing = trail;
+  }
+  if (!found) {
+    place->prefixEnd = keyEnd;
+    place->previousTrailing = previousTrailing;
+  }
+  place->keyEnd = keyEnd;
+  return true;
+}
+
+bool InsertLeafEntry(const uint8_t* page, int keyLength, char fill, const LeafPlace& place,
+                     std::string_view key, uint32_t record, uint8_t* out) {
+  if (place.pos >= place.count || static_cast<int>(key.size()) != keyLength) return false;
+  // The layout stays when the page's entry width already holds the new record number.
+  const int width = place.width;
+  LeafLayout l = ChooseLeafLayout(keyLength, record);
+  if (l.width > width) return false;
+  l.width = width;
+  l.recordBits = 8 * width - l.duplicateBits - l.trailingBits;
+  if (place.recordBits != l.recordBits || place.duplicateBits != l.duplicateBits ||
+      place.trailingBits != l.trailingBits)
+    return false;
+  const char* previous = place.pos > 0 ? reinterpret_cast<const char*>(place.previous) : nullptr;
+  int trailNew = 0;
+  const int storedNew = StoredKeyBytes(previous, place.pos > 0 ? place.previousTrailing : 0, key.data(),
+                                       keyLength, fill, &trailNew);
+  const int dupNew = keyLength - storedNew - trailNew;
+  const char* next = reinterpret_cast<const char*>(place.next);
+  int trailNext = 0;
+  const int storedNext = StoredKeyBytes(key.data(), trailNew, next, keyLength, fill, &trailNext);
+  const int dupNext = keyLength - storedNext - trailNext;
+  const int keyEnd = place.keyEnd - (storedNew + storedNext - place.nextStored);
+  const int entriesEnd = 24 + (place.count + 1) * width;
+  if (keyEnd < entriesEnd) return false;
+  uint8_t o[kPageSize] = {};
+  std::memcpy(o, page, 24);
+  const int pos = place.pos;
+  std::memcpy(o + 24, page + 24, static_cast<size_t>(pos * width));
+  PutLeafEntry(o + 24 + pos * width, width, l, record, dupNew, trailNew);
+  PutLeafEntry(o + 24 + (pos + 1) * width, width, l, place.nextRecord, dupNext, trailNext);
+  std::memcpy(o + 24 + (pos + 2) * width, page + 24 + (pos + 1) * width,
+              static_cast<size_t>((place.count - pos - 1) * width));
+  // Key bytes run backwards from the page's end: those before the place stay, the new
+  // key's and the next one's (rebuilt against it) follow, the rest move down as a block.
+  std::memcpy(o + place.prefixEnd, page + place.prefixEnd, static_cast<size_t>(kPageSize - place.prefixEnd));
+  int at = place.prefixEnd - storedNew;
+  std::memcpy(o + at, key.data() + dupNew, static_cast<size_t>(storedNew));
+  at -= storedNext;
+  std::memcpy(o + at, next + dupNext, static_cast<size_t>(storedNext));
+  const int rest = place.prefixEnd - place.nextStored - place.keyEnd;
+  std::memcpy(o + at - rest, page + place.keyEnd, static_cast<size_t>(rest));
+  PutLe16(o + 2, static_cast<uint32_t>(place.count + 1));
+  PutLe16(o + 12, static_cast<uint32_t>(keyEnd - entriesEnd));
+  std::memcpy(out, o, kPageSize);
+  return true;
+}
+
 bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
   uint8_t out[kPageSize];
   std::memset(out, 0, sizeof out);

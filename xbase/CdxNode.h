@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/Status.h"
@@ -64,6 +65,35 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page);
 // layout, and the caller encodes the whole node.
 bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous,
                      const std::string& key, uint32_t record, uint8_t* out);
+
+// The place in a leaf page for a new entry, found by reading the page's entries in order
+// (each key rebuilt from the one before, only the two around the place kept).
+struct LeafPlace {
+  int count = 0;      // entries on the page
+  int pos = 0;        // the first entry not less than the target: the new entry goes before it
+  bool same = false;  // the entry at pos is the target itself
+  int width = 0, recordBits = 0, duplicateBits = 0, trailingBits = 0;  // the page's layout
+  int prefixEnd = 0;         // where the key bytes of the entries before pos begin (the lowest offset)
+  int keyEnd = 0;            // where the key bytes of all entries begin
+  int previousTrailing = 0;  // of the entry before pos
+  int nextStored = 0, nextTrailing = 0;  // of the entry at pos
+  uint32_t nextRecord = 0;
+  uint8_t previous[kMaxKeyLength] = {};  // the key before pos
+  uint8_t next[kMaxKeyLength] = {};      // the key at pos
+};
+
+// Finds where (key, record) belongs on the leaf page, ordered by key bytes, then record
+// number. False when the page is no leaf this reads (the caller decodes it whole, which
+// says what is wrong).
+bool FindLeafPlace(const uint8_t* page, int keyLength, char fill, std::string_view key, uint32_t record,
+                   LeafPlace* place);
+
+// Encodes into out the leaf on page with (key, record) inserted at place.pos, before an
+// entry of it (place.pos < place.count): the page EncodeNode would give for the longer
+// node, when page is what EncodeNode gave. False (out untouched) when the entry does not
+// fit or needs another layout, and the caller encodes the whole node.
+bool InsertLeafEntry(const uint8_t* page, int keyLength, char fill, const LeafPlace& place,
+                     std::string_view key, uint32_t record, uint8_t* out);
 
 // Interior capacity in entries for a key length.
 inline int InteriorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }

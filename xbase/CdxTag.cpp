@@ -300,6 +300,54 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
   return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
 }
 
+Status CdxTag::InsertInPlace(std::string_view key, uint32_t recno, bool* done) {
+  *done = false;
+  const size_t kl = static_cast<size_t>(m_keyLength);
+  uint32_t offset = m_root;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    if (!m_file->ValidNode(offset)) return Status::Ok();
+    const uint8_t* page = nullptr;
+    Status s = m_file->PeekPage(offset, &page);
+    if (!s.ok()) return s;
+    const uint16_t attributes = GetLe16(page);
+    if (attributes > kNodeAttributesMax) return Status::Ok();
+    if (attributes & kNodeLeaf) {
+      LeafPlace place;
+      if (!FindLeafPlace(page, m_keyLength, m_fill, key, recno, &place)) return Status::Ok();
+      if (place.same) {
+        *done = true;
+        return Status::Ok();
+      }
+      uint8_t out[kPageSize];
+      if (place.pos >= place.count || !InsertLeafEntry(page, m_keyLength, m_fill, place, key, recno, out))
+        return Status::Ok();
+      ++m_generation;
+      s = m_file->WritePage(offset, out);
+      *done = s.ok();
+      return s;
+    }
+    const size_t count = GetLe16(page + 2);
+    if (count == 0 || count * (kl + 8) > static_cast<size_t>(kInteriorSpace)) return Status::Ok();
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      const uint8_t* e = page + 12 + mid * (kl + 8);
+      int c = std::memcmp(e, key.data(), kl);
+      if (c == 0) {
+        uint32_t r = GetBe32(e + kl);
+        c = r < recno ? -1 : (r > recno ? 1 : 0);
+      }
+      if (c < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == count) lo = count - 1;
+    offset = GetBe32(page + 12 + lo * (kl + 8) + kl + 4);
+  }
+  return Status::Ok();
+}
+
 Status CdxTag::EnsureDecoded(PathItem* item) {
   if (item->decoded) return Status::Ok();
   Status s = LoadNode(item->offset, &item->node);
@@ -624,6 +672,9 @@ Status CdxTag::Insert(const std::string& key, uint32_t recno) {
       if (!s.ok()) return s;
     }
   }
+  bool done = false;
+  s = InsertInPlace(key, recno, &done);
+  if (!s.ok() || done) return s;
   std::vector<PathItem> path;
   s = Descend(key, recno, true, &path);
   if (!s.ok()) return s;

@@ -129,6 +129,11 @@ class CdxTag : public Tag {
     bool canonical = false;  // leaf: its page is exactly this tag's encoding of node
   };
   Status EnsureDecoded(PathItem* item);
+  // The common insert, without decoding a node: descends on the pages, finds the place on
+  // the leaf and patches the page when the entry goes before one of the leaf's and fits.
+  // *done false: the caller takes the general way (a split, the leaf's end, a page this
+  // does not read).
+  Status InsertInPlace(std::string_view key, uint32_t recno, bool* done);
   Status LoadNode(uint32_t offset, Node* node);
   Status StoreNode(uint32_t offset, const Node& node);
   Status Descend(std::string_view key, uint32_t recno, bool withRecord, std::vector<PathItem>* path);

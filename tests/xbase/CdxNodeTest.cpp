@@ -120,6 +120,70 @@ TEST(CdxNode, AppendingToALeafGivesTheWholeEncoding) {
   }
 }
 
+// An entry inserted anywhere before the last of a leaf, found by reading the page alone,
+// gives the page the whole node's encoding gives: keys sharing prefixes and trailing
+// fill, the first place, equal keys told apart by record number, numeric keys.
+TEST(CdxNode, InsertingIntoALeafGivesTheWholeEncoding) {
+  struct Case {
+    const char* name;
+    int keyLength;
+    char fill;
+    std::vector<std::string> keys;  // in order; the one at `inserted` goes in last
+    size_t inserted;
+  };
+  const Case kCases[] = {
+      {"first place", 10, ' ', {Pad("Alder", 10), Pad("Birch", 10), Pad("Birches", 10), Pad("Cedar", 10)}, 0},
+      {"shares its prefix with both neighbours",
+       10,
+       ' ',
+       {Pad("Devon", 10), Pad("Devon Park", 10), Pad("Devon Parks", 10), Pad("Dorset", 10)},
+       2},
+      {"equal keys, a record number between", 4, ' ', {"NNNN", "NNNN", "NNNN", "ZZ  "}, 1},
+      {"numeric keys",
+       8,
+       '\0',
+       {Pad("\xC0\x20", 8, '\0'), Pad("\xC0\x21", 8, '\0'), Pad("\xC1", 8, '\0')},
+       1},
+      {"240-byte keys",
+       240,
+       ' ',
+       {Pad("subject a", 240), Pad("subject b title", 240), Pad("subject c", 240)},
+       1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    node.attributes = 3;
+    node.entries = Entries(c.keys, 10);
+    const NodeEntry target = node.entries[c.inserted];
+    node.entries.erase(node.entries.begin() + static_cast<long>(c.inserted));
+    uint8_t before[xbase::kPageSize], whole[xbase::kPageSize], patched[xbase::kPageSize];
+    ASSERT_TRUE(xbase::EncodeNode(node, c.keyLength, c.fill, before));
+    xbase::LeafPlace place;
+    ASSERT_TRUE(xbase::FindLeafPlace(before, c.keyLength, c.fill, target.key, target.record, &place));
+    EXPECT_EQ(place.pos, static_cast<int>(c.inserted));
+    EXPECT_FALSE(place.same);
+    ASSERT_TRUE(
+        xbase::InsertLeafEntry(before, c.keyLength, c.fill, place, target.key, target.record, patched));
+    node.entries.insert(node.entries.begin() + static_cast<long>(c.inserted), target);
+    ASSERT_TRUE(xbase::EncodeNode(node, c.keyLength, c.fill, whole));
+    EXPECT_EQ(0, std::memcmp(patched, whole, xbase::kPageSize));
+    // Found again, it is the entry itself.
+    ASSERT_TRUE(xbase::FindLeafPlace(whole, c.keyLength, c.fill, target.key, target.record, &place));
+    EXPECT_TRUE(place.same);
+  }
+  // A full leaf takes no more.
+  Node full;
+  full.attributes = 3;
+  full.entries = Entries(std::vector<std::string>(162, "N"));
+  uint8_t page[xbase::kPageSize], out[xbase::kPageSize];
+  ASSERT_TRUE(xbase::EncodeNode(full, 1, ' ', page));
+  xbase::LeafPlace place;
+  ASSERT_TRUE(xbase::FindLeafPlace(page, 1, ' ', "A", 5, &place));
+  EXPECT_EQ(place.pos, 0);
+  EXPECT_FALSE(xbase::InsertLeafEntry(page, 1, ' ', place, "A", 5, out));
+}
+
 TEST(CdxNode, CompressionMatchesTheFormat) {
   // All-blank key: nothing stored, trailing = key length.
   Node node;
