@@ -26,6 +26,28 @@ int CompareToTarget(const NodeEntry& e, std::string_view key, uint32_t recno, bo
   return 0;
 }
 
+// The entry of an interior page (count entries of keys kl bytes long) to descend by: the
+// first whose (key, record) is not less than the target's, the last when all are less.
+size_t ChildIndex(const uint8_t* page, size_t count, size_t kl, std::string_view key, uint32_t recno,
+                  bool withRecord) {
+  size_t lo = 0, hi = count;
+  const size_t n = std::min(kl, key.size());
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const uint8_t* e = page + 12 + mid * (kl + 8);
+    int c = std::memcmp(e, key.data(), n);
+    if (c == 0 && withRecord) {
+      uint32_t r = GetBe32(e + kl);
+      c = r < recno ? -1 : (r > recno ? 1 : 0);
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo == count ? count - 1 : lo;
+}
+
 size_t LowerBound(const Node& node, std::string_view key, uint32_t recno, bool withRecord) {
   size_t lo = 0, hi = node.entries.size();
   while (lo < hi) {
@@ -275,26 +297,10 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
     if (count == 0) return Status::Corruption(Where(offset) + ": interior node without keys");
     if (count * (kl + 8) > static_cast<size_t>(kInteriorSpace))
       return Status::Corruption(Where(offset) + ": interior node holds too many keys");
-    size_t lo = 0, hi = count;
-    size_t n = std::min(kl, key.size());
-    while (lo < hi) {
-      size_t mid = (lo + hi) / 2;
-      const uint8_t* e = page + 12 + mid * (kl + 8);
-      int c = std::memcmp(e, key.data(), n);
-      if (c == 0 && withRecord) {
-        uint32_t r = GetBe32(e + kl);
-        c = r < recno ? -1 : (r > recno ? 1 : 0);
-      }
-      if (c < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo == count) lo = count - 1;
-    const uint8_t* e = page + 12 + lo * (kl + 8);
+    const size_t lo = ChildIndex(page, count, kl, key, recno, withRecord);
     item.index = static_cast<int>(lo);
     item.decoded = false;
-    offset = GetBe32(e + kl + 4);
+    offset = GetBe32(page + 12 + lo * (kl + 8) + kl + 4);
     path->push_back(std::move(item));
   }
   return Status::Corruption(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -328,22 +334,7 @@ Status CdxTag::InsertInPlace(std::string_view key, uint32_t recno, bool* done) {
     }
     const size_t count = GetLe16(page + 2);
     if (count == 0 || count * (kl + 8) > static_cast<size_t>(kInteriorSpace)) return Status::Ok();
-    size_t lo = 0, hi = count;
-    while (lo < hi) {
-      size_t mid = (lo + hi) / 2;
-      const uint8_t* e = page + 12 + mid * (kl + 8);
-      int c = std::memcmp(e, key.data(), kl);
-      if (c == 0) {
-        uint32_t r = GetBe32(e + kl);
-        c = r < recno ? -1 : (r > recno ? 1 : 0);
-      }
-      if (c < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo == count) lo = count - 1;
-    offset = GetBe32(page + 12 + lo * (kl + 8) + kl + 4);
+    offset = GetBe32(page + 12 + ChildIndex(page, count, kl, key, recno, true) * (kl + 8) + kl + 4);
   }
   return Status::Ok();
 }

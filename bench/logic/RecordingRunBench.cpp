@@ -21,6 +21,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RecordingProject.h"
+#include "bench/SqliteResults.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -56,18 +57,7 @@ void SqliteRuns(benchmark::State& state) {
       state.SkipWithError("sqlite open");
       return;
     }
-    sqlite3_exec(
-        db,
-        "CREATE TABLE results (datetime INTEGER, modified INTEGER, tagged INTEGER, subject TEXT, "
-        "search TEXT, title TEXT, url TEXT, type TEXT, gather TEXT, stat TEXT, viewed TEXT, crc TEXT);"
-        "CREATE INDEX all_tag ON results (subject, search, title);"
-        "CREATE INDEX titl_tag ON results (subject, title);"
-        "CREATE INDEX url_tag ON results (subject, substr(url, 1, 120));"
-        "CREATE INDEX date_tag ON results (subject, tagged);"
-        "CREATE INDEX type_tag ON results (type);"
-        "CREATE INDEX stat_tag ON results (stat);"
-        "CREATE INDEX vwd_tag ON results (viewed);",
-        nullptr, nullptr, nullptr);
+    sqlite3_exec(db, bench::kSqliteResultsSchema, nullptr, nullptr, nullptr);
     sqlite3_stmt *find = nullptr, *insert = nullptr, *touch = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3", -1,
                        &find, nullptr);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/SqliteResults.h"
 #include "tools/trawl-db/ResultsSchema.h"
 #include "xbase/Table.h"
 
@@ -292,16 +293,7 @@ class Db {
     }                                                           \
   } while (0)
 
-constexpr const char kSchema[] =
-    "CREATE TABLE results (datetime INTEGER, modified INTEGER, tagged INTEGER, subject TEXT, search TEXT,"
-    " title TEXT, url TEXT, type TEXT, gather TEXT, stat TEXT, viewed TEXT, crc TEXT);"
-    "CREATE INDEX all_tag ON results (subject, search, title);"
-    "CREATE INDEX titl_tag ON results (subject, title);"
-    "CREATE INDEX url_tag ON results (subject, substr(url, 1, 120));"
-    "CREATE INDEX date_tag ON results (subject, tagged);"
-    "CREATE INDEX type_tag ON results (type);"
-    "CREATE INDEX stat_tag ON results (stat);"
-    "CREATE INDEX vwd_tag ON results (viewed);";
+constexpr const char* kSchema = bench::kSqliteResultsSchema;
 
 void BindText(sqlite3_stmt* s, int column, const std::string& text) {
   sqlite3_bind_text(s, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
