@@ -19,15 +19,15 @@
 
 namespace bench {
 
-// A fresh directory NAME-XXXXXX under TRAWL_BENCH_DIR (default /tmp) with an empty "home"
-// in it, made TRAWL_HOME so the settings file is the benchmark's own. "" (after saying
-// why) when it cannot be made.
 // The folder of the running benchmark's executable.
 inline std::string ExecutableDir() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
+// A fresh directory NAME-XXXXXX under TRAWL_BENCH_DIR (default /tmp) with an empty "home"
+// in it, made TRAWL_HOME so the settings file is the benchmark's own. "" (after saying
+// why) when it cannot be made.
 inline std::string MakeBenchDir(const std::string& name) {
   const char* root = std::getenv("TRAWL_BENCH_DIR");
   std::string pattern = std::string(root && *root ? root : "/tmp") + "/" + name + "-XXXXXX";

@@ -66,14 +66,7 @@ std::string ResultsTablePath(const std::string& dataDir, const std::string& proj
 ResultsTable::ResultsTable(const std::string& dataDir, const std::string& projectPath)
     : m_szPath(ResultsTablePath(dataDir, projectPath)) {
   std::optional<std::string> existing = platform::FindFileIgnoringCase(m_szPath + ".DBF");
-  if (existing) {
-    // Open the file as it is spelled on disk.
-    OpenExisting(existing->substr(0, existing->size() - 4));
-    if (!m_pData) {
-      ShowNoOwner("Not A Valid Database", "Error");
-      return;
-    }
-  } else {
+  if (!existing) {
     xbase::Status status;
     {
       QuietEngine quiet;
@@ -89,11 +82,14 @@ ResultsTable::ResultsTable(const std::string& dataDir, const std::string& projec
         ShowNoOwner("Not A Valid Database", "Error #" + std::to_string(status.code()));
         return;
       }
-      OpenExisting(existing->substr(0, existing->size() - 4));
-      if (!m_pData) {
-        ShowNoOwner("Not A Valid Database", "Error");
-        return;
-      }
+    }
+  }
+  if (!m_pData) {
+    // Open the file as it is spelled on disk.
+    OpenExisting(existing->substr(0, existing->size() - 4));
+    if (!m_pData) {
+      ShowNoOwner("Not A Valid Database", "Error");
+      return;
     }
   }
   std::string missing;
@@ -130,14 +126,8 @@ void ResultsTable::OpenExisting(const std::string& base) {
 }
 
 void ResultsTable::FindReadOnly() {
-  // An empty group writes nothing: it only asks whether the table takes changes.
-  xbase::Status status;
-  {
-    QuietEngine quiet;
-    status = m_pData->BeginGroup();
-    if (status.ok()) status = m_pData->CommitGroup();
-  }
-  if (status.ok() || status.code() != xbase::kErrWrite) return;
+  const xbase::Status status = m_pData->Writable();
+  if (status.ok()) return;
   m_szReadOnly = m_pData->RepairMessage().empty() ? status.message() : m_pData->RepairMessage();
 }
 

@@ -113,40 +113,6 @@ Status DecodeNode(const uint8_t* page, int keyLength, char fill, const std::stri
   return Status::Ok();
 }
 
-bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous,
-                     const std::string& key, uint32_t record, uint8_t* out) {
-  int count = GetLe16(page + 2);
-  if (!(GetLe16(page) & kNodeLeaf) || count < 1 || keyLength < 1 || keyLength > kMaxKeyLength ||
-      static_cast<int>(previous.size()) != keyLength || static_cast<int>(key.size()) != keyLength)
-    return false;
-  // The layout stays when the page's entry width already holds the new record number.
-  int width = page[23];
-  LeafLayout l = ChooseLeafLayout(keyLength, record);
-  if (l.width > width) return false;
-  l.width = width;
-  l.recordBits = 8 * width - l.duplicateBits - l.trailingBits;
-  if (page[20] != l.recordBits || page[21] != l.duplicateBits || page[22] != l.trailingBits) return false;
-  int entriesEnd = 24 + count * width;
-  int keyEnd = entriesEnd + GetLe16(page + 12);
-  if (keyEnd > kPageSize) return false;
-  int previousTrailing = 0;
-  StoredKeyBytes(nullptr, 0, previous.data(), keyLength, fill, &previousTrailing);
-  int trail = 0;
-  int stored = StoredKeyBytes(previous.data(), previousTrailing, key.data(), keyLength, fill, &trail);
-  int dup = keyLength - stored - trail;
-  if (keyEnd - stored < entriesEnd + width) return false;
-  std::memcpy(out, page, kPageSize);
-  keyEnd -= stored;
-  std::memcpy(out + keyEnd, key.data() + dup, static_cast<size_t>(stored));
-  uint64_t v = static_cast<uint64_t>(record) | (static_cast<uint64_t>(dup) << l.recordBits) |
-               (static_cast<uint64_t>(trail) << (l.recordBits + l.duplicateBits));
-  uint8_t* p = out + entriesEnd;
-  for (int b = 0; b < width; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
-  PutLe16(out + 2, static_cast<uint32_t>(count + 1));
-  PutLe16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd - width));
-  return true;
-}
-
 namespace {
 
 void PutLeafEntry(uint8_t* at, int width, const LeafLayout& l, uint32_t record, int dup, int trail) {
@@ -168,7 +134,49 @@ int MismatchAt(const uint8_t* a, const uint8_t* b, int n) {
   return i;
 }
 
+// The layout a leaf of this entry width keeps when record joins it: false when the width
+// is too narrow for record or the page's layout is not the one this engine gives that width.
+bool KeepLayout(int keyLength, uint32_t record, int width, int recordBits, int duplicateBits,
+                int trailingBits, LeafLayout* layout) {
+  LeafLayout l = ChooseLeafLayout(keyLength, record);
+  if (l.width > width) return false;
+  l.width = width;
+  l.recordBits = 8 * width - l.duplicateBits - l.trailingBits;
+  if (recordBits != l.recordBits || duplicateBits != l.duplicateBits || trailingBits != l.trailingBits)
+    return false;
+  *layout = l;
+  return true;
+}
+
 }  // namespace
+
+bool AppendLeafEntry(const uint8_t* page, int keyLength, char fill, const std::string& previous,
+                     const std::string& key, uint32_t record, uint8_t* out) {
+  int count = GetLe16(page + 2);
+  if (!(GetLe16(page) & kNodeLeaf) || count < 1 || keyLength < 1 || keyLength > kMaxKeyLength ||
+      static_cast<int>(previous.size()) != keyLength || static_cast<int>(key.size()) != keyLength)
+    return false;
+  // The layout stays when the page's entry width already holds the new record number.
+  int width = page[23];
+  LeafLayout l;
+  if (!KeepLayout(keyLength, record, width, page[20], page[21], page[22], &l)) return false;
+  int entriesEnd = 24 + count * width;
+  int keyEnd = entriesEnd + GetLe16(page + 12);
+  if (keyEnd > kPageSize) return false;
+  int previousTrailing = 0;
+  StoredKeyBytes(nullptr, 0, previous.data(), keyLength, fill, &previousTrailing);
+  int trail = 0;
+  int stored = StoredKeyBytes(previous.data(), previousTrailing, key.data(), keyLength, fill, &trail);
+  int dup = keyLength - stored - trail;
+  if (keyEnd - stored < entriesEnd + width) return false;
+  std::memcpy(out, page, kPageSize);
+  keyEnd -= stored;
+  std::memcpy(out + keyEnd, key.data() + dup, static_cast<size_t>(stored));
+  PutLeafEntry(out + entriesEnd, width, l, record, dup, trail);
+  PutLe16(out + 2, static_cast<uint32_t>(count + 1));
+  PutLe16(out + 12, static_cast<uint32_t>(keyEnd - entriesEnd - width));
+  return true;
+}
 
 bool FindLeafPlace(const uint8_t* page, int keyLength, char fill, std::string_view key, uint32_t record,
                    LeafPlace* place) {
@@ -259,12 +267,8 @@ bool InsertLeafEntry(const uint8_t* page, int keyLength, char fill, const LeafPl
   if (place.pos >= place.count || static_cast<int>(key.size()) != keyLength) return false;
   // The layout stays when the page's entry width already holds the new record number.
   const int width = place.width;
-  LeafLayout l = ChooseLeafLayout(keyLength, record);
-  if (l.width > width) return false;
-  l.width = width;
-  l.recordBits = 8 * width - l.duplicateBits - l.trailingBits;
-  if (place.recordBits != l.recordBits || place.duplicateBits != l.duplicateBits ||
-      place.trailingBits != l.trailingBits)
+  LeafLayout l;
+  if (!KeepLayout(keyLength, record, width, place.recordBits, place.duplicateBits, place.trailingBits, &l))
     return false;
   const char* previous = place.pos > 0 ? reinterpret_cast<const char*>(place.previous) : nullptr;
   int trailNew = 0;
@@ -338,10 +342,7 @@ bool EncodeNode(const Node& node, int keyLength, char fill, uint8_t* page) {
     if (keyEnd - stored < entriesEnd) return false;
     keyEnd -= stored;
     std::memcpy(out + keyEnd, e.key.data() + dup, static_cast<size_t>(stored));
-    uint64_t v = static_cast<uint64_t>(e.record) | (static_cast<uint64_t>(dup) << l.recordBits) |
-                 (static_cast<uint64_t>(trail) << (l.recordBits + l.duplicateBits));
-    uint8_t* p = out + 24 + i * l.width;
-    for (int b = 0; b < l.width; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
+    PutLeafEntry(out + 24 + i * l.width, l.width, l, e.record, dup, trail);
     previous = &e.key;
     previousTrailing = trail;
   }

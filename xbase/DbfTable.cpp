@@ -679,10 +679,7 @@ Status DbfTable::WriteOut(bool commit) {
   }
   m_pending.clear();
   m_pendingBytes = 0;
-  if (countChanged) {
-    s = WriteCount(m_header.recordCount);
-    if (s.ok()) m_groupStartCount = m_header.recordCount;
-  }
+  if (countChanged) s = WriteCount(m_header.recordCount);
   return s;
 }
 
@@ -695,10 +692,7 @@ Status DbfTable::CloseGroup() {
     return failure;
   }
   Status s = WriteOut(true);
-  for (CdxFile* index : Indexes()) {
-    if (!s.ok()) break;
-    s = index->EndChange(true);
-  }
+  if (s.ok() && m_cdx) s = m_cdx->EndChange(true);
   // Durable before the journal goes: the table, and the index the journal guards.
   if (s.ok() && m_journal->Made()) s = m_dbf.Sync();
   if (s.ok() && m_journal->Made() && m_cdx) s = m_cdx->Sync();
@@ -707,6 +701,7 @@ Status DbfTable::CloseGroup() {
     // Without its journal the group stands: the failure is told, nothing is undone.
     if (!s.ok() && !Journal::Exists(m_journalPath)) {
       s = Status::IoError(s.code(), m_dbfPath + ": the changes are written, but " + s.message());
+      (void)EndSeparateChanges();
       m_groupLocked = false;
       m_groupDepth = 0;
       m_autoGroup = false;
@@ -721,10 +716,23 @@ Status DbfTable::CloseGroup() {
     m_groupFailure = Status::Ok();
     return s;
   }
+  s = EndSeparateChanges();
   m_groupDepth = 0;
   m_groupLocked = false;
   m_autoGroup = false;
   LetGoOfGroupLock();
+  return s;
+}
+
+Status DbfTable::EndSeparateChanges() {
+  // Separate index files have no journal: each clears its change mark only once the group
+  // stands, so that a group undone (or a process ended before its commit) leaves them
+  // marked, to be rebuilt. One that fails keeps its mark, with nothing to undo.
+  Status s;
+  for (SeparateIndex* separate : m_separate) {
+    Status ended = separate->Index()->EndChange(true);
+    if (s.ok()) s = ended;
+  }
   return s;
 }
 

@@ -66,6 +66,7 @@ class DbfTable : public Table, public RecordSource {
   const std::string& RollbackMessage() const override { return m_rollbackMessage; }
   Status HoldReading() override;
   void ReleaseReading() override;
+  Status Writable() const override;
   Status BeginGroup() override;
   Status CommitGroup() override;
   bool InGroup() const override { return m_groupDepth > 0; }
@@ -82,8 +83,6 @@ class DbfTable : public Table, public RecordSource {
   // Marks the current record deleted (flag "*") or live (" ") and writes it; what names the
   // operation in the message when there is no current record.
   Status SetDeleteFlag(char flag, const char* what);
-  // Ok unless the table was opened read-only.
-  Status Writable() const;
   // The start of pack, reindex and index creation: the pending record written, the table
   // usable and writable.
   Status StartRewrite();
@@ -148,6 +147,8 @@ class DbfTable : public Table, public RecordSource {
   // table: one found then was left by a group nobody finished, and is rolled back first.
   Status LockWriteByte(bool exclusive);
   Status RollBackJournal();
+  // Once a group stands: the separate index files end their change (their marks cleared).
+  Status EndSeparateChanges();
   // The group's lock goes (or, under a hold taken within the group, turns shared).
   void LetGoOfGroupLock();
   Status BeginWrite();

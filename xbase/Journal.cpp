@@ -194,10 +194,12 @@ Status Journal::RollBack(const std::string& path, PosixFile& table, PosixFile* i
       const uint64_t offset = GetLe64(p + at + 8);
       if (which > 1 || length == 0 || length > kBlock || at + kEntryHead + length + 4 > bytes.size()) break;
       if (GetLe32(p + at + kEntryHead + length) != Checksum(p + at, kEntryHead + length)) break;
-      if (files[which]) {
-        s = files[which]->WriteAt(offset, p + at + kEntryHead, length);
-        if (!s.ok()) return s;
-      }
+      // Pages of an index that cannot be opened now stay in the journal for a handle
+      // that can: dropping them would leave the index disagreeing with the table.
+      if (!files[which])
+        return Status::IoError(kErrWrite, path + " holds pages of the table's index, which cannot be opened");
+      s = files[which]->WriteAt(offset, p + at + kEntryHead, length);
+      if (!s.ok()) return s;
       at += kEntryHead + length + 4;
     }
     for (int f = 0; f < 2; ++f) {

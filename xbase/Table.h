@@ -234,6 +234,9 @@ class Table {
   // the group and its commit then fail with that status (reported once). Not while this
   // handle holds the table for reading.
   virtual Status BeginGroup() = 0;
+  // Ok when changes can be made through this handle; else why not (the file is read-only
+  // here, or a repair of the index could not be written), with code kErrWrite.
+  virtual Status Writable() const = 0;
   virtual Status CommitGroup() = 0;
   // Whether a group of this handle is open.
   virtual bool InGroup() const = 0;

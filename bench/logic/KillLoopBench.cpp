@@ -4,9 +4,9 @@
 // on the same project; after each kill trawl-db check must pass, and every search must hold
 // all of its links or none (one search's links are one group), each once, and a search
 // whose links were there before a kill must still have them. A last run finishes the
-// project: 100 000 results, each once. Prints one line per round and a summary: rounds,
-// journals rolled back, searches lost, duplicates, failed checks (all but the first
-// should be 0).
+// project: 100 000 results, each once. Prints one line per round and a summary: kills,
+// those that left a journal to roll back, then searches lost, searches partly recorded,
+// duplicates and failed checks, which must all be 0.
 //
 // --quick runs 4 rounds (default 12). Files go to a fresh directory under TRAWL_BENCH_DIR.
 #include <signal.h>

@@ -293,8 +293,6 @@ class Db {
     }                                                           \
   } while (0)
 
-constexpr const char* kSchema = bench::kSqliteResultsSchema;
-
 void BindText(sqlite3_stmt* s, int column, const std::string& text) {
   sqlite3_bind_text(s, column, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -307,7 +305,7 @@ void SqliteRecord(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     {
       Db db(SqlitePath(n));
-      SQL_OK(db, db.Exec(kSchema));
+      SQL_OK(db, db.Exec(bench::kSqliteResultsSchema));
       SQL_OK(db, db.Exec("BEGIN"));
       sqlite3_stmt* find =
           db.Prepare("SELECT rowid FROM results WHERE subject = ?1 AND search = ?2 AND title = ?3");

@@ -112,4 +112,28 @@ TEST_F(GroupTest, AFailedCommitUndoesTheGroupAndIsToldOnce) {
   }
 }
 
+// A separate index file (no journal) keeps its change mark until the group stands: a group
+// whose commit fails leaves it marked, to be rebuilt, never cleared over a table rolled back.
+TEST_F(GroupTest, ASeparateIndexStaysMarkedWhenTheCommitFails) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(m_base, &t));
+  const std::string path = m_base + "-NEW.CDX";
+  std::unique_ptr<xbase::IndexFile> index;
+  ASSERT_OK(
+      xbase::IndexFile::Create(t.get(), path, {"NEWONES", "TITLE", "STAT = 'N'", false, false}, &index));
+  auto mark = [&] { return testsupport::ReadFile(path).substr(16, 4); };
+  ASSERT_EQ(mark(), std::string(4, '\0'));
+  ASSERT_OK(t->BeginGroup());
+  ASSERT_OK(AppendTitled(t.get(), "lost"));
+  // The commit's third sync is the table's, after its records and index are written (the
+  // journal's and its folder's come first).
+  xbase::InjectFileFault(xbase::FileCall::kSync, 3, false);
+  EXPECT_FALSE(t->CommitGroup().ok());
+  xbase::ClearFileFaults();
+  EXPECT_EQ(mark(), "CHNG");
+  // A group that stands clears it.
+  index.reset();
+  ASSERT_OK(xbase::IndexFile::Open(t.get(), path, &index));
+}
+
 }  // namespace

@@ -28,16 +28,9 @@ void PrintRepair(std::FILE* err, const Table& table) {
   if (!table.RepairMessage().empty()) std::fprintf(err, "trawl-db: %s\n", table.RepairMessage().c_str());
 }
 
-// Opens the table (with its production index unless bare). A change that a program ended
-// in the middle of is rolled back by the open (PrintRepair says so); one that cannot be
-// rolled back (the files are read-only here) fails it with the engine's message.
-Status OpenSaying(const std::string& basePath, bool bare, std::unique_ptr<Table>* table) {
-  return bare ? Table::OpenWithoutIndex(basePath, table) : Table::Open(basePath, table);
-}
-
 // Opens the table with its production index; complains and returns false on failure.
 bool OpenTable(const std::string& basePath, std::unique_ptr<Table>* table, std::FILE* err) {
-  Status status = OpenSaying(basePath, false, table);
+  Status status = Table::Open(basePath, table);
   if (!status.ok()) {
     PrintStatus(err, status);
     return false;
@@ -243,11 +236,11 @@ int Reindex(const std::string& basePath, std::FILE* out, std::FILE* err) {
   }
   for (const std::string& line : Lines(repaired)) std::fprintf(err, "trawl-db: %s\n", line.c_str());
   std::unique_ptr<Table> table;
-  status = OpenSaying(basePath, false, &table);
+  status = Table::Open(basePath, &table);
   if (!status.ok()) {
     // The index may be what cannot be read: the table alone may still open.
     std::unique_ptr<Table> bare;
-    if (!OpenSaying(basePath, true, &bare).ok()) {
+    if (!Table::OpenWithoutIndex(basePath, &bare).ok()) {
       PrintStatus(err, status);
       return kExitFailed;
     }
