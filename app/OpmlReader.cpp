@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/Utf8.h"
+#include "search/LibxmlErrors.h"
 
 namespace {
 
@@ -119,25 +120,6 @@ void CollectFeeds(const xmlNode* outline, std::vector<OpmlFeed>& feeds) {
   }
 }
 
-void Silent(void*, const char*, ...) {}
-
-// While it lives, the messages libxml2 prints outside any parser (character conversion,
-// input errors) are dropped on this thread: what is wrong with a list is said once, by
-// the caller.
-class QuietLibxml {
- public:
-  QuietLibxml() : m_function(xmlGenericError), m_context(xmlGenericErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, Silent);
-  }
-  ~QuietLibxml() { xmlSetGenericErrorFunc(m_context, m_function); }
-  QuietLibxml(const QuietLibxml&) = delete;
-  QuietLibxml& operator=(const QuietLibxml&) = delete;
-
- private:
-  xmlGenericErrorFunc m_function;
-  void* m_context;
-};
-
 OpmlList Failure(std::string error) {
   OpmlList list;
   list.error = std::move(error);
@@ -154,7 +136,7 @@ std::string ParserMessage(const ParseState& state) {
 OpmlList ParseOpml(std::string_view bytes, const std::string& fileName) {
   if (bytes.size() > kMaxOpmlBytes || bytes.size() > static_cast<size_t>(INT_MAX))
     return Failure("it is larger than " + std::to_string(kMaxOpmlBytes / (1024 * 1024)) + " MB.");
-  QuietLibxml quiet;
+  LibxmlErrorScope quiet(nullptr, nullptr);
   ContextPtr context(xmlNewParserCtxt());
   if (!context) return Failure("there is not enough memory to read it.");
   ParseState state;

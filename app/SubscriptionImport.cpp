@@ -32,7 +32,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// host, host:port or [v6]:port, of the characters a host name or address may hold.
+// host or host:port, of the characters a host name or address may hold, as the Web Search
+// module takes it (the search layer reads no bracketed address).
 bool IsUsableServer(const std::string& server, std::string& why) {
   if (server.empty()) {
     why = "it names no host";
@@ -42,17 +43,16 @@ bool IsUsableServer(const std::string& server, std::string& why) {
     why = "its host is longer than " + std::to_string(kMaxServer) + " bytes";
     return false;
   }
-  for (char c : server) {
+  const size_t colon = server.find(':');
+  for (char c : server.substr(0, colon)) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+                    c == '-' || c == '_';
     if (!ok) {
       why = "its host holds the character '" + std::string(1, c) + "'";
       return false;
     }
   }
-  const size_t close = server.rfind(']');
-  const size_t colon = server.rfind(':');
-  if (colon == std::string::npos || (close != std::string::npos && colon < close)) return true;
+  if (colon == std::string::npos) return true;
   const std::string port = server.substr(colon + 1);
   long value = 0;
   for (char c : port) value = c >= '0' && c <= '9' && value <= 65535 ? value * 10 + (c - '0') : 65536;

@@ -29,6 +29,7 @@
 #include "project/CSubject.h"
 #include "results/ResultsSchema.h"
 #include "search/HttpResponse.h"
+#include "search/LibxmlErrors.h"
 #include "search/LinkScanner.h"
 #include "search/Log.h"
 #include "search/Monitor.h"
@@ -95,7 +96,9 @@ size_t DecodeReference(std::string_view text, std::string& out) {
     out.append(bytes, written);
     return used;
   }
-  const size_t semicolon = text.find(';');
+  // A name is short: the search for its end goes no further (a title of many '&' and no
+  // ';' would otherwise be searched to its end for each of them).
+  const size_t semicolon = text.substr(0, 33).find(';');
   if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 32) return 0;
   const std::string name(text.substr(1, semicolon - 1));
   const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
@@ -128,19 +131,9 @@ class FeedParser {
   }
 
   FeedRead Read() {
-    // libxml2 reports some failures (of the input's encoding, of its input) outside the
-    // reader, through its handler for the thread, which would print them on standard error:
-    // while the feed is read they come here too.
-    const xmlStructuredErrorFunc savedHandler = xmlStructuredError;
-    void* const savedContext = xmlStructuredErrorContext;
-    const xmlGenericErrorFunc savedGeneric = xmlGenericError;
-    void* const savedGenericContext = xmlGenericErrorContext;
-    xmlSetStructuredErrorFunc(this, &FeedParser::OnError);
-    xmlSetGenericErrorFunc(this, &FeedParser::OnGenericError);
-    FeedRead read = ReadNodes();
-    xmlSetGenericErrorFunc(savedGenericContext, savedGeneric);
-    xmlSetStructuredErrorFunc(savedContext, savedHandler);
-    return read;
+    // Failures libxml2 reports outside the reader come here too while the feed is read.
+    LibxmlErrorScope errors(this, &FeedParser::OnGenericError, &FeedParser::OnError);
+    return ReadNodes();
   }
 
  private:
@@ -374,11 +367,6 @@ FeedRead ReadWith(Reader reader, long maxLinks, const std::function<bool()>& kee
   return FeedParser(reader.get(), maxLinks, keepGoing).Read();
 }
 
-std::string SearchNames(const CSearch& search) {
-  return "Subject: " + (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
-         "  Search: " + search.m_szTitle;
-}
-
 // Where the body of the saved response in pagePath begins, once its status says it is a
 // success; npos with why in error otherwise.
 size_t BodyStart(const std::string& pagePath, std::string& error) {
@@ -493,10 +481,7 @@ long ParseFeedPage(RunContext& run, const std::string& pagePath, CSearch& search
       if (run.Halted()) break;
       SetStatusText("Adding - " + link.title);
       if (RecordLink(run, search, link.title, link.url)) ++accepted;
-      if (platform::DispatchIsDue()) {
-        platform::DispatchPendingMessages();
-        if (run.Halted()) break;
-      }
+      platform::DispatchPendingMessagesIfDue();
     }
   }
   if (read.tooLong > 0) LogTooLong(run, search, read.tooLong);

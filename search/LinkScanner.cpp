@@ -767,18 +767,12 @@ class Scanner {
 // Bytes of the page file read and scanned at a time: the page is never in memory whole.
 constexpr size_t kReadBlock = 1 << 20;
 
-// The step a failure of the table names: the search whose links were being recorded.
-std::string StepOf(const CSearch& search) {
-  return "Subject: " + (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
-         "  Search: " + search.m_szTitle;
-}
-
 void RecordInTable(RunContext& run, CSearch& search, const std::string& title, const std::string& url,
                    bool rejected) {
   if (!run.results || run.summary.tableFailed) return;
   xbase::Status failed;
   if (results::RecordFoundLink(*run.results, search, title, url, rejected, &failed)) ++run.summary.newResults;
-  if (!failed.ok()) StopForTableFailure(run, failed, StepOf(search));
+  if (!failed.ok()) StopForTableFailure(run, failed, SearchNames(search));
 }
 
 }  // namespace
@@ -786,30 +780,28 @@ void RecordInTable(RunContext& run, CSearch& search, const std::string& title, c
 PageGroup::PageGroup(RunContext& run, const CSearch& search) : m_run(run), m_search(search) {
   if (run.results && run.results->Data()) {
     m_group.emplace(*run.results);
-    if (m_group->Failed()) StopForTableFailure(run, m_group->Failure(), StepOf(search));
+    if (m_group->Failed()) StopForTableFailure(run, m_group->Failure(), SearchNames(search));
   }
 }
 
 PageGroup::~PageGroup() {
-  if (m_group && !m_group->Commit()) StopForTableFailure(m_run, m_group->Failure(), StepOf(m_search));
+  if (m_group && !m_group->Commit()) StopForTableFailure(m_run, m_group->Failure(), SearchNames(m_search));
 }
 
 long PageLinkLimit() { return ReadPositiveSettingNumber(platform::settings::kMaxPageLinks); }
 
 void LogLinkLimit(RunContext& run, const CSearch& search) {
   WriteLog(run.log,
-           "Only the first " + std::to_string(PageLinkLimit()) + " links of the page were taken.  Subject: " +
-               (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
-               "  Search: " + search.m_szTitle,
+           "Only the first " + std::to_string(PageLinkLimit()) + " links of the page were taken.  " +
+               SearchNames(search),
            kLogError);
 }
 
 void LogTooLong(RunContext& run, const CSearch& search, long count) {
   WriteLog(run.log,
            "Left out " + std::to_string(count) + (count == 1 ? " link" : " links") +
-               " whose address is longer than " + std::to_string(kUrlRoom) +
-               " bytes.  Subject: " + (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
-               "  Search: " + search.m_szTitle,
+               " whose address is longer than " + std::to_string(kUrlRoom) + " bytes.  " +
+               SearchNames(search),
            kLogDetail);
 }
 
@@ -881,6 +873,11 @@ void LinkTitle(std::string_view title, std::string_view url, std::string& out) {
   }
   const size_t slash = url.find('/');
   out.assign(slash == std::string_view::npos ? std::string_view("<none>") : url.substr(slash));
+}
+
+std::string SearchNames(const CSearch& search) {
+  return "Subject: " + (search.m_pSubject ? search.m_pSubject->m_szTitle : std::string()) +
+         "  Search: " + search.m_szTitle;
 }
 
 bool RecordLink(RunContext& run, CSearch& search, std::string_view title, std::string_view url) {

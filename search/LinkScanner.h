@@ -64,6 +64,9 @@ size_t ReadCharacterReference(std::string_view text, char* out, size_t* written)
 // first "/" onwards ("<none>" when it has none).
 void LinkTitle(std::string_view title, std::string_view url, std::string& out);
 
+// "Subject: TITLE  Search: TITLE", naming the search in log lines.
+std::string SearchNames(const CSearch& search);
+
 // The links one page (or feed) gives go to the run's results table as one change, begun
 // once the page has been fetched: another program sees all of them or none, and a process
 // ended midway leaves the table as it was before the page. A table that fails to begin

@@ -267,10 +267,15 @@ ResponseHead ReadResponseHead(const std::string& pagePath) {
   head.bodyStart = HeaderBlockEnd(data.data(), filled);
   size_t position = 0;
   for (bool first = true;; first = false) {
+    const size_t begin = position;
     std::string line = ReadHeaderLine(data.data(), filled, position);
     if (line.empty()) break;
     if (first) head.statusLine = line;
-    (void)HeaderValue(line, "Location", head.location);
+    if (HeaderValue(line, "Location", head.location)) {
+      size_t end = begin;
+      while (end < filled && data[end] != '\r' && data[end] != '\n' && data[end] != '\0') ++end;
+      head.locationCut = end - begin > line.size();
+    }
     for (char& c : line)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const size_t at = line.find(kLastModified);

@@ -39,13 +39,14 @@ bool CheckMonitoredUrl(RunContext& run, const std::string& url, long long stored
 
 // What the header block of a saved response (its first 65535 bytes) says: its first line,
 // the time of its last Last-Modified line (seconds since 1970, GMT; none when that line
-// holds no date or there is none), the value of its last Location line and where its body
-// begins (npos when no empty line ends the block there). Empty when the file cannot be
-// read.
+// holds no date or there is none), the value of its last Location line (and whether that
+// line was longer than a header line is kept) and where its body begins (npos when no
+// empty line ends the block there). Empty when the file cannot be read.
 struct ResponseHead {
   std::string statusLine;
   std::optional<long long> lastModified;
   std::string location;
+  bool locationCut = false;
   size_t bodyStart = std::string::npos;
 };
 ResponseHead ReadResponseHead(const std::string& pagePath);

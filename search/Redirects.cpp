@@ -50,11 +50,12 @@ std::string AddressOf(const SearchRequest& request) {
   return scheme + "://" + request.server + path;
 }
 
-bool RedirectOf(const std::string& pagePath, int& code, std::string& location) {
+bool RedirectOf(const std::string& pagePath, int& code, std::string& location, bool& cut) {
   const ResponseHead head = ReadResponseHead(pagePath);
   code = StatusCodeOf(head.statusLine);
   if (!IsRedirectCode(code) || head.location.empty()) return false;
   location = head.location;
+  cut = head.locationCut;
   return true;
 }
 

@@ -19,8 +19,9 @@ struct SearchRequest {
 std::string AddressOf(const SearchRequest& request);
 
 // The redirect of the response saved in pagePath: true for a status 301, 302, 303, 307 or
-// 308 with a Location, whose value goes to location.
-bool RedirectOf(const std::string& pagePath, int& code, std::string& location);
+// 308 with a Location, whose value goes to location; cut tells that the value was longer
+// than a header line is kept (so it is not the address the server named).
+bool RedirectOf(const std::string& pagePath, int& code, std::string& location, bool& cut);
 
 // The request that follows a redirect with code to location (absolute, or relative to the
 // address of request): false when the address is no http or https address with a host.

@@ -142,9 +142,10 @@ void RunOneSearch(RunContext& run, CSearch& search) {
     for (int redirects = 0; fetched == Fetched::kWhole && !run.StopRequested(); ++redirects) {
       int code;
       std::string location;
-      if (!RedirectOf(pagePath, code, location)) break;
+      bool cut = false;
+      if (!RedirectOf(pagePath, code, location, cut)) break;
       SearchRequest next;
-      if (!FollowRedirect(request, code, location, next)) {
+      if (cut || !FollowRedirect(request, code, location, next)) {
         redirectError = "Redirected to an address that cannot be fetched: " + location;
         break;
       }
@@ -173,8 +174,7 @@ void RunOneSearch(RunContext& run, CSearch& search) {
   long accepted = -1;
   bool reported = false;  // the search's failure has its own ERROR line
   if (!redirectError.empty()) {
-    WriteLog(run.log, redirectError + ".  Subject: " + subjectTitle + "  Search: " + search.m_szTitle,
-             kLogError);
+    WriteLog(run.log, redirectError + ".  " + SearchNames(search), kLogError);
     reported = true;
   } else if (feed) {
     reported = fetched == Fetched::kCut;

@@ -39,10 +39,6 @@ std::string FindTarget(const SearchChoice& choice, const std::vector<Service>& s
   return "";
 }
 
-bool SectionHasTitle(const std::string& iniFile, int number) {
-  return !platform::GetProfileString(iniFile, std::to_string(number), "Title", "", kTitleMax).empty();
-}
-
 }  // namespace
 
 std::string_view DisplayName() { return "Web Search"; }
@@ -133,9 +129,11 @@ GeneralResult MakeGeneralSearches(const std::string& iniFile, const std::string&
       continue;
     }
     ++result.written;
-    // The next one goes into the next section above that has no search.
+    // The next one goes into the next section above that has no search (the file read
+    // once for the probe).
+    const platform::ProfileSnapshot file(iniFile);
     do ++number;
-    while (number <= kLastSection && SectionHasTitle(iniFile, number));
+    while (number <= kLastSection && !file.Get(std::to_string(number), "Title", "", kTitleMax).empty());
     next = number >= 1 && number <= kLastSection ? std::to_string(number) : "";
   }
   return result;

@@ -11,6 +11,7 @@
 #include "platform/SettingsFile.h"
 #include "results/ResultRecord.h"
 #include "search/HttpClient.h"
+#include "search/Redirects.h"
 #include "search/SearchRun.h"
 #include "support/HttpServers.h"
 #include "support/RunFixture.h"
@@ -158,6 +159,25 @@ TEST_F(FeedSearchTest, TheMethodAfterARedirect) {
     EXPECT_EQ(Recorded(), std::vector<std::string>{*c.next ? "Form: N Found http://found.example/"
                                                            : "Form: N Moved http://moved.example/"});
     EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+  }
+}
+
+// A Location longer than a header line is kept is not followed: what is left of it is
+// not the address the server named.
+TEST(RedirectOf, ALocationCutShortIsToldApart) {
+  const std::string page = testsupport::MakeTempDir("redirect") + "/page";
+  for (size_t length : {size_t{200}, size_t{1100}}) {
+    const std::string target = "http://fish.example/" + std::string(length, 'a');
+    testsupport::WriteFile(page, "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\n\r\n");
+    int code = 0;
+    std::string location;
+    bool cut = true;
+    ASSERT_TRUE(RedirectOf(page, code, location, cut));
+    EXPECT_EQ(code, 302);
+    EXPECT_EQ(cut, length > 1000) << length;
+    if (!cut) {
+      EXPECT_EQ(location, target);
+    }
   }
 }
 
