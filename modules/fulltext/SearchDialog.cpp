@@ -13,6 +13,7 @@
 
 namespace fulltext {
 
+using modules::OkAndCancel;
 using modules::ReadEdit;
 using modules::RightLabel;
 using modules::ToQString;
@@ -39,11 +40,7 @@ int RunSearchDialog(QWidget* owner, Params& parms) {
   hits->setEditable(false);
   auto* all = new QCheckBox(QStringLiteral("And"), &dialog);
   all->setObjectName(QStringLiteral("id109"));
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-  ok->setObjectName(QStringLiteral("id1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-  cancel->setObjectName(QStringLiteral("id2"));
+  const auto [ok, cancel] = OkAndCancel(dialog);
 
   auto* layout = new QGridLayout(&dialog);
   layout->addWidget(RightLabel("Title:", &dialog), 0, 0);
@@ -70,7 +67,6 @@ int RunSearchDialog(QWidget* owner, Params& parms) {
     parms.Title = ReadEdit(title, kTitleMax);
     ok->setEnabled(!parms.Title.empty());
   });
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { dialog.done(2); });
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
     parms.Title = ReadEdit(title, kTitleMax);
     parms.Keywords = ReadEdit(keywords, kKeywordsMax);

@@ -2,8 +2,10 @@
 #include "modules/shared/ModuleDialog.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "platform/Interaction.h"
 #include "platform/Utf8.h"
@@ -36,6 +38,16 @@ QString ToQString(const std::string& text) {
 
 std::string ReadEdit(const QLineEdit* edit, size_t maxBytes) {
   return platform::CutUtf8(edit->text().toStdString(), maxBytes);
+}
+
+DialogButtons OkAndCancel(QDialog& dialog) {
+  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  ok->setObjectName(QStringLiteral("id1"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+  cancel->setObjectName(QStringLiteral("id2"));
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(2); });
+  return {ok, cancel};
 }
 
 QLabel* RightLabel(const char* text, QWidget* parent) {

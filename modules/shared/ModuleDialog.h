@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace modules {
@@ -29,5 +31,13 @@ QString ToQString(const std::string& text);
 std::string ReadEdit(const QLineEdit* edit, size_t maxBytes);
 // A label set right-aligned before its control.
 QLabel* RightLabel(const char* text, QWidget* parent);
+
+// The dialog's OK (control 1, the default button) and Cancel (control 2, which ends the
+// dialog as closed, 2) buttons; what OK does is the dialog's own.
+struct DialogButtons {
+  QPushButton* ok;
+  QPushButton* cancel;
+};
+DialogButtons OkAndCancel(QDialog& dialog);
 
 }  // namespace modules

@@ -15,6 +15,7 @@
 
 namespace websearch {
 
+using modules::OkAndCancel;
 using modules::ReadEdit;
 using modules::RightLabel;
 using modules::ShowError;
@@ -59,11 +60,7 @@ int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::strin
   howTo->setObjectName(QStringLiteral("id107"));
   howTo->setWordWrap(true);
   howTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-  ok->setObjectName(QStringLiteral("id1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-  cancel->setObjectName(QStringLiteral("id2"));
+  const auto [ok, cancel] = OkAndCancel(dialog);
 
   auto* layout = new QGridLayout(&dialog);
   layout->addWidget(RightLabel("Title:", &dialog), 0, 0);
@@ -111,7 +108,6 @@ int RunSearchDialog(QWidget* owner, const std::string& iniFile, const std::strin
   QObject::connect(address, &QLineEdit::textChanged, &dialog, follow);
   QObject::connect(fromList, &QRadioButton::toggled, &dialog, follow);
   QObject::connect(list, &QComboBox::currentIndexChanged, &dialog, follow);
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] { dialog.done(2); });
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
     SearchChoice choice;
     choice.Title = ReadEdit(title, kTitleMax);

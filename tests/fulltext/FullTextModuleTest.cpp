@@ -1,7 +1,6 @@
 // The full-text module fulltext.QMX, loaded with dlopen as the program loads it: its
 // names, its general search (titles, keyword cuts, the POST data), the ten keys it writes,
 // its server setting, and its dialog driven by control ids.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +20,7 @@
 #include "platform/Profile.h"
 #include "platform/ProfileFaults.h"
 #include "platform/SettingsFile.h"
+#include "support/ModuleCalls.h"
 #include "support/ModuleFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
@@ -32,72 +32,25 @@ using testsupport::ReadFile;
 using testsupport::WhileModal;
 using testsupport::WriteFile;
 
-// Someone at the screen: the module shows its dialog; message boxes are recorded.
-class AtTheScreen : public testsupport::ScriptedInteraction {
- public:
-  bool IsBatch() const override { return false; }
-};
-
-// The module, loaded for one call as the program does.
-class Module {
- public:
-  Module() : m_handle(dlopen(testsupport::FullTextModulePath().c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    EXPECT_NE(m_handle, nullptr) << dlerror();
-  }
-  ~Module() {
-    if (m_handle) dlclose(m_handle);
-  }
-  template <class Entry>
-  Entry Find(const char* name) const {
-    auto entry = m_handle ? reinterpret_cast<Entry>(dlsym(m_handle, name)) : nullptr;
-    EXPECT_NE(entry, nullptr) << name;
-    return entry;
-  }
-
- private:
-  void* m_handle;
-};
+using testsupport::AtTheScreen;
 
 std::string Text(const char* entryName, size_t size, int16_t* result = nullptr) {
-  Module module;
-  auto entry = module.Find<int16_t (*)(char*)>(entryName);
-  std::vector<char> buffer(size, '\x7f');
-  const int16_t got = entry ? entry(buffer.data()) : -99;
-  if (result) *result = got;
-  return buffer.data();
+  return testsupport::ModuleText(testsupport::FullTextModulePath(), entryName, size, result);
 }
 
 int16_t General(const std::string& file, const char* section, char* keywords, int16_t andTogether) {
-  Module module;
-  auto entry = module.Find<decltype(&DOGENERALSEARCH)>("DOGENERALSEARCH");
-  std::vector<char> path(file.begin(), file.end());
-  path.push_back('\0');
-  std::string sectionText = section;
+  std::string path = file, sectionText = section;
   char title[81] = "Subject title";
-  return entry ? entry(nullptr, path.data(), sectionText.data(), title, keywords, andTogether) : -99;
+  return testsupport::CallModule<decltype(&DOGENERALSEARCH)>(
+      testsupport::FullTextModulePath(), "DOGENERALSEARCH", static_cast<void*>(nullptr), path.data(),
+      sectionText.data(), title, keywords, andTogether);
 }
 
 int16_t Dialog(const std::string& file, const char* section, void* owner = nullptr) {
-  Module module;
-  auto entry = module.Find<decltype(&DOSEARCHDIALOG)>("DOSEARCHDIALOG");
-  std::vector<char> path(file.begin(), file.end());
-  path.push_back('\0');
-  std::string sectionText = section;
-  return entry ? entry(owner, path.data(), sectionText.data()) : -99;
+  return testsupport::ModuleDialog(testsupport::FullTextModulePath(), file, section, owner);
 }
 
-class FullTextModuleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    file = dir + "/FISH1.TPK";
-    WriteFile(file, "[Header]\r\nTitle=Fishing\r\n");
-  }
-  std::string Key(const char* section, const char* key) {
-    return platform::GetProfileString(file, section, key, "(missing)", 4096);
-  }
-  std::string dir, file;
-};
+using FullTextModuleTest = testsupport::SubjectFileTest;
 
 // Needs to run before any test makes the application object.
 TEST_F(FullTextModuleTest, WithoutAWindowSystemTheDialogCannotBeMade) {
@@ -123,10 +76,7 @@ TEST_F(FullTextModuleTest, TheModuleNamesAndDescribesItself) {
   EXPECT_EQ(length, static_cast<int16_t>(description.size()));
   EXPECT_NE(description.find("title"), std::string::npos);
   EXPECT_EQ(Text("GETSEARCHAUTHOR", 5121).rfind("Halden Systems\r\n", 0), 0u);
-  Module module;
-  auto isGeneral = module.Find<int16_t (*)()>("ISGENERALSEARCH");
-  ASSERT_NE(isGeneral, nullptr);
-  EXPECT_EQ(isGeneral(), 1);
+  EXPECT_EQ(testsupport::CallModule<int16_t (*)()>(testsupport::FullTextModulePath(), "ISGENERALSEARCH"), 1);
 }
 
 std::string_view Pieces(int id) {
@@ -250,12 +200,7 @@ TEST_F(FullTextModuleTest, ASubjectFileThatCannotBeWrittenIsLeftWhole) {
   EXPECT_EQ(ReadFile(file), before);
 }
 
-template <class Control>
-Control* Find(QDialog* dialog, const char* name) {
-  auto* control = dialog->findChild<Control*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << name;
-  return control;
-}
+using testsupport::FindControl;
 
 TEST_F(FullTextModuleTest, TheHitsListSelectsTheFirstEntryThatBeginsWithTheStoredNumber) {
   AtTheScreen ui;
@@ -274,10 +219,10 @@ TEST_F(FullTextModuleTest, TheHitsListSelectsTheFirstEntryThatBeginsWithTheStore
     const int result = WhileModal([&] { return Dialog(file, "1"); },
                                   [&](QDialog* dialog) {
                                     EXPECT_EQ(dialog->windowTitle(), "WebCrawler Search");
-                                    auto* hits = Find<QComboBox>(dialog, "id108");
+                                    auto* hits = FindControl<QComboBox>(dialog, "id108");
                                     EXPECT_EQ(hits->count(), 4);
                                     EXPECT_EQ(hits->currentIndex(), c.index);
-                                    Find<QPushButton>(dialog, "id1")->click();
+                                    FindControl<QPushButton>(dialog, "id1")->click();
                                   });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Key("1", "maxHits"), c.written);
@@ -295,27 +240,27 @@ TEST_F(FullTextModuleTest, TheDialogEditsAnExistingSearch) {
   // Cancel writes nothing, whatever was changed.
   EXPECT_EQ(WhileModal([&] { return Dialog(file, "3"); },
                        [&](QDialog* dialog) {
-                         EXPECT_EQ(Find<QLineEdit>(dialog, "id100")->text(), "Old title");
-                         EXPECT_EQ(Find<QLineEdit>(dialog, "id101")->text(), "old words");
-                         EXPECT_EQ(Find<QComboBox>(dialog, "id108")->currentText(), "100");
-                         EXPECT_FALSE(Find<QCheckBox>(dialog, "id109")->isChecked());
-                         Find<QLineEdit>(dialog, "id101")->setText("changed");
-                         Find<QPushButton>(dialog, "id2")->click();
+                         EXPECT_EQ(FindControl<QLineEdit>(dialog, "id100")->text(), "Old title");
+                         EXPECT_EQ(FindControl<QLineEdit>(dialog, "id101")->text(), "old words");
+                         EXPECT_EQ(FindControl<QComboBox>(dialog, "id108")->currentText(), "100");
+                         EXPECT_FALSE(FindControl<QCheckBox>(dialog, "id109")->isChecked());
+                         FindControl<QLineEdit>(dialog, "id101")->setText("changed");
+                         FindControl<QPushButton>(dialog, "id2")->click();
                        }),
             2);
   EXPECT_EQ(ReadFile(file), before);
   // OK only with a title; it rewrites the ten keys with what the dialog shows.
   EXPECT_EQ(WhileModal([&] { return Dialog(file, "3"); },
                        [&](QDialog* dialog) {
-                         auto* ok = Find<QPushButton>(dialog, "id1");
-                         auto* title = Find<QLineEdit>(dialog, "id100");
+                         auto* ok = FindControl<QPushButton>(dialog, "id1");
+                         auto* title = FindControl<QLineEdit>(dialog, "id100");
                          title->clear();
                          EXPECT_FALSE(ok->isEnabled());
                          title->setText("Brown trout");
                          EXPECT_TRUE(ok->isEnabled());
-                         Find<QLineEdit>(dialog, "id101")->setText("brown  trout");
-                         Find<QComboBox>(dialog, "id108")->setCurrentIndex(1);
-                         Find<QCheckBox>(dialog, "id109")->setChecked(true);
+                         FindControl<QLineEdit>(dialog, "id101")->setText("brown  trout");
+                         FindControl<QComboBox>(dialog, "id108")->setCurrentIndex(1);
+                         FindControl<QCheckBox>(dialog, "id109")->setChecked(true);
                          ok->click();
                        }),
             1);
@@ -334,18 +279,18 @@ TEST_F(FullTextModuleTest, ANewSectionOpensEmptyWith500HitsAndAndTicked) {
   // A write that fails is said and the dialog stays open; nothing is half-written.
   EXPECT_EQ(WhileModal([&] { return Dialog(file, "9"); },
                        [&](QDialog* dialog) {
-                         EXPECT_EQ(Find<QLineEdit>(dialog, "id100")->text(), "");
-                         EXPECT_EQ(Find<QComboBox>(dialog, "id108")->currentText(), "500");
-                         EXPECT_TRUE(Find<QCheckBox>(dialog, "id109")->isChecked());
-                         EXPECT_FALSE(Find<QPushButton>(dialog, "id1")->isEnabled());
-                         Find<QLineEdit>(dialog, "id100")->setText("Pike");
+                         EXPECT_EQ(FindControl<QLineEdit>(dialog, "id100")->text(), "");
+                         EXPECT_EQ(FindControl<QComboBox>(dialog, "id108")->currentText(), "500");
+                         EXPECT_TRUE(FindControl<QCheckBox>(dialog, "id109")->isChecked());
+                         EXPECT_FALSE(FindControl<QPushButton>(dialog, "id1")->isEnabled());
+                         FindControl<QLineEdit>(dialog, "id100")->setText("Pike");
                          platform::SetProfileFaultForTesting([](platform::ProfileStep step) {
                            return step == platform::ProfileStep::kRename;
                          });
-                         Find<QPushButton>(dialog, "id1")->click();
+                         FindControl<QPushButton>(dialog, "id1")->click();
                          platform::SetProfileFaultForTesting(nullptr);
                          EXPECT_TRUE(dialog->isVisible());
-                         Find<QPushButton>(dialog, "id2")->click();
+                         FindControl<QPushButton>(dialog, "id2")->click();
                        }),
             2);
   EXPECT_EQ(ReadFile(file), before);

@@ -2,7 +2,6 @@
 // its services in the settings file: its names, the general searches it writes (one per
 // general service, into the given and the next free sections), what it refuses, and its
 // dialog driven by control ids.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +19,7 @@
 #include "modules/QmxModule.h"
 #include "platform/Profile.h"
 #include "platform/SettingsFile.h"
+#include "support/ModuleCalls.h"
 #include "support/ModuleFixture.h"
 #include "support/QtTestApp.h"
 #include "support/ScriptedInteraction.h"
@@ -31,41 +31,26 @@ using testsupport::ReadFile;
 using testsupport::WhileModal;
 using testsupport::WriteFile;
 
-// Someone at the screen: the module shows its dialog; message boxes are recorded.
-class AtTheScreen : public testsupport::ScriptedInteraction {
- public:
-  AtTheScreen() { batch = false; }
-};
-
-// Loads the module for one call, as the program does, and calls one entry point.
-template <class Entry, class... Args>
-int16_t Call(const char* name, Args... args) {
-  void* handle = dlopen(testsupport::WebSearchModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(handle, nullptr) << dlerror();
-  if (!handle) return -99;
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, name));
-  EXPECT_NE(entry, nullptr) << name;
-  const int16_t result = entry ? entry(args...) : -99;
-  dlclose(handle);
-  return result;
-}
+using testsupport::AtTheScreen;
 
 std::string Text(const char* entryName, size_t size) {
-  std::vector<char> buffer(size, '\x7f');
-  (void)Call<int16_t (*)(char*)>(entryName, buffer.data());
-  return buffer.data();
+  return testsupport::ModuleText(testsupport::WebSearchModulePath(), entryName, size);
+}
+
+int16_t IsGeneral() {
+  return testsupport::CallModule<int16_t (*)()>(testsupport::WebSearchModulePath(), "ISGENERALSEARCH");
 }
 
 int16_t General(const std::string& file, const char* section, const char* keywords) {
   std::string path = file, sectionText = section, words = keywords;
   char title[81] = "Subject title";
-  return Call<decltype(&DOGENERALSEARCH)>("DOGENERALSEARCH", static_cast<void*>(nullptr), path.data(),
-                                          sectionText.data(), title, words.data(), int16_t{1});
+  return testsupport::CallModule<decltype(&DOGENERALSEARCH)>(
+      testsupport::WebSearchModulePath(), "DOGENERALSEARCH", static_cast<void*>(nullptr), path.data(),
+      sectionText.data(), title, words.data(), int16_t{1});
 }
 
 int16_t Dialog(const std::string& file, const char* section, void* owner = nullptr) {
-  std::string path = file, sectionText = section;
-  return Call<decltype(&DOSEARCHDIALOG)>("DOSEARCHDIALOG", owner, path.data(), sectionText.data());
+  return testsupport::ModuleDialog(testsupport::WebSearchModulePath(), file, section, owner);
 }
 
 // Four services: two general ones (a page search whose navigation is rejected, and a
@@ -79,18 +64,12 @@ const char kServices[] =
     "Name3=Papers\r\nUrl3=https://papers.example/list?q=%s\r\n"
     "Name4=Broken\r\nUrl4=https://broken.example/?q=%s&n=50%\r\nGeneral4=1\r\n";
 
-class WebSearchModuleTest : public ::testing::Test {
+class WebSearchModuleTest : public testsupport::SubjectFileTest {
  protected:
   void SetUp() override {
-    dir = testsupport::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    file = dir + "/FISH1.TPK";
-    WriteFile(file, "[Header]\r\nTitle=Fishing\r\n");
+    SubjectFileTest::SetUp();
     WriteFile(SettingsFilePath(), kServices);
   }
-  std::string Key(const char* section, const char* key) {
-    return platform::GetProfileString(file, section, key, "(missing)", 4096);
-  }
-  std::string dir, file;
 };
 
 // Needs to run before any test makes the application object.
@@ -111,12 +90,12 @@ TEST_F(WebSearchModuleTest, TheModuleNamesItselfAndIsGeneralWhenAServiceIs) {
   EXPECT_EQ(Text("GETSEARCHNAME", 42), "Web Search");
   EXPECT_NE(Text("GETSEARCHDESCRIPTION", 5121).find("[WebSearch]"), std::string::npos);
   EXPECT_EQ(Text("GETSEARCHAUTHOR", 5121).rfind("Halden Systems\r\n", 0), 0u);
-  EXPECT_EQ(Call<int16_t (*)()>("ISGENERALSEARCH"), 1);
+  EXPECT_EQ(IsGeneral(), 1);
   WriteFile(SettingsFilePath(),
             "[WebSearch]\r\nServices=1\r\nName1=Papers\r\nUrl1=https://p.example/?q=%s\r\n");
-  EXPECT_EQ(Call<int16_t (*)()>("ISGENERALSEARCH"), 0);
+  EXPECT_EQ(IsGeneral(), 0);
   WriteFile(SettingsFilePath(), "");
-  EXPECT_EQ(Call<int16_t (*)()>("ISGENERALSEARCH"), 0);
+  EXPECT_EQ(IsGeneral(), 0);
 }
 
 // One search per general service: the first into the section given, the next into the
@@ -173,30 +152,25 @@ TEST_F(WebSearchModuleTest, WhatDoesNotFitIsSaidAndNotWritten) {
                 "The search for B was not made: its URL would be 255 bytes long, more than 254."}));
 }
 
-template <class Control>
-Control* Find(QDialog* dialog, const char* name) {
-  auto* control = dialog->findChild<Control*>(QString::fromLatin1(name));
-  EXPECT_NE(control, nullptr) << name;
-  return control;
-}
+using testsupport::FindControl;
 
 TEST_F(WebSearchModuleTest, TheDialogMakesASearchForAServiceOfTheList) {
   AtTheScreen ui;
   EXPECT_EQ(WhileModal([&] { return Dialog(file, "3"); },
                        [&](QDialog* dialog) {
                          EXPECT_EQ(dialog->windowTitle(), "Web Search");
-                         auto* list = Find<QComboBox>(dialog, "id103");
+                         auto* list = FindControl<QComboBox>(dialog, "id103");
                          ASSERT_EQ(list->count(), 3);  // the broken one is left out
                          EXPECT_EQ(list->itemText(2), "Papers");
                          EXPECT_EQ(list->currentIndex(), 0);
-                         EXPECT_TRUE(Find<QRadioButton>(dialog, "id102")->isChecked());
-                         EXPECT_FALSE(Find<QLineEdit>(dialog, "id105")->isEnabled());
-                         EXPECT_FALSE(Find<QLabel>(dialog, "id107")->isVisibleTo(dialog));
-                         auto* ok = Find<QPushButton>(dialog, "id1");
+                         EXPECT_TRUE(FindControl<QRadioButton>(dialog, "id102")->isChecked());
+                         EXPECT_FALSE(FindControl<QLineEdit>(dialog, "id105")->isEnabled());
+                         EXPECT_FALSE(FindControl<QLabel>(dialog, "id107")->isVisibleTo(dialog));
+                         auto* ok = FindControl<QPushButton>(dialog, "id1");
                          EXPECT_FALSE(ok->isEnabled());  // no title yet
-                         Find<QLineEdit>(dialog, "id100")->setText("Trout papers");
+                         FindControl<QLineEdit>(dialog, "id100")->setText("Trout papers");
                          EXPECT_TRUE(ok->isEnabled());
-                         Find<QLineEdit>(dialog, "id101")->setText("brown trout");
+                         FindControl<QLineEdit>(dialog, "id101")->setText("brown trout");
                          list->setCurrentIndex(2);
                          ok->click();
                        }),
@@ -219,22 +193,23 @@ TEST_F(WebSearchModuleTest, TheDialogEditsASearchOfATypedAddress) {
             "[Header]\r\nTitle=Fishing\r\n[2]\r\nTitle=News\r\nKeywords=pike\r\nService=https://news.example/"
             "rss?q=%s\r\nRead=feed\r\nE0=Sold\r\nE1=Sold2\r\nE2=Sold3\r\nDLL=/opt/trawl/websearch.QMX\r\n");
   const std::string before = ReadFile(file);
-  EXPECT_EQ(WhileModal([&] { return Dialog(file, "2"); },
-                       [&](QDialog* dialog) {
-                         EXPECT_EQ(Find<QLineEdit>(dialog, "id100")->text(), "News");
-                         EXPECT_EQ(Find<QLineEdit>(dialog, "id101")->text(), "pike");
-                         EXPECT_TRUE(Find<QRadioButton>(dialog, "id104")->isChecked());
-                         EXPECT_EQ(Find<QLineEdit>(dialog, "id105")->text(), "https://news.example/rss?q=%s");
-                         EXPECT_TRUE(Find<QCheckBox>(dialog, "id106")->isChecked());
-                         EXPECT_FALSE(Find<QComboBox>(dialog, "id103")->isEnabled());
-                         auto* ok = Find<QPushButton>(dialog, "id1");
-                         Find<QLineEdit>(dialog, "id105")->clear();
-                         EXPECT_FALSE(ok->isEnabled());  // no address
-                         Find<QLineEdit>(dialog, "id105")->setText("https://news.example/rss?q=%s&n=5%");
-                         ok->click();
-                         EXPECT_TRUE(dialog->isVisible());
-                         Find<QPushButton>(dialog, "id2")->click();
-                       }),
+  EXPECT_EQ(WhileModal(
+                [&] { return Dialog(file, "2"); },
+                [&](QDialog* dialog) {
+                  EXPECT_EQ(FindControl<QLineEdit>(dialog, "id100")->text(), "News");
+                  EXPECT_EQ(FindControl<QLineEdit>(dialog, "id101")->text(), "pike");
+                  EXPECT_TRUE(FindControl<QRadioButton>(dialog, "id104")->isChecked());
+                  EXPECT_EQ(FindControl<QLineEdit>(dialog, "id105")->text(), "https://news.example/rss?q=%s");
+                  EXPECT_TRUE(FindControl<QCheckBox>(dialog, "id106")->isChecked());
+                  EXPECT_FALSE(FindControl<QComboBox>(dialog, "id103")->isEnabled());
+                  auto* ok = FindControl<QPushButton>(dialog, "id1");
+                  FindControl<QLineEdit>(dialog, "id105")->clear();
+                  EXPECT_FALSE(ok->isEnabled());  // no address
+                  FindControl<QLineEdit>(dialog, "id105")->setText("https://news.example/rss?q=%s&n=5%");
+                  ok->click();
+                  EXPECT_TRUE(dialog->isVisible());
+                  FindControl<QPushButton>(dialog, "id2")->click();
+                }),
             2);
   EXPECT_EQ(ReadFile(file), before);
   EXPECT_EQ(ui.MessageLines().back(),
@@ -242,9 +217,9 @@ TEST_F(WebSearchModuleTest, TheDialogEditsASearchOfATypedAddress) {
             "neither %s, %% nor % and two hex digits.");
   EXPECT_EQ(WhileModal([&] { return Dialog(file, "2"); },
                        [&](QDialog* dialog) {
-                         Find<QRadioButton>(dialog, "id102")->click();
-                         Find<QComboBox>(dialog, "id103")->setCurrentIndex(0);
-                         Find<QPushButton>(dialog, "id1")->click();
+                         FindControl<QRadioButton>(dialog, "id102")->click();
+                         FindControl<QComboBox>(dialog, "id103")->setCurrentIndex(0);
+                         FindControl<QPushButton>(dialog, "id1")->click();
                        }),
             1);
   EXPECT_EQ(Key("2", "Service"), "Metasearch");
@@ -258,21 +233,22 @@ TEST_F(WebSearchModuleTest, TheDialogEditsASearchOfATypedAddress) {
 TEST_F(WebSearchModuleTest, WithNoServicesTheDialogSaysHowToAddOne) {
   AtTheScreen ui;
   WriteFile(SettingsFilePath(), "");
-  EXPECT_EQ(WhileModal([&] { return Dialog(file, "1"); },
-                       [&](QDialog* dialog) {
-                         EXPECT_EQ(Find<QComboBox>(dialog, "id103")->count(), 0);
-                         EXPECT_FALSE(Find<QRadioButton>(dialog, "id102")->isEnabled());
-                         EXPECT_TRUE(Find<QRadioButton>(dialog, "id104")->isChecked());
-                         auto* howTo = Find<QLabel>(dialog, "id107");
-                         EXPECT_TRUE(howTo->isVisibleTo(dialog));
-                         EXPECT_NE(howTo->text().indexOf("[WebSearch]"), -1);
-                         EXPECT_NE(howTo->text().indexOf("Url1=https://host/search?q=%s"), -1);
-                         Find<QLineEdit>(dialog, "id100")->setText("Fish feed");
-                         Find<QLineEdit>(dialog, "id105")->setText("https://fish.example:8443/feed.xml");
-                         Find<QCheckBox>(dialog, "id106")->setChecked(true);
-                         Find<QPushButton>(dialog, "id1")->click();
-                       }),
-            1);
+  EXPECT_EQ(
+      WhileModal([&] { return Dialog(file, "1"); },
+                 [&](QDialog* dialog) {
+                   EXPECT_EQ(FindControl<QComboBox>(dialog, "id103")->count(), 0);
+                   EXPECT_FALSE(FindControl<QRadioButton>(dialog, "id102")->isEnabled());
+                   EXPECT_TRUE(FindControl<QRadioButton>(dialog, "id104")->isChecked());
+                   auto* howTo = FindControl<QLabel>(dialog, "id107");
+                   EXPECT_TRUE(howTo->isVisibleTo(dialog));
+                   EXPECT_NE(howTo->text().indexOf("[WebSearch]"), -1);
+                   EXPECT_NE(howTo->text().indexOf("Url1=https://host/search?q=%s"), -1);
+                   FindControl<QLineEdit>(dialog, "id100")->setText("Fish feed");
+                   FindControl<QLineEdit>(dialog, "id105")->setText("https://fish.example:8443/feed.xml");
+                   FindControl<QCheckBox>(dialog, "id106")->setChecked(true);
+                   FindControl<QPushButton>(dialog, "id1")->click();
+                 }),
+      1);
   EXPECT_EQ(ReadFile(file),
             "[Header]\r\nTitle=Fishing\r\n\r\n[1]\r\nTitle=Fish feed\r\nType=GET\r\nScheme=https\r\n"
             "Server=fish.example:8443\r\nURL=/feed.xml\r\nRead=feed\r\nFollow=1\r\nKeywords=\r\n"
