@@ -50,6 +50,53 @@ inline std::string RealisticPage(size_t bytes) {
   return page;
 }
 
+// A page dense with links, about one per 200 bytes, written in the ways pages write them:
+// tags and attribute names in upper, lower and mixed case, addresses in double quotes, in
+// single quotes and unquoted (ended by a blank or by the tag's ">"), other attributes before
+// and after HREF, references in addresses, short snippets of text and markup between.
+// *links gets the number of links it holds (each one a scanner must find).
+inline std::string LinkDensePage(size_t bytes, long* links) {
+  std::mt19937 rng(11);
+  std::string page =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+      "<!DOCTYPE html><html><head><title>Results</title></head><body><ol class=\"results\">\n";
+  page.reserve(bytes + 1024);
+  long n = 0;
+  while (page.size() < bytes) {
+    ++n;
+    const std::string address = "http://www." + Words(rng, 1) + std::to_string(n % 991) + ".org/" +
+                                Words(rng, 1) + "/" + std::to_string(n) + ".html";
+    const std::string title = Words(rng, 2 + static_cast<int>(rng() % 4));
+    std::string tag;
+    switch (n % 6) {
+      case 0:
+        tag = "<a href=\"" + address + "\">";
+        break;
+      case 1:
+        tag = "<A HREF='" + address + "'>";
+        break;
+      case 2:
+        tag = "<A Href=" + address + ">";
+        break;
+      case 3:
+        tag = "<a class=\"r\" data-rank=\"" + std::to_string(n) + "\" href=\"" + address + "\">";
+        break;
+      case 4:
+        tag = "<A TARGET=_blank REL='nofollow' hReF='" + address + "' CLASS=r>";
+        break;
+      default:
+        tag = "<a id=r" + std::to_string(n) + " Href=" + address + "?q=" + Words(rng, 1) +
+              "&amp;p=2 title='" + Words(rng, 1) + "'>";
+        break;
+    }
+    page += "<li>" + tag + title + (n % 2 ? "</a>" : "</A>") + "<br>\n<span class=s>" +
+            Words(rng, 8 + static_cast<int>(rng() % 9)) + "</span></li>\n";
+  }
+  page += "</ol></body></html>\n";
+  *links = n;
+  return page;
+}
+
 inline std::string BareLinks(long count) {
   std::string page;
   page.reserve(static_cast<size_t>(count) * 40);

@@ -5,10 +5,13 @@
 //                   bytes, which any scanner of tags must at least do
 // Pages: Page1MB, Page10MB, Page200MB look like a search service's result pages (an HTTP
 // header, markup and text, a link every few hundred bytes among other tags that hold A, H,
-// R, E, F letters and slashes); Links1e6 is 10^6 bare links one after another. After the
-// run a summary gives each page's MB/s (MB = 10^6 bytes) for the best pass of each kind,
-// their ratio and the links found; each case scans once untimed before it is timed.
-// --quick (or TRAWL_BENCH_QUICK=1) leaves out Page200MB.
+// R, E, F letters and slashes); Dense10MB, Dense200MB hold a link every 200 bytes or so,
+// written in mixed case, quoted, single-quoted and unquoted, with other attributes before
+// HREF (a scan of one stops with an error unless it finds every link); Links1e6 is 10^6
+// bare links one after another. After the run a summary gives each page's MB/s (MB = 10^6
+// bytes) for the best pass of each kind, their ratio and the links found; each case scans
+// once untimed before it is timed. --quick (or TRAWL_BENCH_QUICK=1) leaves out the 200 MB
+// pages.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,15 +30,25 @@
 
 namespace {
 
+enum class Kind { kRealistic, kDense, kBareLinks };
+
 struct PageCase {
   std::string name;
-  size_t bytes;  // size of a realistic page; 0 for the bare-links page
+  Kind kind;
+  size_t bytes;  // size of the page; unused for the bare-links page
   int iterations;
 };
 
 std::vector<PageCase> g_cases = {
-    {"Page1MB", 1000000, 200}, {"Page10MB", 10000000, 20}, {"Page200MB", 200000000, 3}, {"Links1e6", 0, 5}};
-std::map<std::string, std::string> g_pages;
+    {"Page1MB", Kind::kRealistic, 1000000, 200},   {"Page10MB", Kind::kRealistic, 10000000, 20},
+    {"Page200MB", Kind::kRealistic, 200000000, 3}, {"Dense10MB", Kind::kDense, 10000000, 20},
+    {"Dense200MB", Kind::kDense, 200000000, 3},    {"Links1e6", Kind::kBareLinks, 0, 5}};
+
+struct Page {
+  std::string text;
+  long links = -1;  // the links it holds, where known
+};
+std::map<std::string, Page> g_pages;
 
 // The best pass of each kind: the machine is shared, and the fastest pass is the one least
 // disturbed by others.
@@ -58,17 +71,27 @@ void Sink(RunContext&, CSearch&, const std::string& title, const std::string& ur
   g_sinkBytes += title.size() + url.size() + (rejected ? 1 : 0);
 }
 
-using bench::BareLinks;
-using bench::RealisticPage;
-
-const std::string& PageOf(const PageCase& c) {
-  std::string& page = g_pages[c.name];
-  if (page.empty()) page = c.bytes ? RealisticPage(c.bytes) : BareLinks(1000000);
+const Page& PageOf(const PageCase& c) {
+  Page& page = g_pages[c.name];
+  if (!page.text.empty()) return page;
+  switch (c.kind) {
+    case Kind::kRealistic:
+      page.text = bench::RealisticPage(c.bytes);
+      break;
+    case Kind::kDense:
+      page.text = bench::LinkDensePage(c.bytes, &page.links);
+      break;
+    case Kind::kBareLinks:
+      page.links = 1000000;
+      page.text = bench::BareLinks(page.links);
+      break;
+  }
   return page;
 }
 
 void Scan(benchmark::State& state, const PageCase* c) {
-  const std::string& page = PageOf(*c);
+  const Page& held = PageOf(*c);
+  const std::string& page = held.text;
   CSearch search(nullptr, 1, "Web");
   RunContext run;
   Figures& f = g_figures[c->name];
@@ -82,6 +105,12 @@ void Scan(benchmark::State& state, const PageCase* c) {
     state.SetIterationTime(seconds);
     KeepBest(&f.scanSeconds, seconds);
   }
+  if (held.links >= 0 && g_sinkLinks != held.links) {
+    const std::string error =
+        "found " + std::to_string(g_sinkLinks) + " links of " + std::to_string(held.links);
+    state.SkipWithError(error.c_str());
+    return;
+  }
   f.links = g_sinkLinks;
   f.bytes = page.size();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
@@ -89,7 +118,7 @@ void Scan(benchmark::State& state, const PageCase* c) {
 }
 
 void Memchr(benchmark::State& state, const PageCase* c) {
-  const std::string& page = PageOf(*c);
+  const std::string& page = PageOf(*c).text;
   Figures& f = g_figures[c->name];
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -127,7 +156,7 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   std::vector<char*> args;
   if (bench::TakeQuickFlag(argc, argv, &args))
-    std::erase_if(g_cases, [](const PageCase& c) { return c.name == "Page200MB"; });
+    std::erase_if(g_cases, [](const PageCase& c) { return c.bytes >= 200000000; });
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   for (const PageCase& c : g_cases) {

@@ -5,6 +5,8 @@
 //                   alone)
 //   Scan/Page200MB  ScanLinks of a 200 MB result page recorded nowhere, its status texts in
 //                   the window's status bar, beside a memchr pass over the same bytes
+//   Scan/Dense200MB the same over a 200 MB page with a link every 200 bytes or so (mixed
+//                   case, quoted, single-quoted and unquoted addresses)
 //   Fetch/Page200MB a 200 MB page fetched from nginx on loopback by our client in the
 //                   window (window messages run between chunks), beside `curl -o`
 //   MonitorWalk/N   the monitor scan of a subject of N results none of which is monitored
@@ -194,20 +196,28 @@ void ResetWalk(benchmark::State& state) { Walk(state, false); }
 
 void NoRecord(RunContext&, CSearch&, const std::string&, const std::string&, bool) {}
 
-void Scan(benchmark::State& state) {
+// The ratio of each pass of a scan case, memchr's time over the scan's.
+std::map<std::string, std::vector<double>> g_scanRatios;
+
+// Scans page in the window, then finds its every "<" with memchr (the floor), in turns;
+// kept as Scan/NAME and Memchr/NAME. links: how many the page holds, -1 when not known (a
+// scan that finds another count stops the case).
+void ScanPage(benchmark::State& state, const std::string& page, const std::string& name, long links) {
   CIsDoc* doc = WindowDoc(state, g_sizes.front());
   if (!doc) return;
-  static const std::string page = bench::RealisticPage(200000000);
   CSearch search(nullptr, 1, "Web");
   RunContext run;
   for (auto _ : state) {
     GapMeter gaps;
     auto start = std::chrono::steady_clock::now();
-    const long links = ScanLinks(run, page.data(), page.size(), search, NoRecord);
+    const long found = ScanLinks(run, page.data(), page.size(), search, NoRecord);
     const double seconds = bench::Seconds(start);
+    if (links >= 0 && found != links) {
+      state.SkipWithError(("found " + std::to_string(found) + " links of " + std::to_string(links)).c_str());
+      return;
+    }
     state.SetIterationTime(seconds);
-    Keep("Scan/Page200MB", seconds, gaps.LongestMs(), links);
-    // The floor: every "<" of the page found with memchr.
+    Keep("Scan/" + name, seconds, gaps.LongestMs(), found);
     start = std::chrono::steady_clock::now();
     long tags = 0;
     for (const char* p = page.data(); (p = static_cast<const char*>(std::memchr(
@@ -215,8 +225,21 @@ void Scan(benchmark::State& state) {
          ++p)
       ++tags;
     benchmark::DoNotOptimize(tags);
-    Keep("Memchr/Page200MB", bench::Seconds(start), 0, tags);
+    const double floor = bench::Seconds(start);
+    Keep("Memchr/" + name, floor, 0, tags);
+    g_scanRatios[name].push_back(floor / seconds);
   }
+}
+
+void Scan(benchmark::State& state) {
+  static const std::string page = bench::RealisticPage(200000000);
+  ScanPage(state, page, "Page200MB", -1);
+}
+
+void ScanDense(benchmark::State& state) {
+  static long links = 0;
+  static const std::string page = bench::LinkDensePage(200000000, &links);
+  ScanPage(state, page, "Dense200MB", links);
 }
 
 void Fetch(benchmark::State& state) {
@@ -250,9 +273,11 @@ void PrintSummary() {
   std::printf("\n%-22s %10s %10s %12s\n", "case", "seconds", "lines", "longest gap");
   for (const auto& [name, f] : g_figures)
     std::printf("%-22s %10.3f %10ld %9.1f ms\n", name.c_str(), f.seconds, f.lines, f.gapMs);
-  auto scan = g_figures.find("Scan/Page200MB"), floor = g_figures.find("Memchr/Page200MB");
-  if (scan != g_figures.end() && floor != g_figures.end() && scan->second.seconds > 0)
-    std::printf("scan in the window: %.2f of a memchr pass\n", floor->second.seconds / scan->second.seconds);
+  for (auto& [page, ratios] : g_scanRatios) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("scan of %s in the window, of a memchr pass: %.2f-%.2f-%.2f (min-median-max)\n", page.c_str(),
+                ratios.front(), ratios[ratios.size() / 2], ratios.back());
+  }
   auto fetch = g_figures.find("Fetch/Page200MB"), curl = g_figures.find("Curl/Page200MB");
   if (fetch != g_figures.end() && curl != g_figures.end() && fetch->second.seconds > 0)
     std::printf("fetch in the window: %.2f of curl's speed\n", curl->second.seconds / fetch->second.seconds);
@@ -294,6 +319,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ResetWalk", ResetWalk)->Arg(n)->Iterations(1)->UseManualTime();
   }
   if (g_bigPage) benchmark::RegisterBenchmark("Scan", Scan)->Iterations(3)->UseManualTime();
+  if (g_bigPage) benchmark::RegisterBenchmark("ScanDense", ScanDense)->Iterations(3)->UseManualTime();
   // The fetch needs nginx to serve the page.
   if (g_bigPage) {
     g_nginx = bench::ServeRandomFile(g_dir, kPageBytes);

@@ -96,6 +96,20 @@ TEST_F(LinkScannerTest, WhatEachPageYields) {
        {{"T", "yes"}},
        1},
       {"no A before HREF", R"(<link href="style.css" title="a">T</a>)", "", {}, 0},
+      // Links one after another as dense result pages write them.
+      {"mixed case, quoting and attributes before HREF",
+       "<li><A Href=http://h/1>One</A><br><span class=s>x</span></li>\n"
+       "<li><a class=\"r\" data-rank=\"2\" HREF='http://h/2?a=1&amp;b=2'>Two</a></li>\n"
+       "<li><A TARGET=_blank REL='nofollow' hReF=\"http://h/3\" CLASS=r>Three</A></li>\n"
+       "<li><a id=r4 Href=http://h/4 title='x'>Four</a></li>\n"
+       "<li><A title=\"x href=no\" HREF = \"http://h/5\">Five</A></li>\n",
+       "",
+       {{"One", "http://h/1"},
+        {"Two", "http://h/2?a=1&b=2"},
+        {"Three", "http://h/3"},
+        {"Four", "http://h/4"},
+        {"Five", "http://h/5"}},
+       5},
       {"blanks around =", R"(<a href = "x.html">X</a>)", "", {{"X", "x.html"}}, 1},
       {"tab and line breaks around =", "<a\nhref\t=\r\n'x.html'>X</a>", "", {{"X", "x.html"}}, 1},
       // The blanks after "=" are skipped, so the leading-slash rule sees the slash.
@@ -301,7 +315,7 @@ TEST_F(LinkScannerTest, ReadsPageFiles) {
 // The page file is read a block (1 MiB) at a time; a link cut by a block's end, at every
 // place of the link, is found whole.
 TEST_F(LinkScannerTest, LinksAcrossTheBlocksOfAPageFile) {
-  const std::string link = "<a href=\"http://h/x\">Cut Link</a>";
+  const std::string link = "<A class=r Href=\"http://h/x\">Cut Link</A>";
   const std::string scratch = testsupport::MakeTempDir("blocks");
   for (size_t cut = 0; cut <= link.size(); cut += 5) {
     SCOPED_TRACE(cut);
