@@ -1,5 +1,6 @@
 // The link scanner: a small state machine driven by the bytes of a page, run so that bytes
-// which cannot change its state are skipped in bulk, and the reject test of a found link.
+// which cannot change its state are skipped in bulk and a tag that lies whole in the bytes
+// at hand is read at once, and the reject test of a found link.
 #include "search/LinkScanner.h"
 
 #include <fcntl.h>
@@ -82,10 +83,12 @@ enum class Value : uint8_t {
   kDone,      // read; the rest of the tag does not join it
 };
 
-// HTML's white space.
-inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-// Bytes that end an attribute's name (and may begin the next).
-inline bool IsBoundary(unsigned char c) { return IsBlank(c) || c == '/' || c == '"' || c == '\''; }
+// HTML's white space, and the bytes that end an attribute's name (and may begin the next),
+// as bits of the bytes below 64: one test for a byte, whichever it is.
+constexpr uint64_t kBlankBits = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << '\f';
+constexpr uint64_t kBoundaryBits = kBlankBits | 1ull << '/' | 1ull << '"' | 1ull << '\'';
+inline bool IsBlank(unsigned char c) { return c < 64 && (kBlankBits >> c & 1) != 0; }
+inline bool IsBoundary(unsigned char c) { return c < 64 && (kBoundaryBits >> c & 1) != 0; }
 // Letters compared in either case: bit 5 folds exactly the two cases of a letter together.
 inline bool IsLetter(unsigned char c, char lower) { return (c | 0x20) == lower; }
 
@@ -192,18 +195,26 @@ const unsigned char* FindFirstOf(const unsigned char* p, const unsigned char* en
   return end;
 }
 
-inline const unsigned char* FindByte(const unsigned char* p, const unsigned char* end, unsigned char c) {
+// The first c in [p, end), or end. The bytes up to limit (at or after end) may be read.
+inline const unsigned char* FindByte(const unsigned char* p, const unsigned char* end, unsigned char c,
+                                     const unsigned char* limit) {
 #if defined(__SSE2__)
-  // Runs between tags are often short: look at sixteen bytes before calling memchr.
-  if (end - p >= 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c))));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
+  // Runs inside and between tags are often short: sixteen bytes at a time for the first
+  // 128 before calling memchr, the last sixteen perhaps reaching past end.
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
+  for (int block = 0; block < 8 && p < end && limit - p >= 16; ++block, p += 16) {
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
+    if (end - p < 16) mask &= (1u << (end - p)) - 1;
+    if (mask != 0) return p + __builtin_ctz(mask);
   }
+  if (p >= end) return end;
 #endif
   const void* found = std::memchr(p, c, static_cast<size_t>(end - p));
   return found ? static_cast<const unsigned char*>(found) : end;
+}
+inline const unsigned char* FindByte(const unsigned char* p, const unsigned char* end, unsigned char c) {
+  return FindByte(p, end, c, end);
 }
 
 // text without leading and trailing blanks, tabs, CR and LF: the rule of TrimBlanks, on a
@@ -304,6 +315,82 @@ size_t DecodeReferences(char* text, size_t length) {
   return out;
 }
 
+// Where the HREF value of a tag lies: the bytes [from, to) of the page; from is null when
+// the tag names none.
+struct ValueSpan {
+  const unsigned char* from = nullptr;
+  const unsigned char* to = nullptr;
+};
+
+// The set that ends a quoted value: its quote, or the tag's ">".
+inline SetId QuotedSet(unsigned char quote) { return quote == '"' ? kSetDouble : kSetSingle; }
+
+// Reads a tag, with no link open, from just after its first A at p: the steps of the
+// byte-at-a-time machine, taken over the tag at once. Returns its ">" (end when the tag
+// goes on past end), with *value the HREF value it names ("HREF=" with nothing after it
+// names one, empty).
+const unsigned char* ReadTag(const unsigned char* p, const unsigned char* end, ValueSpan* value) {
+  bool wordStart = false;  // p begins a word: an H there may begin HREF
+  while (p < end) {
+    unsigned char ch = *p;
+    if (ch == '>') return p;
+    if (wordStart && IsLetter(ch, 'h')) {
+      // As many of R, E, F as follow; the byte that breaks the word off is a name's byte.
+      ++p;
+      int matched = 0;
+      while (matched < 3 && p < end && IsLetter(*p, "ref"[matched])) {
+        ++p;
+        ++matched;
+      }
+      if (p == end) return end;
+      if (matched == 3) {
+        const unsigned char* at = p;
+        while (at < end && IsBlank(*at)) ++at;
+        if (at == end) return end;
+        if (*at == '=') {
+          // The value: blanks, then quoted up to its quote or unquoted up to a blank, either
+          // way up to the ">" at the latest; the rest of the tag does not join it.
+          for (++at; at < end && IsBlank(*at); ++at) {
+          }
+          if (at == end) return end;
+          const bool quoted = *at == '"' || *at == '\'';
+          const unsigned char* from = quoted ? at + 1 : at;
+          const unsigned char* to = FindFirstOf(from, end, quoted ? QuotedSet(*at) : kSetBlank);
+          if (to == end) return end;
+          *value = {from, to};
+          return *to == '>' ? to : FindByte(to + 1, end, '>');
+        }
+        if (at != p) {
+          // HREF without a value: a new word begins at the byte after the blanks.
+          p = at;
+          wordStart = true;
+          continue;
+        }
+      }
+      ch = *p;
+      if (ch == '>') return p;
+    }
+    // A byte of a name (or of the tag's name).
+    ++p;
+    wordStart = IsBoundary(ch);
+    if (ch != '=') continue;
+    // Another attribute's value: blanks, then quoted or unquoted; a word begins after it.
+    while (p < end && IsBlank(*p)) ++p;
+    if (p == end) return end;
+    if (*p == '"' || *p == '\'') {
+      p = FindFirstOf(p + 1, end, QuotedSet(*p));
+    } else {
+      if (*p == '>') return p;
+      // Its first byte, whatever else it is, then up to a blank.
+      p = FindFirstOf(p + 1, end, kSetBlank);
+    }
+    if (p == end || *p == '>') return p;
+    ++p;
+    wordStart = true;
+  }
+  return end;
+}
+
 // The scanner state of one page and the steps over its bytes.
 class Scanner {
  public:
@@ -331,8 +418,10 @@ class Scanner {
         if (!m_linkOpen && !m_hasValue && m_match == kNone) {
           QuietTags(p, chunkEnd);
           if (!m_inTag) continue;
-          // The A it stopped at (as Step would take it), and the blank that most often follows.
+          // The A it stopped at: the whole tag at once when it ends in this chunk, or else as
+          // Step would take it, and the blank that most often follows.
           if (p < chunkEnd && IsLetter(*p, 'a')) {
+            if (TakeTag(p, chunkEnd)) continue;
             m_match = kSeenA;
             if (++p < chunkEnd && IsBlank(*p)) {
               m_match = kWordStart;
@@ -392,6 +481,8 @@ class Scanner {
   void ShowStatus() {
     if (!m_statusWaiting) return;
     m_statusWaiting = false;
+    m_status.assign(kAddingPrefix);
+    if (m_statusTitled) m_status.append(m_titleText);
     SetStatusText(m_status);
   }
 
@@ -399,7 +490,7 @@ class Scanner {
   // byte but ">" until it is full. Moves p past the "<" (then inside a tag) or to end.
   void OutsideTag(const unsigned char*& p, const unsigned char* end) {
     const unsigned char* tag = FindByte(p, end, '<');
-    if (m_linkOpen) AppendTitle(p, tag);
+    if (m_linkOpen) AppendTitle(p, tag, end);
     p = tag;
     if (p < end) {
       m_inTag = true;
@@ -407,26 +498,34 @@ class Scanner {
     }
   }
 
-  // Inside a tag with no link open and no A in it yet, most tags hold no A and the texts
-  // between them are short: takes sixteen bytes at a time through such tags and texts, and
-  // stops at an A (left for Step to take), at a text that goes on past the sixteen bytes
-  // (p then after the ">" before it, outside the tag) or when fewer than sixteen are left.
+  // Inside a tag with no link open and no A in it yet, most tags hold no A (or no H after
+  // their A) and the texts between them are short: takes sixteen bytes at a time through
+  // such tags and texts, and stops at an A whose tag may name an address (left for the
+  // caller to take), at a text that goes on past the sixteen bytes (p then after the ">"
+  // before it, outside the tag) or when fewer than sixteen are left.
   void QuietTags(const unsigned char*& p, const unsigned char* end) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       unsigned tagStart = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
       unsigned tagEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))));
-      unsigned letterA = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'))));
+      const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+      unsigned letterA = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, _mm_set1_epi8('a'))));
+      unsigned letterH = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, _mm_set1_epi8('h'))));
       unsigned from = 0;  // the bytes before from are taken; p + from is inside a tag
       for (;;) {
         unsigned stops = (tagEnd | letterA) & (~0u << from);
         if (stops == 0) break;  // the tag goes on into the next sixteen bytes
         unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
         if (letterA & (1u << at)) {
-          p += at;
-          return;
+          // The tag's ">" among these bytes, with no H between: the tag names nothing.
+          const unsigned close = tagEnd & (~0u << at);
+          const unsigned between = close ? (1u << __builtin_ctz(close)) - (1u << at) : 0;
+          if (close == 0 || (letterH & between) != 0) {
+            p += at;
+            return;
+          }
+          at = static_cast<unsigned>(__builtin_ctz(close));
         }
         m_inTag = false;
         unsigned next = tagStart & (~0u << (at + 1));
@@ -598,6 +697,21 @@ class Scanner {
     }
   }
 
+  // A tag from its first A (at p) to its ">", with no link open, taken at once when the ">"
+  // lies before end: its address, if it names one, read as Step would read it. p is then
+  // past the ">"; false, with nothing taken, when the tag goes on past end.
+  bool TakeTag(const unsigned char*& p, const unsigned char* end) {
+    ValueSpan value;
+    const unsigned char* tagEnd = ReadTag(p + 1, end, &value);
+    if (tagEnd == end) return false;
+    p = tagEnd + 1;
+    EndTag();
+    if (value.from)
+      OpenLink(value.from, static_cast<size_t>(value.to - value.from), false,
+               FindByte(value.from, value.to, '&', end) < value.to);
+    return true;
+  }
+
   // At a word's start: HREF= and a quote, as most link tags write it, taken at once (as Step
   // would take them one by one). False, with nothing taken, for anything else.
   bool TakeHref(const unsigned char*& p, const unsigned char* end) {
@@ -662,29 +776,43 @@ class Scanner {
     m_lookAhead = nullptr;
     if (!m_hasValue) return;
     m_hasValue = false;
-    m_linkOpen = true;
-    m_addressLength = DecodeReferences(m_valueText, m_valueLength);
-    std::swap(m_valueText, m_addressText);
-    m_addressTooLong = m_valueOverflow || TrimmedView(Address()).size() > kUrlRoom;
+    OpenLink(reinterpret_cast<const unsigned char*>(m_valueText), m_valueLength, m_valueOverflow, true);
   }
 
-  std::string_view Address() const { return std::string_view(m_addressText, m_addressLength); }
+  // A link opens with the address written as [text, text + length) (more of it left out
+  // when overflow), its references decoded (when it may hold any: an "&").
+  void OpenLink(const unsigned char* text, size_t length, bool overflow, bool references) {
+    m_linkOpen = true;
+    m_addressTooLong = overflow || length > kValueRoom;
+    if (m_addressTooLong) return;  // the link is left out: its address does not matter
+    m_address.clear();
+    m_address.append(reinterpret_cast<const char*>(text), length);
+    if (references) m_address.resize(DecodeReferences(m_address.data(), m_address.size()));
+    const std::string_view trimmed = TrimmedView(m_address);
+    m_trimmedFrom = static_cast<size_t>(trimmed.data() - m_address.data());
+    m_trimmedLength = trimmed.size();
+    m_addressTooLong = m_trimmedLength > kUrlRoom;
+  }
 
   // Adds the text [p, end) outside tags to the title while it has room: every byte but
-  // ">", CR and LF as blanks.
-  void AppendTitle(const unsigned char* p, const unsigned char* end) {
+  // ">", CR and LF as blanks. The bytes up to limit (at or after end) may be read.
+  void AppendTitle(const unsigned char* p, const unsigned char* end, const unsigned char* limit) {
     while (p < end && m_titleLength < kTitleCap) {
 #if defined(__SSE2__)
-      if (end - p >= 16) {
+      if (limit - p >= 16) {
+        // Sixteen bytes at a time, the last of them perhaps past end: only the ones before
+        // end count.
+        const size_t count = std::min<size_t>(16, static_cast<size_t>(end - p));
+        const unsigned wanted = (1u << count) - 1;
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>'))) == 0) {
+        if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')))) & wanted) == 0) {
           __m128i lineEnd =
               _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
           x = _mm_or_si128(_mm_andnot_si128(lineEnd, x), _mm_and_si128(lineEnd, _mm_set1_epi8(' ')));
           // The title has sixteen bytes of slack; what lands past its room is not counted.
           _mm_storeu_si128(reinterpret_cast<__m128i*>(m_title + m_titleLength), x);
-          m_titleLength = std::min(m_titleLength + 16, kTitleCap);
-          p += 16;
+          m_titleLength = std::min(m_titleLength + count, kTitleCap);
+          p += count;
           continue;
         }
       }
@@ -714,16 +842,17 @@ class Scanner {
       m_limitReached = true;
       return true;
     }
-    m_status.assign(kAddingPrefix);
-    m_status.append(title);
+    m_statusTitled = !title.empty();
     m_statusWaiting = true;
-    const std::string_view url = Address();
-    m_urlText.assign(url);
-    LinkTitle(title, url, m_titleText);
-    bool rejected = IsRejected(m_urlText, m_titleText, m_search);
-    std::string_view trimmedUrl = TrimmedView(url);
-    if (trimmedUrl.size() != m_urlText.size()) m_urlText.assign(trimmedUrl);
-    m_recorder(m_run, m_search, m_titleText, m_urlText, rejected);
+    LinkTitle(title, m_address, m_titleText);
+    const bool rejected = IsRejected(m_address, m_titleText, m_search);
+    // The address is recorded trimmed, tested as it was written.
+    const std::string* url = &m_address;
+    if (m_trimmedLength != m_address.size()) {
+      m_urlText.assign(m_address, m_trimmedFrom, m_trimmedLength);
+      url = &m_urlText;
+    }
+    m_recorder(m_run, m_search, m_titleText, *url, rejected);
     ++m_links;
     if (!rejected) ++m_accepted;
     return true;
@@ -742,13 +871,12 @@ class Scanner {
   bool m_hasValue = false;
   Value m_value = Value::kLeading;
   unsigned char m_quote = 0;  // of the quoted value being read
-  char m_buffers[2][kValueRoom];
-  char* m_valueText = m_buffers[0];
+  char m_valueText[kValueRoom];
   size_t m_valueLength = 0;
   bool m_valueOverflow = false;
   // The address of the open link, decoded.
-  char* m_addressText = m_buffers[1];
-  size_t m_addressLength = 0;
+  std::string m_address;
+  size_t m_trimmedFrom = 0, m_trimmedLength = 0;  // its part without blanks at either end
   bool m_addressTooLong = false;
   char m_title[kTitleCap + 16];
   size_t m_titleLength = 0;
@@ -760,8 +888,11 @@ class Scanner {
   bool m_ended = false;
   // Texts of the link being handed on, kept so that their room is reused.
   std::string m_status, m_titleText, m_urlText, m_cutTitle;
-  bool m_statusWaiting = false;  // m_status is newer than the status bar's text
-  int m_linksSinceTurn = 0;      // links since the window last had a chance of a turn
+  // The latest link handed on is newer than the status bar's text; its title is
+  // m_titleText when it had one of its own (else that holds a part of its address).
+  bool m_statusWaiting = false;
+  bool m_statusTitled = false;
+  int m_linksSinceTurn = 0;  // links since the window last had a chance of a turn
 };
 
 // Bytes of the page file read and scanned at a time: the page is never in memory whole.
@@ -868,7 +999,9 @@ long ScanLinks(RunContext& run, const char* page, size_t length, CSearch& search
 
 void LinkTitle(std::string_view title, std::string_view url, std::string& out) {
   if (!title.empty()) {
-    out.assign(title);
+    // Appending to the emptied text reuses its room on the shortest path.
+    out.clear();
+    out.append(title);
     return;
   }
   const size_t slash = url.find('/');
