@@ -1,5 +1,6 @@
 // What the fetch benchmarks share: a large file of pseudo-random bytes for a server to
-// serve, our client's fetch of it as a search run drives it, and curl's fetch of it.
+// serve, our client's fetch of it as a search run drives it, curl's fetch of it, a fresh
+// page file for every fetch, and the min-median-max of a case's runs.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -31,6 +32,29 @@ namespace bench {
 inline long long FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A page file for one fetch: DIR/NAME-N.tmp, N counting up, so that every fetch, ours or
+// curl's, writes a file of its own, never one the page cache still holds from the fetch
+// before. The caller removes it (RemovePage) once the fetch has been timed.
+inline std::string FreshPage(const std::string& dir, const std::string& name) {
+  static long count = 0;
+  return dir + "/" + name + "-" + std::to_string(++count) + ".tmp";
+}
+
+inline void RemovePage(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// The smallest, middle and largest of a case's figures (all 0 when there are none).
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+inline Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
 }
 
 // Writes bytes pseudo-random bytes to path.

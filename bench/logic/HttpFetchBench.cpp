@@ -1,22 +1,23 @@
 // Benchmark of the HTTP client on loopback: one large file served by nginx (NginxServer of
-// the test support library), fetched
-//   Fetch/Trawl   with our client as a search run drives it: OpenConnection, SendRequest,
-//                 ReceiveChunk while above 0 with DispatchPendingMessagesIfDue between chunks,
-//                 CloseConnection; the response streamed into a page file
-//   Fetch/curl    with `curl -s -o FILE` on the same address, into a file in the same place
-// Each case runs five times; after the run a summary gives each one's MB/s (MB = 10^6
-// bytes of page file, headers included) and the ratio of ours to curl's.
-// The file is 200 MB; --quick (or TRAWL_BENCH_QUICK=1) makes it 20 MB. Files go to a fresh
-// directory under TRAWL_BENCH_DIR (default /tmp), removed at the end.
+// the test support library), fetched in turns
+//   Trawl   with our client as a search run drives it: OpenConnection, SendRequest,
+//           ReceiveChunk while above 0 with DispatchPendingMessagesIfDue between chunks,
+//           CloseConnection; the response streamed into a page file
+//   curl    with `curl -s -o FILE` on the same address, into a file in the same place
+// Each run fetches with ours, then with curl, each into a new file of its own (removed
+// once timed); three runs. After the run a summary gives the min-median-max of each one's
+// MB/s (MB = 10^6 bytes of page file, headers included) and of the ratio of ours to curl's
+// in each run. The file is 200 MB; --quick (or TRAWL_BENCH_QUICK=1) makes it 20 MB. Files
+// go to a fresh directory under TRAWL_BENCH_DIR (default /tmp), removed at the end.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -26,79 +27,72 @@
 
 namespace {
 
-constexpr int kIterations = 5;
+constexpr int kRuns = 3;
 
 long long g_fileBytes = 200LL * 1000 * 1000;
 std::string g_dir;
 std::unique_ptr<testsupport::NginxServer> g_nginx;
 
-struct Figures {
-  double bytes = 0;
-  double seconds = 0;
-};
-std::map<std::string, Figures> g_figures;
+// MB/s of each run, and the ratio of ours to curl's in each.
+std::vector<double> g_trawl, g_curl, g_ratios;
 
-void Record(benchmark::State& state, const std::string& name, double bytes, double seconds) {
-  state.SetIterationTime(seconds);
-  Figures& f = g_figures[name];
-  f.bytes += bytes;
-  f.seconds += seconds;
-  state.counters["MB_per_s"] = f.bytes / 1e6 / f.seconds;  // over the iterations so far
-}
-
-void FetchTrawl(benchmark::State& state) {
-  const std::string page = g_dir + "/trawl-page.tmp";
+void Fetch(benchmark::State& state) {
   const std::string host = "127.0.0.1:" + std::to_string(g_nginx->Port());
+  const std::string url = "http://" + host + "/large.bin";
   RunContext run;
   for (auto _ : state) {
+    const std::string page = bench::FreshPage(g_dir, "trawl-page");
     auto start = std::chrono::steady_clock::now();
     const long long received = bench::FetchWithTrawl(run, host, "/large.bin", page);
-    double seconds = bench::Seconds(start);
+    const double seconds = bench::Seconds(start);
+    const long long written = bench::FileSize(page);
+    bench::RemovePage(page);
     if (received < 0) {
       state.SkipWithError("OpenConnection failed");
       return;
     }
-    if (received < g_fileBytes || bench::FileSize(page) != received) {
+    if (received < g_fileBytes || written != received) {
       state.SkipWithError("the page file is short");
       return;
     }
-    Record(state, "Fetch/Trawl", static_cast<double>(received), seconds);
-  }
-}
+    state.SetIterationTime(seconds);
 
-void FetchCurl(benchmark::State& state) {
-  const std::string page = g_dir + "/curl-page.tmp";
-  const std::string url = "http://127.0.0.1:" + std::to_string(g_nginx->Port()) + "/large.bin";
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (!bench::FetchWithCurl(url, page)) {
+    const std::string curlPage = bench::FreshPage(g_dir, "curl-page");
+    start = std::chrono::steady_clock::now();
+    const bool fetched = bench::FetchWithCurl(url, curlPage);
+    const double curlSeconds = bench::Seconds(start);
+    const long long curlWritten = bench::FileSize(curlPage);
+    bench::RemovePage(curlPage);
+    if (!fetched) {
       state.SkipWithError("curl failed (is it installed?)");
       return;
     }
-    double seconds = bench::Seconds(start);
-    if (bench::FileSize(page) != g_fileBytes) {
+    if (curlWritten != g_fileBytes) {
       state.SkipWithError("curl's file is short");
       return;
     }
-    Record(state, "Fetch/curl", static_cast<double>(g_fileBytes), seconds);
+    g_trawl.push_back(static_cast<double>(received) / 1e6 / seconds);
+    g_curl.push_back(static_cast<double>(g_fileBytes) / 1e6 / curlSeconds);
+    g_ratios.push_back(g_trawl.back() / g_curl.back());
+    state.counters["MB_per_s"] = g_trawl.back();
   }
 }
 
 void Register() {
-  for (auto* b : {benchmark::RegisterBenchmark("Fetch/Trawl", FetchTrawl),
-                  benchmark::RegisterBenchmark("Fetch/curl", FetchCurl)})
-    b->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Fetch/Trawl-then-curl", Fetch)
+      ->Iterations(kRuns)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 void PrintSummary() {
-  std::printf("\n%-12s %10s %10s\n", "case", "MB", "MB/s");
-  double ours = 0, theirs = 0;
-  for (const auto& [name, f] : g_figures) {
-    double rate = f.seconds > 0 ? f.bytes / 1e6 / f.seconds : 0;
-    std::printf("%-12s %10.0f %10.1f\n", name.c_str(), f.bytes / 1e6 / kIterations, rate);
-    (name == "Fetch/Trawl" ? ours : theirs) = rate;
+  std::printf("\n%-16s %10s %10s %10s\n", "MB/s", "min", "median", "max");
+  for (const auto& [name, values] : {std::pair{"Fetch/Trawl", &g_trawl}, std::pair{"Fetch/curl", &g_curl},
+                                     std::pair{"ratio Trawl/curl", &g_ratios}}) {
+    if (values->empty()) continue;
+    const bench::Spread s = bench::SpreadOf(*values);
+    std::printf("%-16s %10.2f %10.2f %10.2f\n", name, s.min, s.median, s.max);
   }
-  if (ours > 0 && theirs > 0) std::printf("ratio Trawl/curl: %.2f\n", ours / theirs);
 }
 
 }  // namespace

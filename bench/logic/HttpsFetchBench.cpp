@@ -10,9 +10,12 @@
 //   Checksum/markup   the content watch's checksum of a 10 MB HTML page in memory
 //   Checksum/bytes    the same page counted as bytes (a page that is no markup)
 //   Checksum/file     ReadPageContent of a 10 MB saved response (reading the file included)
-// Each case runs three times; the summary gives min/median/max of MB/s (MB = 10^6 bytes)
-// or of pages per second. --quick (or TRAWL_BENCH_QUICK=1) makes the large page 20 MB and
-// the small fetches 100. Files go to a fresh directory under TRAWL_BENCH_DIR (default /tmp).
+// The fetches of a kind run in turns (ours, then curl's, in each run), every page into a
+// new file of its own, removed once timed. Each case runs three times; the summary gives
+// min/median/max of MB/s (MB = 10^6 bytes) or of pages per second, and of the ratio of
+// ours to curl's in each run. --quick (or TRAWL_BENCH_QUICK=1) makes the large page 20 MB
+// and the small fetches 100. Files go to a fresh directory under TRAWL_BENCH_DIR (default
+// /tmp).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -73,96 +76,139 @@ std::string HtmlPage(long long bytes) {
   return page + "</body></html>\n";
 }
 
-void Record(benchmark::State& state, const std::string& name, double amount, double seconds,
-            const char* unit) {
-  state.SetIterationTime(seconds);
+// Keeps the rate of one fetch (or checksum) of a run.
+void Record(const std::string& name, double amount, double seconds, const char* unit) {
   Rates& r = g_rates[name];
   r.unit = unit;
   r.values.push_back(amount / seconds);
-  state.counters[unit] = r.values.back();
+}
+
+// The same for the case's own timed work: the run's time is its time.
+void Record(benchmark::State& state, const std::string& name, double amount, double seconds,
+            const char* unit) {
+  state.SetIterationTime(seconds);
+  Record(name, amount, seconds, unit);
+  state.counters[unit] = g_rates[name].values.back();
+}
+
+// Of each run, ours over theirs.
+void RecordRatio(const std::string& name, const std::string& ours, const std::string& theirs) {
+  const std::vector<double>& a = g_rates[ours].values;
+  const std::vector<double>& b = g_rates[theirs].values;
+  if (a.empty() || b.empty()) return;
+  Rates& r = g_rates[name];
+  r.unit = "ratio";
+  r.values.push_back(a.back() / b.back());
+}
+
+// count fresh page files named NAME-N.tmp, one for each fetch of a run.
+std::vector<std::string> FreshPages(const std::string& name, int count) {
+  std::vector<std::string> pages;
+  for (int i = 0; i < count; ++i) pages.push_back(bench::FreshPage(g_dir, name));
+  return pages;
+}
+
+void RemovePages(const std::vector<std::string>& pages) {
+  for (const std::string& page : pages) bench::RemovePage(page);
 }
 
 std::string Host() { return "localhost:" + std::to_string(g_nginx->Port()); }
 
-void LargeTrawl(benchmark::State& state) {
-  const std::string page = g_dir + "/trawl-page.tmp";
+// Each run: the large page with ours, then with curl.
+void Large(benchmark::State& state) {
   RunContext run;
   for (auto _ : state) {
+    const std::string page = bench::FreshPage(g_dir, "trawl-page");
     auto start = std::chrono::steady_clock::now();
     const long long received = bench::FetchWithTrawl(run, Host(), "/large.bin", page, true);
     const double seconds = bench::Seconds(start);
-    if (received < g_largeBytes || bench::FileSize(page) != received) {
+    const long long written = bench::FileSize(page);
+    bench::RemovePage(page);
+    if (received < g_largeBytes || written != received) {
       state.SkipWithError("the page file is short");
       return;
     }
     Record(state, "Large/Trawl", static_cast<double>(received) / 1e6, seconds, "MB/s");
-  }
-}
 
-void LargeCurl(benchmark::State& state) {
-  const std::string page = g_dir + "/curl-page.tmp";
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (!bench::RunCurl({"curl", "-s", "--cacert", g_ca, "-o", page, "https://" + Host() + "/large.bin"})) {
+    const std::string curlPage = bench::FreshPage(g_dir, "curl-page");
+    start = std::chrono::steady_clock::now();
+    const bool fetched =
+        bench::RunCurl({"curl", "-s", "--cacert", g_ca, "-o", curlPage, "https://" + Host() + "/large.bin"});
+    const double curlSeconds = bench::Seconds(start);
+    const long long curlWritten = bench::FileSize(curlPage);
+    bench::RemovePage(curlPage);
+    if (!fetched) {
       state.SkipWithError("curl failed (is it installed?)");
       return;
     }
-    const double seconds = bench::Seconds(start);
-    if (bench::FileSize(page) != g_largeBytes) {
+    if (curlWritten != g_largeBytes) {
       state.SkipWithError("curl's file is short");
       return;
     }
-    Record(state, "Large/curl", static_cast<double>(g_largeBytes) / 1e6, seconds, "MB/s");
+    Record("Large/curl", static_cast<double>(g_largeBytes) / 1e6, curlSeconds, "MB/s");
+    RecordRatio("Large/Trawl:curl", "Large/Trawl", "Large/curl");
   }
 }
 
-void SmallTrawl(benchmark::State& state) {
-  const std::string page = g_dir + "/trawl-small.tmp";
+// curl fetching every small page once in one process, each into its own file of pages;
+// without resume, every handshake is a full one. Whether it succeeded.
+bool CurlOne(const std::vector<std::string>& pages, bool resume) {
+  std::vector<std::string> argv = {"curl", "-s", "--cacert", g_ca};
+  if (!resume) argv.push_back("--no-sessionid");
+  for (size_t i = 0; i < pages.size(); ++i) {
+    argv.push_back("-o");
+    argv.push_back(pages[i]);
+    argv.push_back("https://" + Host() + "/small.html?" + std::to_string(i));
+  }
+  return bench::RunCurl(argv);
+}
+
+// Each run: the small pages with ours, then with a curl process each, with one curl
+// process for all, and with one process and no resumed sessions.
+void Small(benchmark::State& state) {
   RunContext run;
   for (auto _ : state) {
+    std::vector<std::string> pages = FreshPages("trawl-small", g_smallFetches);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < g_smallFetches; ++i) {
-      if (bench::FetchWithTrawl(run, Host(), "/small.html", page, true) <= 0) {
-        state.SkipWithError("a small fetch failed");
-        return;
-      }
+    bool fetched = true;
+    for (size_t i = 0; i < pages.size() && fetched; ++i)
+      fetched = bench::FetchWithTrawl(run, Host(), "/small.html", pages[i], true) > 0;
+    const double seconds = bench::Seconds(start);
+    RemovePages(pages);
+    if (!fetched) {
+      state.SkipWithError("a small fetch failed");
+      return;
     }
-    Record(state, "Small/Trawl", g_smallFetches, bench::Seconds(start), "pages/s");
-  }
-}
+    Record(state, "Small/Trawl", g_smallFetches, seconds, "pages/s");
 
-void SmallCurlEach(benchmark::State& state) {
-  const std::string page = g_dir + "/curl-small.tmp";
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < g_smallFetches; ++i) {
-      if (!bench::RunCurl(
-              {"curl", "-s", "--cacert", g_ca, "-o", page, "https://" + Host() + "/small.html"})) {
+    pages = FreshPages("curl-small", g_smallFetches);
+    start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < pages.size() && fetched; ++i)
+      fetched = bench::RunCurl(
+          {"curl", "-s", "--cacert", g_ca, "-o", pages[i], "https://" + Host() + "/small.html"});
+    const double eachSeconds = bench::Seconds(start);
+    RemovePages(pages);
+    if (!fetched) {
+      state.SkipWithError("curl failed (is it installed?)");
+      return;
+    }
+    Record("Small/curl-each", g_smallFetches, eachSeconds, "pages/s");
+    RecordRatio("Small/Trawl:curl-each", "Small/Trawl", "Small/curl-each");
+
+    for (const bool resume : {true, false}) {
+      pages = FreshPages("curl-one", g_smallFetches);
+      start = std::chrono::steady_clock::now();
+      fetched = CurlOne(pages, resume);
+      const double oneSeconds = bench::Seconds(start);
+      RemovePages(pages);
+      if (!fetched) {
         state.SkipWithError("curl failed");
         return;
       }
+      const std::string name = resume ? "Small/curl-one" : "Small/curl-fresh";
+      Record(name, g_smallFetches, oneSeconds, "pages/s");
+      RecordRatio("Small/Trawl:" + name.substr(6), "Small/Trawl", name);
     }
-    Record(state, "Small/curl-each", g_smallFetches, bench::Seconds(start), "pages/s");
-  }
-}
-
-void SmallCurlOne(benchmark::State& state, bool resume) {
-  // One process, every address once, every page into the same file.
-  std::vector<std::string> argv = {"curl", "-s", "--cacert", g_ca};
-  if (!resume) argv.push_back("--no-sessionid");
-  for (int i = 0; i < g_smallFetches; ++i) {
-    argv.push_back("-o");
-    argv.push_back(g_dir + "/curl-one.tmp");
-    argv.push_back("https://" + Host() + "/small.html?" + std::to_string(i));
-  }
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (!bench::RunCurl(argv)) {
-      state.SkipWithError("curl failed");
-      return;
-    }
-    Record(state, resume ? "Small/curl-one" : "Small/curl-fresh", g_smallFetches, bench::Seconds(start),
-           "pages/s");
   }
 }
 
@@ -193,34 +239,21 @@ void ChecksumFile(benchmark::State& state) {
 
 void Register() {
   // The small fetches first: the writeback of the large pages' files would slow them.
-  for (auto* b : {benchmark::RegisterBenchmark("Small/Trawl", SmallTrawl),
-                  benchmark::RegisterBenchmark("Small/curl-each", SmallCurlEach),
-                  benchmark::RegisterBenchmark("Small/curl-one", SmallCurlOne, true),
-                  benchmark::RegisterBenchmark("Small/curl-fresh", SmallCurlOne, false),
+  for (auto* b : {benchmark::RegisterBenchmark("Small/Trawl-then-curl", Small),
                   benchmark::RegisterBenchmark("Checksum/markup", ChecksumInMemory, true),
                   benchmark::RegisterBenchmark("Checksum/bytes", ChecksumInMemory, false),
                   benchmark::RegisterBenchmark("Checksum/file", ChecksumFile),
-                  benchmark::RegisterBenchmark("Large/Trawl", LargeTrawl),
-                  benchmark::RegisterBenchmark("Large/curl", LargeCurl)})
+                  benchmark::RegisterBenchmark("Large/Trawl-then-curl", Large)})
     b->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 void PrintSummary() {
-  std::printf("\n%-16s %8s %10s %10s %10s\n", "case", "unit", "min", "median", "max");
-  for (auto& [name, r] : g_rates) {
+  std::printf("\n%-24s %8s %10s %10s %10s\n", "case", "unit", "min", "median", "max");
+  for (const auto& [name, r] : g_rates) {
     if (r.values.empty()) continue;
-    std::sort(r.values.begin(), r.values.end());
-    std::printf("%-16s %8s %10.1f %10.1f %10.1f\n", name.c_str(), r.unit, r.values.front(),
-                r.values[r.values.size() / 2], r.values.back());
+    const bench::Spread s = bench::SpreadOf(r.values);
+    std::printf("%-24s %8s %10.2f %10.2f %10.2f\n", name.c_str(), r.unit, s.min, s.median, s.max);
   }
-  auto median = [](const char* name) {
-    auto found = g_rates.find(name);
-    return found == g_rates.end() || found->second.values.empty()
-               ? 0.0
-               : found->second.values[found->second.values.size() / 2];
-  };
-  if (median("Large/curl") > 0)
-    std::printf("large page, Trawl/curl (medians): %.2f\n", median("Large/Trawl") / median("Large/curl"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A whole search run against the demo search service on loopback: 200 searches in four
-// subjects through RunAllSubjects, as the Search menu starts it. Reports searches per
-// second, links recorded, and the longest gap between two window-message dispatches during
-// the run (the window's worst stall).
+// subjects through RunAllSubjects, as the Search menu starts it, three times, each into a
+// fresh results table; every fetched page goes to a new file of its own (the run's
+// temporary page file, removed after each search). Reports the min-median-max of the runs'
+// seconds and searches per second, the links recorded, and the longest gap between two
+// window-message dispatches during the runs (the window's worst stall).
 //
 // The service is the built trawl-demo-service (TRAWL_BIN_DIR, default the build's bin/)
 // over the bundled corpus (TRAWL_SOURCE_DIR, default this checkout). --quick runs 40
@@ -22,6 +24,7 @@
 #include "app/ProjectCommands.h"
 #include "app/SearchCommands.h"
 #include "bench/BenchSupport.h"
+#include "bench/Fetching.h"
 #include "platform/Interaction.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"
@@ -100,7 +103,8 @@ void AllSubjects(benchmark::State& state) {
   TimedDispatch ui;
   platform::InstallInteraction(&ui);
   results::InitEngine();
-  double longest = 0, seconds = 0;
+  double longest = 0;
+  std::vector<double> runSeconds;
   long links = 0, dispatches = 0;
   for (auto _ : state) {
     // A fresh table each time: every run records all its links anew.
@@ -115,7 +119,8 @@ void AllSubjects(benchmark::State& state) {
     ui.Start();
     auto start = std::chrono::steady_clock::now();
     RunAllSubjects(doc);
-    seconds = bench::Seconds(start);
+    const double seconds = bench::Seconds(start);
+    runSeconds.push_back(seconds);
     ui.Stop();
     state.SetIterationTime(seconds);
     longest = std::max(longest, ui.LongestMs());
@@ -125,14 +130,18 @@ void AllSubjects(benchmark::State& state) {
     while (results::LoadResult(static_cast<uint32_t>(links + 1), record, *doc.m_pResults) == 0) ++links;
   }
   platform::InstallInteraction(nullptr);
+  const bench::Spread s = bench::SpreadOf(runSeconds);
   state.counters["searches"] = g_searches;
-  state.counters["searches_per_s"] = seconds > 0 ? g_searches / seconds : 0;
+  state.counters["searches_per_s"] = s.median > 0 ? g_searches / s.median : 0;
   state.counters["links"] = static_cast<double>(links);
   state.counters["dispatches"] = static_cast<double>(dispatches);
   state.counters["longest_gap_ms"] = longest;
+  if (s.min <= 0) return;
   std::printf(
-      "run of %d searches: %.3f s, %.1f searches/s, %ld links, longest gap between dispatches %.1f ms\n",
-      g_searches, seconds, seconds > 0 ? g_searches / seconds : 0, links, longest);
+      "runs of %d searches: %.3f-%.3f-%.3f s (min-median-max), %.1f-%.1f-%.1f searches/s, %ld links, longest "
+      "gap between dispatches %.1f ms\n",
+      g_searches, s.min, s.median, s.max, g_searches / s.max, g_searches / s.median, g_searches / s.min,
+      links, longest);
 }
 
 }  // namespace

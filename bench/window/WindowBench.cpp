@@ -248,10 +248,13 @@ void Fetch(benchmark::State& state) {
   const std::string host = "127.0.0.1:" + std::to_string(g_nginx->Port());
   RunContext run;
   for (auto _ : state) {
+    // Each fetch into a new file of its own, removed once timed.
+    const std::string page = bench::FreshPage(g_dir, "trawl-page");
     GapMeter gaps;
     auto start = std::chrono::steady_clock::now();
-    const long long received = bench::FetchWithTrawl(run, host, "/large.bin", g_dir + "/trawl-page.tmp");
+    const long long received = bench::FetchWithTrawl(run, host, "/large.bin", page);
     const double seconds = bench::Seconds(start);
+    bench::RemovePage(page);
     if (received < kPageBytes) {
       state.SkipWithError("the fetch failed or was short");
       return;
@@ -259,13 +262,17 @@ void Fetch(benchmark::State& state) {
     state.SetIterationTime(seconds);
     Keep("Fetch/Page200MB", seconds, gaps.LongestMs(), 0);
     // The floor: curl into a file in the same place.
+    const std::string curlPage = bench::FreshPage(g_dir, "curl-page");
     start = std::chrono::steady_clock::now();
-    if (!bench::FetchWithCurl("http://" + host + "/large.bin", g_dir + "/curl-page.tmp") ||
-        bench::FileSize(g_dir + "/curl-page.tmp") != kPageBytes) {
+    const bool fetched = bench::FetchWithCurl("http://" + host + "/large.bin", curlPage);
+    const double curlSeconds = bench::Seconds(start);
+    const long long written = bench::FileSize(curlPage);
+    bench::RemovePage(curlPage);
+    if (!fetched || written != kPageBytes) {
       state.SkipWithError("curl failed (is it installed?)");
       return;
     }
-    Keep("Curl/Page200MB", bench::Seconds(start), 0, 0);
+    Keep("Curl/Page200MB", curlSeconds, 0, 0);
   }
 }
 
