@@ -72,10 +72,7 @@ Status DbfTable::WriteChanged() {
       if (disagree && !before) where = index->Path() + ": tag " + tag->Name();
     }
   }
-  if (s.ok()) {
-    m_saved = m_record;
-    m_changed = false;
-  }
+  if (s.ok()) m_changed = false;
   s = EndWrite(s);
   if (s.ok() && disagree)
     return Status::Corruption(where + " did not hold record " + std::to_string(m_recno) +
@@ -107,6 +104,7 @@ Status DbfTable::SetFieldBytes(int index, std::string_view bytes) {
   const FieldDef& f = m_header.fields[static_cast<size_t>(index)];
   std::string value(bytes.substr(0, static_cast<size_t>(f.length)));
   value.resize(static_cast<size_t>(f.length), ' ');
+  KeepOnDisk();
   m_record.replace(m_header.offsets[static_cast<size_t>(index)], value.size(), value);
   if (!m_appending) m_changed = true;
   return Status::Ok();
@@ -118,6 +116,7 @@ Status DbfTable::AppendStart() {
     if (!s.ok()) return s;
     s = Usable();
     if (!s.ok()) return s;
+    KeepOnDisk();
     m_record.assign(m_header.recordLength, ' ');
     m_appending = true;
     m_changed = false;
@@ -130,6 +129,7 @@ Status DbfTable::Blank() {
   if (!s.ok()) return Reported(s);
   if (m_eof && !m_appending) return Reported(Usage(m_dbfPath + ": no current record to blank"));
   char flag = m_record.empty() ? ' ' : m_record[0];
+  KeepOnDisk();
   m_record.assign(m_header.recordLength, ' ');
   m_record[0] = flag;
   if (!m_appending) m_changed = true;
@@ -163,7 +163,6 @@ Status DbfTable::Append() {
     s = EndWrite(s);
     if (m_header.recordCount == recno) {
       m_recno = recno;
-      m_saved = m_record;
       m_appending = m_changed = false;
       m_eof = m_bof = false;
     }
@@ -186,6 +185,7 @@ Status DbfTable::SetDeleteFlag(char flag, const char* what) {
     if (!s.ok()) return s;
     s = CheckMaintainable();
     if (!s.ok()) return s;
+    KeepOnDisk();
     m_record[0] = flag;
     m_changed = true;
     return WriteChanged();

@@ -64,8 +64,6 @@ Status DbfTable::HoldReading() {
 
 void DbfTable::ReleaseReading() {
   if (m_readHolds > 0 && --m_readHolds == 0) {
-    // Others may change the records as soon as the lock goes.
-    m_readAheadFirst = 0;
     if (!m_closed && !m_groupLocked) m_dbf.Unlock(kWriteLockByte, 1);
   }
 }
@@ -152,7 +150,6 @@ Status DbfTable::PutRecord(uint32_t recno, const std::string& bytes) {
   auto [it, added] = m_pending.try_emplace(recno);
   it->second = bytes;
   if (added) m_pendingBytes += bytes.size();
-  m_readAheadFirst = 0;
   if (m_pendingBytes >= kPendingBytes) return WriteOut(false);
   return Status::Ok();
 }
@@ -176,6 +173,9 @@ Status DbfTable::WriteOut(bool commit) {
     if (!s.ok()) return s;
   }
   if (countChanged) s = m_journal->Save(JournalFile::kTable, m_dbf, 0, 8);
+  // Other handles keep blocks of records while the production index's counter stays: a
+  // group that changes records moves it on even when no key changed.
+  if (!runs.empty() && m_cdx) m_cdx->NoteTableChange();
   if (s.ok() && commit && m_cdx) s = m_cdx->PrepareCommit();
   if (s.ok() && (!runs.empty() || countChanged)) s = m_journal->Seal();
   if (!s.ok()) return s;
@@ -191,6 +191,7 @@ Status DbfTable::WriteOut(bool commit) {
   }
   m_pending.clear();
   m_pendingBytes = 0;
+  if (!runs.empty()) ForgetRecords();
   if (countChanged) s = WriteCount(m_header.recordCount);
   return s;
 }
@@ -266,7 +267,7 @@ Status DbfTable::Abandon(Status cause) {
   if (m_cdx) m_cdx->Discard();
   m_pending.clear();
   m_pendingBytes = 0;
-  m_readAheadFirst = 0;
+  ForgetRecords();
   const bool made = m_journal->Made();
   m_journal->Forget();
   if (made) {
@@ -279,10 +280,7 @@ Status DbfTable::Abandon(Status cause) {
   m_header.recordCount = m_groupStartCount;
   // The current record as the table now has it.
   if (!m_appending && !m_eof) {
-    if (m_recno > m_header.recordCount || !ReadRecord(m_recno, &m_record).ok())
-      SetEof();
-    else
-      m_saved = m_record;
+    if (m_recno > m_header.recordCount || !ReadRecord(m_recno, &m_record).ok()) SetEof();
     m_changed = false;
   }
   m_groupLocked = false;
@@ -329,7 +327,7 @@ Status DbfTable::RollBackJournal() {
   Status s = Journal::RollBack(m_journalPath, m_dbf, withIndex ? &index : nullptr, &undone);
   if (!s.ok()) return Status::IoError(kErrWrite, m_dbfPath + ": " + s.message());
   if (m_cdx) m_cdx->Discard();
-  m_readAheadFirst = 0;
+  ForgetRecords();
   return s;
 }
 
@@ -358,14 +356,20 @@ Status DbfTable::LockCurrent(bool change, CdxFile* only) {
     if (!s.ok()) return s;
     s = CatchUp(only);
     CdxFile* interrupted = only ? (only->Interrupted() ? only : nullptr) : InterruptedIndex();
-    if (s.ok() && !interrupted) return s;
+    if (s.ok() && !interrupted) {
+      CheckRecords(only == nullptr || only == m_cdx.get());
+      return s;
+    }
     if (change)
       m_dbf.Unlock(kWriteLockByte, 1);
     else
       UnlockForReading();
     if (!s.ok()) return s;
     // A table whose repair could not be written is read as it is.
-    if (!change && !m_writeRefusal.empty()) return LockForReading();
+    if (!change && !m_writeRefusal.empty()) {
+      CheckRecords(false);
+      return LockForReading();
+    }
     if (round > 0) return interrupted->InterruptedError();
     s = RepairInterrupted();
     if (!s.ok()) return s;
@@ -395,8 +399,8 @@ Status DbfTable::RepairInterrupted() {
                           ": a change that was not finished (its process ended, or a write failed) was "
                           "missing from the index; the index has been rebuilt from the table";
         // The record as it now is on disk is what its keys were rebuilt from.
-        if (!m_eof && !m_appending && m_recno >= 1 && m_recno <= m_header.recordCount)
-          s = ReadRecord(m_recno, &m_saved);
+        if (!m_eof && m_recno >= 1 && m_recno <= m_header.recordCount)
+          s = ReadRecord(m_recno, m_changed || m_appending ? &m_saved : &m_record);
       }
     }
     m_dbf.Unlock(kWriteLockByte, 1);
@@ -417,6 +421,7 @@ Status DbfTable::CutUnfinishedAppend() {
   s = m_dbf.WriteAt(end, &kEndOfFile, 1);
   if (s.ok()) s = m_dbf.Truncate(end + 1);
   if (s.ok()) m_header.beyondCount = 0;
+  ForgetRecords();
   return s;
 }
 
@@ -427,10 +432,27 @@ Status DbfTable::BeginRead() {
   if (m_readHolds > 0) return Status::Ok();
   // The record count is read again only when an entry names a record beyond it.
   CdxTag* tag = Selected();
-  if (tag) return LockCurrent(false, tag->File());
-  return LockForReading();
+  if (!tag) return LockForReading();
+  s = LockCurrent(false, tag->File());
+  m_recordsChecked = s.ok() && m_recordsStamped;
+  return s;
 }
 
-void DbfTable::EndRead() { UnlockForReading(); }
+void DbfTable::EndRead() {
+  m_recordsChecked = false;
+  UnlockForReading();
+}
+
+void DbfTable::CheckRecords(bool caughtUp) {
+  if (caughtUp && m_cdx && m_recordsStamped && m_cdx->Counter() == m_recordsStamp) return;
+  m_records.Clear();
+  m_recordsStamped = caughtUp && m_cdx;
+  if (m_recordsStamped) m_recordsStamp = m_cdx->Counter();
+}
+
+void DbfTable::ForgetRecords() {
+  m_records.Clear();
+  m_recordsStamped = false;
+}
 
 }  // namespace xbase

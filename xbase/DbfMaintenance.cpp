@@ -130,6 +130,8 @@ Status DbfTable::Pack() {
     m_dbf.Swap(&tmp);
     tmp.Close();  // the old table, and its locks
     s = ReadDbfHeader(m_dbf, &m_header);
+    m_records.SetLayout(m_header.headerLength, m_header.recordLength);
+    m_recordsStamped = false;
     if (s.ok()) s = RebuildAll();
     m_dbf.Unlock(kWriteLockByte, 1);
     m_dbf.Unlock(kGateLockByte, 1);

@@ -21,8 +21,9 @@ constexpr uint32_t kReadAheadAfter = 4;
 }  // namespace
 
 Status DbfTable::ReadCount(uint32_t* count) {
-  // The group holds the table: the count is its own.
-  if (m_groupLocked) {
+  // The group holds the table: the count is its own. Under a hold nobody can change it,
+  // and taking the hold read it.
+  if (m_groupLocked || m_readHolds > 0) {
     *count = m_header.recordCount;
     return Status::Ok();
   }
@@ -50,29 +51,27 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
   if (!m_pending.empty()) {
     auto it = m_pending.find(recno);
     if (it != m_pending.end()) {
-      *out = it->second;
+      out->assign(it->second);
       return Status::Ok();
     }
   }
-  if (m_readHolds > 0 && m_pending.empty()) {
-    if (m_readAheadFirst != 0 && recno >= m_readAheadFirst && recno - m_readAheadFirst < m_readAheadCount) {
-      out->assign(m_readAhead, static_cast<size_t>(recno - m_readAheadFirst) * length, length);
-      return Status::Ok();
-    }
-    // A walk in record order: the records that follow are read with this one, as many as
-    // the walk has gone in order so far (up to a block), so that a walk that only now and
-    // then meets two records in a row reads no more than it uses.
-    if (m_sequentialReads >= kReadAheadAfter && recno <= m_header.recordCount) {
-      const uint32_t most = std::max<uint32_t>(1, kReadAheadBytes / length);
-      const uint32_t count = std::min({most, m_sequentialReads, m_header.recordCount - recno + 1});
-      m_readAhead.resize(static_cast<size_t>(count) * length);
-      m_readAheadFirst = 0;
-      Status s = m_dbf.ReadAt(m_header.headerLength + static_cast<uint64_t>(recno - 1) * length,
-                              m_readAhead.data(), m_readAhead.size());
+  // Within a group the records it appended are only in what it holds.
+  const uint32_t count = m_groupLocked ? std::min(m_header.recordCount, m_fileRecords) : m_header.recordCount;
+  if (RecordsSettled() && recno >= 1 && recno <= count) {
+    const char* bytes = m_records.Find(recno);
+    // A walk in record order: the blocks that follow are read with this one, as many as
+    // the walk has gone in order so far (up to a limit), so that a walk that only now and
+    // then meets two records in a row reads no more than it uses. Another walk reads one
+    // block, when a good part of the table fits in the cache.
+    const bool sequential = m_sequentialReads >= kReadAheadAfter;
+    if (!bytes && (sequential || m_records.WorthFilling(count))) {
+      const uint32_t most = std::max<uint32_t>(1, kReadAheadBytes / (length * m_records.PerBlock()));
+      const uint32_t blocks = sequential ? std::min(most, m_sequentialReads / m_records.PerBlock() + 1) : 1;
+      Status s = m_records.Fill(m_dbf, recno, count, blocks, &bytes);
       if (!s.ok()) return s;
-      m_readAheadFirst = recno;
-      m_readAheadCount = count;
-      out->assign(m_readAhead, 0, length);
+    }
+    if (bytes) {
+      out->assign(bytes, length);
       return Status::Ok();
     }
   }
@@ -84,7 +83,6 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
 Status DbfTable::LoadRecord(uint32_t recno) {
   Status s = ReadRecord(recno, &m_record);
   if (!s.ok()) return s;
-  m_saved = m_record;
   m_recno = recno;
   m_eof = m_bof = false;
   m_changed = m_appending = false;
@@ -94,7 +92,6 @@ Status DbfTable::LoadRecord(uint32_t recno) {
 void DbfTable::SetEof() {
   m_recno = m_header.recordCount + 1;
   m_record.assign(m_header.recordLength, ' ');
-  m_saved = m_record;
   m_eof = true;
   m_bof = false;
   m_changed = m_appending = false;
@@ -145,7 +142,7 @@ Status DbfTable::EnsureCursor(bool* exact) {
   }
   Status s;
   if (tag->Evaluable()) {
-    std::string key = tag->KeyOf(m_saved, m_recno);
+    std::string key = tag->KeyOf(OnDisk(), m_recno);
     s = tag->SeekGe(key, m_recno, true, &m_cursor);
     if (!s.ok()) return s;
     *exact = m_cursor.Valid() && m_cursor.Entry().record == m_recno && m_cursor.Entry().key == key;
@@ -334,7 +331,7 @@ Status DbfTable::Go(uint32_t recordNumber) {
   }());
 }
 
-Status DbfTable::SeekKey(const std::string& keyIn, SeekResult* result) {
+Status DbfTable::SeekKey(std::string_view keyIn, SeekResult* result) {
   *result = SeekResult::kEof;
   Status s = WriteChanged();
   if (!s.ok()) return s;
@@ -343,7 +340,7 @@ Status DbfTable::SeekKey(const std::string& keyIn, SeekResult* result) {
   CdxTag* tag = Selected();
   if (!tag) return Usage(m_dbfPath + ": seek needs a selected tag");
   m_appending = false;
-  std::string key = keyIn.substr(0, static_cast<size_t>(tag->KeyLength()));
+  const std::string_view key = keyIn.substr(0, static_cast<size_t>(tag->KeyLength()));
   s = BeginRead();
   if (!s.ok()) return s;
   s = [&]() -> Status {
@@ -387,9 +384,7 @@ Status DbfTable::SeekKey(const std::string& keyIn, SeekResult* result) {
   return s;
 }
 
-Status DbfTable::Seek(std::string_view key, SeekResult* result) {
-  return Reported(SeekKey(std::string(key), result));
-}
+Status DbfTable::Seek(std::string_view key, SeekResult* result) { return Reported(SeekKey(key, result)); }
 
 Status DbfTable::SeekNumber(double value, SeekResult* result) {
   CdxTag* tag = Selected();

@@ -221,6 +221,7 @@ void DbfTable::RemoveLeftovers() {
 
 Status DbfTable::LoadHeaderAndIndex(bool withIndex) {
   Status s = ReadDbfHeader(m_dbf, &m_header);
+  if (s.ok()) m_records.SetLayout(m_header.headerLength, m_header.recordLength);
   if (!s.ok() || !withIndex) return s;
   if (!(m_header.flags & kFlagProductionIndex)) {
     std::string cdx = FindFile(m_basePath, "CDX");
@@ -313,6 +314,7 @@ Status DbfTable::CreateTable(const std::string& basePath, const std::vector<Fiel
   if (!s.ok()) return fail(s);
   s = ReadDbfHeader(t->m_dbf, &t->m_header);
   if (!s.ok()) return fail(s);
+  t->m_records.SetLayout(t->m_header.headerLength, t->m_header.recordLength);
   s = t->TakeOpenLock();
   if (!s.ok()) return fail(s);
   if (!tags.empty()) {
@@ -404,7 +406,7 @@ Status DbfTable::Close() {
   m_dbf.Close();  // and with it every lock
   m_closed = true;
   m_readHolds = 0;
-  m_readAheadFirst = 0;
+  ForgetRecords();
   return s;
 }
 
