@@ -92,6 +92,11 @@ class CdxFile : private WriteGuard {
   // that ended meanwhile is rebuilt.
   Status SetMark(bool on);
   Status Sync() { return m_file.Sync(); }
+  // The change counter as this handle last read or wrote it.
+  uint32_t Counter() const { return m_counter; }
+  // The change under way changed the table's records: its end moves the counter on even
+  // when no page of this file changed, so that other handles know their records are old.
+  void NoteTableChange() { m_touched = true; }
 
   // Page access for the tags.
   Status ReadPage(uint32_t offset, uint8_t* out);

@@ -807,7 +807,7 @@ Status CdxTag::Prev(TagCursor* c) {
 }
 
 Status CdxTag::SeekGe(std::string_view key, uint32_t recno, bool withRecord, TagCursor* c) {
-  std::vector<PathItem> path;
+  std::vector<PathItem>& path = m_seekPath;
   Status s = Descend(key, recno, withRecord, &path);
   if (!s.ok()) return s;
   PathItem& leaf = path.back();

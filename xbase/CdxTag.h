@@ -180,7 +180,8 @@ class CdxTag : public Tag {
     Node node;
   };
   LeafMemo m_memo;
-  Node m_spare;  // storage of a node no longer needed, reused by the next decode
+  Node m_spare;                      // storage of a node no longer needed, reused by the next decode
+  std::vector<PathItem> m_seekPath;  // the descent of a seek, its storage kept for the next
 };
 
 // Orders (key, record) pairs as a tag does: key bytes over the key length, then record.

@@ -18,6 +18,7 @@
 #include "xbase/DbfHeader.h"
 #include "xbase/Journal.h"
 #include "xbase/PosixFile.h"
+#include "xbase/RecordCache.h"
 #include "xbase/Table.h"
 
 namespace xbase {
@@ -122,6 +123,19 @@ class DbfTable : public Table, public RecordSource {
   Status WriteCount(uint32_t count);
   Status ReadRecord(uint32_t recno, std::string* out);
   Status LoadRecord(uint32_t recno);
+  // Whether the record blocks can be read through now (see m_records).
+  bool RecordsSettled() const { return m_readHolds > 0 || m_groupLocked || m_recordsChecked; }
+  // Under a lock, after catching up with the production index (caughtUp: else not): the
+  // record blocks kept when that index says nothing changed since they were read,
+  // forgotten otherwise.
+  void CheckRecords(bool caughtUp);
+  void ForgetRecords();
+  // Before m_record first changes: m_saved keeps the record as the disk has it.
+  void KeepOnDisk() {
+    if (!m_changed && !m_appending) m_saved = m_record;
+  }
+  // The current record as the disk has it.
+  const std::string& OnDisk() const { return m_changed || m_appending ? m_saved : m_record; }
   void SetEof();
   Status WriteChanged();
   Status UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
@@ -177,7 +191,7 @@ class DbfTable : public Table, public RecordSource {
   Status StepCursor(bool forward);
   Status PresentEdge(bool last);
   Status LoadFromCursor();
-  Status SeekKey(const std::string& key, SeekResult* result);
+  Status SeekKey(std::string_view key, SeekResult* result);
   // Checks tag against the table; its nodes go into pages (CdxFile::CheckPages).
   Status CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages);
   Status RebuildAll();
@@ -210,18 +224,23 @@ class DbfTable : public Table, public RecordSource {
   uint32_t m_fileRecords = 0;                 // records the file holds (counted or not)
   std::map<uint32_t, std::string> m_pending;  // records changed or appended, not yet written
   size_t m_pendingBytes = 0;
-  // Records read ahead while this handle holds the table for reading, when nobody can
-  // change them: a walk in record order reads a block at a time, not one record each.
-  std::string m_readAhead;
-  uint32_t m_readAheadFirst = 0;  // the block's first record number; 0: no block
-  uint32_t m_readAheadCount = 0;
+  // Blocks of records read from the file. Used while nobody else can change the records:
+  // under a hold, within a group, and within a read call outside them once the production
+  // index's change counter said that nothing changed since the blocks were read (every
+  // group that changes records moves it on).
+  RecordCache m_records;
+  bool m_recordsChecked = false;   // a read call outside a hold found the blocks current
+  bool m_recordsStamped = false;   // m_recordsStamp says what the blocks were read from
+  uint32_t m_recordsStamp = 0;     // the production index's change counter then
   uint32_t m_lastRead = 0;         // the record read last, to tell a walk in record order
   uint32_t m_sequentialReads = 0;  // reads in a row, each of the record after the one before
 
   // The current record.
   uint32_t m_recno = 0;
   std::string m_record;  // as it stands, with the caller's assignments
-  std::string m_saved;   // as it is on disk (for the keys to replace)
+  // As it is on disk (for the keys to replace) once m_record differs from it (changed, or
+  // an append's buffer); until then m_record is what the disk holds.
+  std::string m_saved;
   bool m_changed = false;
   bool m_appending = false;
   bool m_eof = true;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "xbase/Ascii.h"
@@ -69,6 +70,9 @@ std::string_view Field::Raw() const { return valid() ? m_table->FieldBytes(m_ind
 
 std::string Field::Text() const {
   std::string_view raw = Raw();
+  // Wide fields are mostly padding: eight blanks at a time first.
+  static constexpr char kBlanks[] = "        ";
+  while (raw.size() >= 8 && std::memcmp(raw.data() + raw.size() - 8, kBlanks, 8) == 0) raw.remove_suffix(8);
   while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
   return std::string(raw);
 }

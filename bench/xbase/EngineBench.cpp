@@ -1,30 +1,37 @@
 // Engine benchmarks with the results table's schema and seven tags, each measured on
 // the engine and on SQLite (same columns, the same seven indexes, the same grouping into
-// transactions, SQLite's default journal and sync) in the same run:
+// transactions, SQLite's default journal and sync) doing the same work, at 10^4, 10^5 and
+// 10^6 records (--quick or TRAWL_BENCH_QUICK=1: 10^4 and 10^5):
 //   Record/N      record N results into an empty table, each after an identity seek
 //                 (SUBJECT+SEARCH+TITLE on ALL_TAG; append when not found), one group of
 //                 changes (SQLite: one transaction) for every search's 5000 links
-//   Seek          100 000 random identity seeks in the smaller table
-//   Walk/N        a full walk in TITL_TAG order (SUBJECT+TITLE) reading every field;
-//   WalkHeld/N    the same under one read hold (beside SQLite's Walk/N)
-//   Scan/N        a full walk in record order under one read hold (SQLite: rowid order)
-//   FilteredIndex one separate filtered tag (STAT # 'R') built over the larger table
-//   Pack          pack of the larger table with every tenth record deleted (SQLite:
+//   Walk/N        a walk as the program walks: in TITL_TAG order (SUBJECT+TITLE), every
+//                 field read through its handle, under a read hold let go and taken again
+//                 every 10 ms as the window's dispatch does (SQLite: ORDER BY subject,
+//                 title over its index, every column read)
+//   WalkEach/N    the same walk with no hold: every call on its own
+//   Scan/N        a walk in record order under one read hold (SQLite: rowid order)
+//   Lookup/N      100 000 random identity seeks, as recording does (SQLite: the same
+//                 SELECT by subject, search and title)
+//   ReportIndex/N the report's separate index SUBJECT+TITLE FOR STAT # 'R' built over the
+//                 table (SQLite: CREATE INDEX ... WHERE stat <> 'R')
+//   Pack          pack of the largest table with every tenth record deleted (SQLite:
 //                 delete those rows, then VACUUM)
-// After the run, one line per case gives engine time / SQLite time and each side's peak
-// resident memory. Sizes are 10^5 and 10^6 records; --quick (or TRAWL_BENCH_QUICK=1) runs
-// 10^4 and 10^5. Files go to TRAWL_BENCH_DIR (default: a fresh directory under /tmp),
-// removed at the end.
+// Every case runs three times, the engine's and SQLite's runs taking turns. After the run,
+// one line per case gives each side's min-median-max seconds and the speed ratio (SQLite
+// time / engine time: above 1, the engine is faster) for each pair of runs, min-median-max,
+// with each side's peak resident memory. Files go to TRAWL_BENCH_DIR (default: a fresh
+// directory under /tmp), removed at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -38,10 +45,15 @@
 
 namespace {
 
-int g_small = 100000;
+std::vector<int> g_sizes = {10000, 100000, 1000000};
 // Links one search records, committed together.
 constexpr int kLinksPerSearch = 5000;
-int g_large = 1000000;
+// Runs of every case, each side's taking turns.
+constexpr int kRuns = 3;
+// Identity seeks of one Lookup run.
+constexpr int kLookups = 100000;
+// How long a walk holds the table between two dispatches of the window's messages.
+constexpr auto kDispatchInterval = std::chrono::milliseconds(10);
 std::string g_dir;
 
 using bench::PeakRssMb;
@@ -49,10 +61,11 @@ using bench::ResetPeakRss;
 using bench::Seconds;
 
 struct Measured {
-  double seconds = 0;
+  std::vector<double> seconds;  // one per run, in the order they ran
   double peakMb = 0;
 };
 std::map<std::string, Measured> g_engine, g_sqlite;
+std::vector<std::string> g_order;  // case names as first measured
 
 // One result of the generated data: unique identity per index, realistic widths.
 struct Result {
@@ -97,7 +110,10 @@ void Finish(benchmark::State& state, std::map<std::string, Measured>* into, cons
   state.SetIterationTime(seconds);
   double peak = PeakRssMb();
   state.counters["peak_rss_MB"] = peak;
-  (*into)[name] = {seconds, peak};
+  if (g_engine.count(name) == 0 && g_sqlite.count(name) == 0) g_order.push_back(name);
+  Measured& m = (*into)[name];
+  m.seconds.push_back(seconds);
+  m.peakMb = std::max(m.peakMb, peak);
 }
 
 #define ENGINE_OK(expr)                                         \
@@ -160,8 +176,51 @@ void EngineRecord(benchmark::State& state) {
   }
 }
 
-void EngineSeek(benchmark::State& state) {
-  const int n = g_small;
+// Walk/N: the walk in TITL_TAG order as the program walks it; arg 1 set: with no hold
+// (WalkEach/N); arg 2 set: in record order with no tag under one hold (Scan/N).
+void EngineWalk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool each = state.range(1) != 0, recordOrder = state.range(2) != 0;
+  for (auto _ : state) {
+    std::unique_ptr<xbase::Table> table;
+    ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
+    std::vector<xbase::Field> f = Fields(table.get());
+    ResetPeakRss();
+    auto start = std::chrono::steady_clock::now();
+    ENGINE_OK(table->SelectTag(recordOrder ? nullptr : table->FindTag("TITL_TAG")));
+    if (!each) ENGINE_OK(table->HoldReading());
+    auto held = std::chrono::steady_clock::now();
+    ENGINE_OK(table->Top());
+    long count = 0;
+    size_t bytes = 0;
+    while (!table->Eof()) {
+      for (const xbase::Field& field : f) bytes += field.Text().size();
+      ++count;
+      if (!each && !recordOrder && std::chrono::steady_clock::now() - held >= kDispatchInterval) {
+        // The window's messages run with the table let go of.
+        table->ReleaseReading();
+        ENGINE_OK(table->HoldReading());
+        held = std::chrono::steady_clock::now();
+      }
+      bool atEnd = false;
+      ENGINE_OK(table->Skip(1, &atEnd));
+      if (atEnd) break;
+    }
+    if (!each) table->ReleaseReading();
+    double seconds = Seconds(start);
+    benchmark::DoNotOptimize(bytes);
+    if (count != n) state.SkipWithError("engine: the walk did not visit every record");
+    Finish(state, &g_engine,
+           std::string(recordOrder ? "Scan/"
+                       : each      ? "WalkEach/"
+                                   : "Walk/") +
+               std::to_string(n),
+           seconds);
+  }
+}
+
+void EngineLookup(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<xbase::Table> table;
     ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
@@ -170,59 +229,23 @@ void EngineSeek(benchmark::State& state) {
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
     long hits = 0;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < kLookups; ++i) {
       xbase::SeekResult found;
       ENGINE_OK(table->Seek(IdentityKey(MakeResult(static_cast<int>(random() % n))), &found));
       hits += found == xbase::SeekResult::kFound;
     }
     double seconds = Seconds(start);
-    if (hits != 100000) state.SkipWithError("engine: a seek missed a record that is there");
-    Finish(state, &g_engine, "Seek", seconds);
+    if (hits != kLookups) state.SkipWithError("engine: a seek missed a record that is there");
+    Finish(state, &g_engine, "Lookup/" + std::to_string(n), seconds);
   }
 }
 
-// Walk/N: the walk in TITL_TAG order; arg 1 set: under one read hold (WalkHeld/N), as
-// the program's long walks are; arg 2 set: in record order with no tag (Scan/N, held).
-void EngineWalk(benchmark::State& state) {
+void EngineReportIndex(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const bool held = state.range(1) != 0, recordOrder = state.range(2) != 0;
   for (auto _ : state) {
     std::unique_ptr<xbase::Table> table;
     ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
-    std::vector<xbase::Field> f = Fields(table.get());
-    ResetPeakRss();
-    auto start = std::chrono::steady_clock::now();
-    ENGINE_OK(table->SelectTag(recordOrder ? nullptr : table->FindTag("TITL_TAG")));
-    if (held) ENGINE_OK(table->HoldReading());
-    ENGINE_OK(table->Top());
-    long count = 0;
-    size_t bytes = 0;
-    while (!table->Eof()) {
-      for (const xbase::Field& field : f) bytes += field.Text().size();
-      ++count;
-      bool atEnd = false;
-      ENGINE_OK(table->Skip(1, &atEnd));
-      if (atEnd) break;
-    }
-    if (held) table->ReleaseReading();
-    double seconds = Seconds(start);
-    benchmark::DoNotOptimize(bytes);
-    if (count != n) state.SkipWithError("engine: the walk did not visit every record");
-    Finish(state, &g_engine,
-           std::string(recordOrder ? "Scan/"
-                       : held      ? "WalkHeld/"
-                                   : "Walk/") +
-               std::to_string(n),
-           seconds);
-  }
-}
-
-void EngineFilteredIndex(benchmark::State& state) {
-  const int n = g_large;
-  for (auto _ : state) {
-    std::unique_ptr<xbase::Table> table;
-    ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
-    std::string path = g_dir + "/FILTERED.CDX";
+    std::string path = g_dir + "/REPORT.CDX";
     std::filesystem::remove(path);
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
@@ -230,12 +253,12 @@ void EngineFilteredIndex(benchmark::State& state) {
     ENGINE_OK(xbase::IndexFile::Create(table.get(), path,
                                        {"NOT_R", "SUBJECT+TITLE", "STAT # 'R'", false, false}, &index));
     double seconds = Seconds(start);
-    Finish(state, &g_engine, "FilteredIndex", seconds);
+    Finish(state, &g_engine, "ReportIndex/" + std::to_string(n), seconds);
   }
 }
 
 void EnginePack(benchmark::State& state) {
-  const int n = g_large;
+  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::unique_ptr<xbase::Table> table;
     ENGINE_OK(xbase::Table::Open(EnginePath(n), &table));
@@ -343,8 +366,8 @@ void SqliteRecord(benchmark::State& state) {
   }
 }
 
-void SqliteSeek(benchmark::State& state) {
-  const int n = g_small;
+void SqliteLookup(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Db db(SqlitePath(n));
     sqlite3_stmt* find =
@@ -354,7 +377,7 @@ void SqliteSeek(benchmark::State& state) {
     ResetPeakRss();
     auto start = std::chrono::steady_clock::now();
     long hits = 0;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < kLookups; ++i) {
       Result r = MakeResult(static_cast<int>(random() % n));
       BindText(find, 1, r.subject);
       BindText(find, 2, r.search);
@@ -364,12 +387,13 @@ void SqliteSeek(benchmark::State& state) {
     }
     double seconds = Seconds(start);
     sqlite3_finalize(find);
-    if (hits != 100000) state.SkipWithError("sqlite: a seek missed");
-    Finish(state, &g_sqlite, "Seek", seconds);
+    if (hits != kLookups) state.SkipWithError("sqlite: a seek missed");
+    Finish(state, &g_sqlite, "Lookup/" + std::to_string(n), seconds);
   }
 }
 
-// Walk/N in TITL_TAG's order, or (arg 1 set) Scan/N in rowid order.
+// Walk/N in TITL_TAG's order, or (arg 1 set) Scan/N in rowid order. WalkEach/N is beside
+// the same walk.
 void SqliteWalk(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool rowOrder = state.range(1) != 0;
@@ -397,10 +421,10 @@ void SqliteWalk(benchmark::State& state) {
   }
 }
 
-// Times one statement over the larger table, with the filtered index of an earlier case
-// dropped first.
-void TimeSqliteStatement(benchmark::State& state, const char* name, const char* sql) {
-  const int n = g_large;
+// Times one statement over the table of n records, with the report's index of an earlier
+// run dropped first.
+void TimeSqliteStatement(benchmark::State& state, const std::string& name, const char* sql) {
+  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Db db(SqlitePath(n));
     SQL_OK(db, db.Exec("DROP INDEX IF EXISTS not_r"));
@@ -412,8 +436,8 @@ void TimeSqliteStatement(benchmark::State& state, const char* name, const char* 
   }
 }
 
-void SqliteFilteredIndex(benchmark::State& state) {
-  TimeSqliteStatement(state, "FilteredIndex",
+void SqliteReportIndex(benchmark::State& state) {
+  TimeSqliteStatement(state, "ReportIndex/" + std::to_string(state.range(0)),
                       "CREATE INDEX not_r ON results (subject, title) WHERE stat <> 'R'");
 }
 
@@ -421,18 +445,33 @@ void SqlitePack(benchmark::State& state) {
   TimeSqliteStatement(state, "Pack", "BEGIN; DELETE FROM results WHERE rowid % 10 = 1; COMMIT; VACUUM;");
 }
 
+// min-median-max of values, as "a-b-c".
+std::string Spread(std::vector<double> values, const char* format) {
+  if (values.empty()) return "-";
+  std::sort(values.begin(), values.end());
+  char text[96];
+  std::snprintf(text, sizeof text, (std::string(format) + "-" + format + "-" + format).c_str(),
+                values.front(), values[values.size() / 2], values.back());
+  return text;
+}
+
 void PrintRatios() {
-  std::printf("\n%-16s %12s %12s %14s %14s %14s\n", "case", "engine s", "sqlite s", "engine/sqlite",
-              "engine RSS MB", "sqlite RSS MB");
-  for (const auto& [name, engine] : g_engine) {
-    // A held walk is beside SQLite's one walk of the same order.
-    std::string floor = name;
-    if (floor.rfind("WalkHeld/", 0) == 0) floor.replace(0, 8, "Walk");
-    auto sqlite = g_sqlite.find(floor);
-    if (sqlite == g_sqlite.end()) continue;
-    std::printf("%-16s %12.3f %12.3f %14.2f %14.1f %14.1f\n", name.c_str(), engine.seconds,
-                sqlite->second.seconds,
-                sqlite->second.seconds > 0 ? engine.seconds / sqlite->second.seconds : 0.0, engine.peakMb,
+  std::printf("\n%-18s %24s %24s %20s %10s %10s\n", "case", "engine s", "sqlite s", "speed ratio",
+              "engine MB", "sqlite MB");
+  for (const std::string& name : g_order) {
+    auto engine = g_engine.find(name);
+    // WalkEach/N is beside SQLite's one walk of the same order.
+    std::string peer = name;
+    if (peer.rfind("WalkEach/", 0) == 0) peer.replace(0, 9, "Walk/");
+    auto sqlite = g_sqlite.find(peer);
+    if (engine == g_engine.end() || sqlite == g_sqlite.end()) continue;
+    std::vector<double> ratios;
+    const std::vector<double>& e = engine->second.seconds;
+    const std::vector<double>& q = sqlite->second.seconds;
+    for (size_t i = 0; i < std::min(e.size(), q.size()); ++i)
+      if (e[i] > 0) ratios.push_back(q[i] / e[i]);
+    std::printf("%-18s %24s %24s %20s %10.1f %10.1f\n", name.c_str(), Spread(e, "%.3f").c_str(),
+                Spread(q, "%.3f").c_str(), Spread(ratios, "%.2f").c_str(), engine->second.peakMb,
                 sqlite->second.peakMb);
   }
 }
@@ -441,25 +480,26 @@ void Register() {
   auto one = [](benchmark::internal::Benchmark* b) {
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   };
-  one(benchmark::RegisterBenchmark("Engine/Record", EngineRecord)->Arg(g_small));
-  one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_small));
-  one(benchmark::RegisterBenchmark("Engine/Seek", EngineSeek));
-  one(benchmark::RegisterBenchmark("SQLite/Seek", SqliteSeek));
-  auto walks = [&](int n) {
-    one(benchmark::RegisterBenchmark("Engine/Walk", EngineWalk)->Args({n, 0, 0}));
-    one(benchmark::RegisterBenchmark("Engine/WalkHeld", EngineWalk)->Args({n, 1, 0}));
-    one(benchmark::RegisterBenchmark("SQLite/Walk", SqliteWalk)->Args({n, 0}));
-    one(benchmark::RegisterBenchmark("Engine/Scan", EngineWalk)->Args({n, 1, 1}));
-    one(benchmark::RegisterBenchmark("SQLite/Scan", SqliteWalk)->Args({n, 1}));
+  // Each case's runs take turns: engine, SQLite, engine, SQLite ...
+  auto turns = [&](const char* name, void (*engine)(benchmark::State&), void (*sqlite)(benchmark::State&),
+                   std::vector<int64_t> engineArgs, std::vector<int64_t> sqliteArgs) {
+    for (int run = 0; run < kRuns; ++run) {
+      one(benchmark::RegisterBenchmark((std::string("Engine/") + name).c_str(), engine)->Args(engineArgs));
+      one(benchmark::RegisterBenchmark((std::string("SQLite/") + name).c_str(), sqlite)->Args(sqliteArgs));
+    }
   };
-  walks(g_small);
-  one(benchmark::RegisterBenchmark("Engine/Record", EngineRecord)->Arg(g_large));
-  one(benchmark::RegisterBenchmark("SQLite/Record", SqliteRecord)->Arg(g_large));
-  walks(g_large);
-  one(benchmark::RegisterBenchmark("Engine/FilteredIndex", EngineFilteredIndex));
-  one(benchmark::RegisterBenchmark("SQLite/FilteredIndex", SqliteFilteredIndex));
-  one(benchmark::RegisterBenchmark("Engine/Pack", EnginePack));
-  one(benchmark::RegisterBenchmark("SQLite/Pack", SqlitePack));
+  for (int n : g_sizes) {
+    turns("Record", EngineRecord, SqliteRecord, {n}, {n});
+    turns("Walk", EngineWalk, SqliteWalk, {n, 0, 0}, {n, 0});
+    for (int run = 0; run < kRuns; ++run)
+      one(benchmark::RegisterBenchmark("Engine/WalkEach", EngineWalk)->Args({n, 1, 0}));
+    turns("Scan", EngineWalk, SqliteWalk, {n, 0, 1}, {n, 1});
+    turns("Lookup", EngineLookup, SqliteLookup, {n}, {n});
+    turns("ReportIndex", EngineReportIndex, SqliteReportIndex, {n}, {n});
+  }
+  // Pack changes the table: once, last.
+  one(benchmark::RegisterBenchmark("Engine/Pack", EnginePack)->Arg(g_sizes.back()));
+  one(benchmark::RegisterBenchmark("SQLite/Pack", SqlitePack)->Arg(g_sizes.back()));
 }
 
 }  // namespace
@@ -467,10 +507,7 @@ void Register() {
 int main(int argc, char** argv) {
   xbase::SetErrorReporter(nullptr);
   std::vector<char*> args;
-  if (bench::TakeQuickFlag(argc, argv, &args)) {
-    g_small = 10000;
-    g_large = 100000;
-  }
+  if (bench::TakeQuickFlag(argc, argv, &args)) g_sizes = {10000, 100000};
   bool ownDir = false;
   if (const char* dir = std::getenv("TRAWL_BENCH_DIR")) {
     g_dir = dir;

@@ -132,6 +132,66 @@ TEST(Sharing, AHeldWalkSeesOneStateAndTheNextSeesTheChange) {
   ASSERT_OK(a->Check());
 }
 
+// Records read in blocks (in a tag's order, in record order, by a seek) are read again once
+// another handle changed the table, though the change touched no key: by the next hold and
+// by the next call outside one.
+TEST(Sharing, RecordsReadInBlocksFollowAnotherHandlesChanges) {
+  std::string base = testsupport::MakeTempDir("blocks") + "/BLOCKS";
+  std::unique_ptr<Table> a, b;
+  ASSERT_OK(Table::Create(base, {{"NAME", 'C', 20, 0}, {"N", 'N', 5, 0}},
+                          {{"NAME_TAG", "NAME", "", false, false}}, &a));
+  ASSERT_OK(a->BeginGroup());
+  for (int i = 0; i < 3000; ++i) Add(a.get(), "n" + std::to_string(10000 + (i * 7919) % 3000), i);
+  ASSERT_OK(a->CommitGroup());
+  ASSERT_OK(Table::Open(base, &b));
+  // N of every record, walked under a hold.
+  auto numbers = [&](bool recordOrder) {
+    std::vector<long> byRecord(3001, -1);
+    EXPECT_TRUE(b->SelectTag(recordOrder ? nullptr : b->FindTag("NAME_TAG")).ok());
+    EXPECT_TRUE(b->HoldReading().ok());
+    EXPECT_TRUE(b->Top().ok());
+    while (!b->Eof()) {
+      byRecord[b->RecNo()] = b->GetField("N").Int();
+      bool atEnd = false;
+      EXPECT_TRUE(b->Skip(1, &atEnd).ok());
+    }
+    b->ReleaseReading();
+    return byRecord;
+  };
+  for (bool recordOrder : {false, true}) {
+    SCOPED_TRACE(recordOrder ? "record order" : "tag order");
+    EXPECT_EQ(numbers(recordOrder)[1500], 1499);
+    ASSERT_OK(a->BeginGroup());
+    for (uint32_t recno : {10u, 1500u, 2999u}) {
+      ASSERT_OK(a->Go(recno));
+      ASSERT_OK(a->GetField("N").AssignInt(recno + 40000));
+    }
+    ASSERT_OK(a->CommitGroup());
+    std::vector<long> after = numbers(recordOrder);
+    EXPECT_EQ(after[10], 40010);
+    EXPECT_EQ(after[1500], 41500);
+    EXPECT_EQ(after[2999], 42999);
+    EXPECT_EQ(after[11], 10);
+    for (uint32_t recno : {10u, 1500u, 2999u}) {
+      ASSERT_OK(a->Go(recno));
+      ASSERT_OK(a->GetField("N").AssignInt(recno - 1));
+      ASSERT_OK(a->Flush());
+    }
+  }
+  // A seek outside any hold, before and after a change of the record it finds.
+  ASSERT_OK(b->SelectTag(b->FindTag("NAME_TAG")));
+  ASSERT_OK(a->Go(1500));
+  const std::string name = a->GetField("NAME").Text();
+  SeekResult result;
+  ASSERT_OK(b->Seek(name, &result));
+  EXPECT_EQ(b->GetField("N").Int(), 1499);
+  ASSERT_OK(a->GetField("N").AssignInt(777));
+  ASSERT_OK(a->Flush());
+  ASSERT_OK(b->Seek(name, &result));
+  EXPECT_EQ(result, SeekResult::kFound);
+  EXPECT_EQ(b->GetField("N").Int(), 777);
+}
+
 TEST(Sharing, SeparateIndexHoldsTheFilteredRecords) {
   std::string dir = testsupport::MakeTempDir("separate");
   std::unique_ptr<Table> t;

@@ -382,6 +382,46 @@ TEST_F(TableTest, ReindexRepairsADamagedIndex) {
   ASSERT_OK(t->Check());
 }
 
+// An index that names records the table does not have (here: the table cut short by
+// another program) gives a corruption in a held walk read in blocks, in either direction,
+// and in a seek; never a crash, a loop or a record read from beyond the table.
+TEST_F(TableTest, ATagNamingRecordsBeyondTheTableIsCorruption) {
+  {
+    std::unique_ptr<Table> t;
+    ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+    for (int i = 0; i < 300; ++i) AppendRow(t.get(), MakeRow(i));
+    ASSERT_OK(t->Close());
+  }
+  std::string dbf = testsupport::ReadFile(m_base + ".DBF");
+  const uint32_t headerLength = static_cast<uint8_t>(dbf[8]) | static_cast<uint8_t>(dbf[9]) << 8;
+  const uint32_t recordLength = static_cast<uint8_t>(dbf[10]) | static_cast<uint8_t>(dbf[11]) << 8;
+  dbf.resize(headerLength + 150 * recordLength);
+  dbf.push_back('\x1a');
+  dbf[4] = static_cast<char>(150);
+  dbf[5] = dbf[6] = dbf[7] = 0;
+  testsupport::WriteFile(m_base + ".DBF", dbf);
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Open(m_base, &t));
+  ASSERT_OK(t->SelectTag(t->FindTag("TITL_TAG")));
+  for (bool backwards : {false, true}) {
+    ASSERT_OK(t->HoldReading());
+    Status s = backwards ? t->Bottom() : t->Top();
+    for (int steps = 0; s.ok() && !t->Eof() && steps <= 300; ++steps) {
+      EXPECT_LE(t->RecNo(), 150u);
+      bool atEnd = false;
+      s = t->Skip(backwards ? -1 : 1, &atEnd);
+    }
+    t->ReleaseReading();
+    EXPECT_EQ(s.code(), xbase::kErrRead) << s.message();
+    EXPECT_NE(s.message().find("beyond the table"), std::string::npos) << s.message();
+  }
+  ASSERT_OK(t->SelectTag(t->FindTag("ALL_TAG")));
+  const Row far = MakeRow(299);
+  SeekResult result;
+  Status s = t->Seek(Pad(far.subject, 80) + Pad(far.search, 80) + Pad(far.title, 80), &result);
+  EXPECT_EQ(s.code(), xbase::kErrRead) << s.message();
+}
+
 // The files a pack or an index rebuild writes beside the table (NAME.DBF.pack<pid>,
 // NAME.CDX.new<pid>) and that its process, stopped, never renamed are removed by the next
 // open that has the table alone; those of a process that still runs are kept. The same
