@@ -4,10 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "output/HomePage.h"
 #include "output/ReportLayout.h"
+#include "output/WrittenTexts.h"
 #include "platform/FileReplacement.h"
 #include "platform/Interaction.h"
 #include "platform/Profile.h"
@@ -26,7 +29,10 @@ constexpr platform::SettingKey kReportHref{"Settings", "HREF", kReportCreditLine
 // current record are given back first.
 class TemporaryIndex {
  public:
-  TemporaryIndex(xbase::Table* table, const std::string& sort, const std::string& filter) : m_table(table) {
+  // records: build over only those (null: every record).
+  TemporaryIndex(xbase::Table* table, const std::string& sort, const std::string& filter,
+                 const std::vector<uint32_t>* records)
+      : m_table(table) {
     const std::string dir = platform::PrivateTempDir();
     if (!dir.empty()) {
       std::string name = dir + "/~RPXXXXXX";
@@ -40,7 +46,10 @@ class TemporaryIndex {
     m_previousTag = table->SelectedTag();
     m_previousRecord = table->RecNo();
     xbase::TagDef tag{"REP_TAG", sort, filter, false, false};
-    if (xbase::IndexFile::Create(table, m_base + ".CDX", tag, &m_index).ok()) m_built = true;
+    const xbase::Status s = records
+                                ? xbase::IndexFile::Create(table, m_base + ".CDX", tag, *records, &m_index)
+                                : xbase::IndexFile::Create(table, m_base + ".CDX", tag, &m_index);
+    m_built = s.ok();
   }
   ~TemporaryIndex() {
     if (m_index) {
@@ -49,7 +58,8 @@ class TemporaryIndex {
         (void)m_table->Go(m_previousRecord);
       m_index.reset();
     }
-    if (m_built) ::unlink((m_base + ".CDX").c_str());
+    // Under a name of our own a build that failed midway leaves nothing behind either.
+    if (m_built || !m_reserved.empty()) ::unlink((m_base + ".CDX").c_str());
     if (!m_reserved.empty()) ::unlink(m_reserved.c_str());
   }
   xbase::Tag* Tag() const { return m_built ? m_index->GetTag() : nullptr; }
@@ -64,11 +74,45 @@ class TemporaryIndex {
   bool m_built = false;
 };
 
+// The report as it is written: pieces and escaped texts go into one buffer, handed to the
+// file whole each time it holds a chunk (the file writes a piece that large as it is).
+class ReportStream {
+ public:
+  explicit ReportStream(platform::FileReplacement& file) : m_file(file) { m_buffer.reserve(kChunk + 1024); }
+  void Put(std::string_view bytes) {
+    m_buffer.append(bytes);
+    Spill();
+  }
+  void PutTitle(std::string_view title) {
+    AppendReportTitle(m_buffer, title);
+    Spill();
+  }
+  void PutAddress(std::string_view address) {
+    AppendReportAddress(m_buffer, address);
+    Spill();
+  }
+  // Hands what is left to the file.
+  void Finish() {
+    if (!m_buffer.empty()) m_file.Write(m_buffer);
+    m_buffer.clear();
+  }
+
+ private:
+  static constexpr size_t kChunk = platform::FileReplacement::kWriteChunk;
+  void Spill() {
+    if (m_buffer.size() < kChunk) return;
+    m_file.Write(m_buffer);
+    m_buffer.clear();
+  }
+
+  platform::FileReplacement& m_file;
+  std::string m_buffer;
+};
+
 // The page as the walk writes it: the list depths and the last headings.
 class PageWriter {
  public:
-  PageWriter(platform::FileReplacement& file, const ReportGrouping& grouping)
-      : m_file(file), m_grouping(grouping) {}
+  PageWriter(ReportStream& out, const ReportGrouping& grouping) : m_out(out), m_grouping(grouping) {}
 
   void Headings(std::string_view subject, std::string_view status) {
     AdjustDepth();
@@ -77,13 +121,13 @@ class PageWriter {
         m_lastSubject = subject;
         m_lastStatus.clear();
         SetDepth(0);
-        Heading("H2", EscapeReportTitle(results::TrimmedView(subject)));
+        SubjectHeading("H2", subject);
         SetDepth(1);
       }
       if (m_grouping.secondaryType && status != m_lastStatus) {
         m_lastStatus = status;
         SetDepth(1);
-        Heading("H3", StatusName(status.empty() ? ' ' : status[0]));
+        StatusHeading("H3", status);
         SetDepth(2);
       }
     } else if (m_grouping.primaryType) {
@@ -91,13 +135,13 @@ class PageWriter {
         m_lastStatus = status;
         SetDepth(0);
         m_lastSubject.clear();
-        Heading("H2", StatusName(status.empty() ? ' ' : status[0]));
+        StatusHeading("H2", status);
         SetDepth(1);
       }
       if (m_grouping.secondarySubject && subject != m_lastSubject) {
         m_lastSubject = subject;
         SetDepth(1);
-        Heading("H3", EscapeReportTitle(results::TrimmedView(subject)));
+        SubjectHeading("H3", subject);
         SetDepth(2);
       }
     }
@@ -106,14 +150,11 @@ class PageWriter {
 
   void Item(std::string_view title, std::string_view address) {
     const bool item = m_wanted > 0;
-    if (item) m_file.Write("<LI>");
-    m_file.Write("<A HREF=");
-    m_file.Write(EscapeReportAddress(address));
-    m_file.Write(">");
-    m_file.Write(EscapeReportTitle(title));
-    m_file.Write("</A>");
-    m_file.Write(item ? "</LI>" : "<BR>");
-    m_file.Write("\n");
+    m_out.Put(item ? "<LI><A HREF=" : "<A HREF=");
+    m_out.PutAddress(address);
+    m_out.Put(">");
+    m_out.PutTitle(title);
+    m_out.Put(item ? "</A></LI>\n" : "</A><BR>\n");
   }
 
   void CloseLists() { SetDepth(0); }
@@ -124,20 +165,31 @@ class PageWriter {
     AdjustDepth();
   }
   void AdjustDepth() {
-    for (; m_written < m_wanted; ++m_written) m_file.Write("<UL>");
-    for (; m_written > m_wanted; --m_written) m_file.Write("</UL>");
+    for (; m_written < m_wanted; ++m_written) m_out.Put("<UL>");
+    for (; m_written > m_wanted; --m_written) m_out.Put("</UL>");
   }
-  void Heading(const char* tag, std::string_view text) {
-    m_file.Write("<");
-    m_file.Write(tag);
-    m_file.Write(">");
-    m_file.Write(text);
-    m_file.Write("</");
-    m_file.Write(tag);
-    m_file.Write(">");
+  void Open(const char* tag) {
+    m_out.Put("<");
+    m_out.Put(tag);
+    m_out.Put(">");
+  }
+  void Close(const char* tag) {
+    m_out.Put("</");
+    m_out.Put(tag);
+    m_out.Put(">");
+  }
+  void SubjectHeading(const char* tag, std::string_view subject) {
+    Open(tag);
+    m_out.PutTitle(results::TrimmedView(subject));
+    Close(tag);
+  }
+  void StatusHeading(const char* tag, std::string_view status) {
+    Open(tag);
+    m_out.Put(StatusName(status.empty() ? ' ' : status[0]));
+    Close(tag);
   }
 
-  platform::FileReplacement& m_file;
+  ReportStream& m_out;
   const ReportGrouping& m_grouping;
   int m_wanted = 0;
   int m_written = 0;
@@ -145,22 +197,60 @@ class PageWriter {
   std::string m_lastStatus;
 };
 
-// Whether a text was written before in this report; the first time it is remembered.
-class WrittenTexts {
+// The statuses a report can show, when it leaves any out, as ranges of STAT_TAG's keys
+// between those left out ("" to the first, past it to the next, ..., past the last to the
+// end); empty when every status is shown.
+std::vector<std::pair<std::string, std::string>> ShownStatusRanges(const results::FilterSettings& filter) {
+  std::string left;
+  if (!filter.includeModified) left += 'M';
+  if (!filter.includeNew) left += 'N';
+  if (!filter.includeOld) left += 'O';
+  if (!filter.includeRejects) left += 'R';
+  std::vector<std::pair<std::string, std::string>> ranges;
+  if (left.empty()) return ranges;
+  std::string from;
+  for (char status : left) {
+    ranges.emplace_back(from, std::string(1, status));
+    from = std::string(1, static_cast<char>(status + 1));
+  }
+  ranges.emplace_back(from, "");
+  return ranges;
+}
+
+// Keeps the table held for reading while it lives: the records found, the index built over
+// them and the walk all see one state of the table, and no call of the walk takes a lock.
+class ReadingHold {
  public:
-  bool Seen(std::string_view text) { return !m_texts.emplace(text).second; }
+  explicit ReadingHold(xbase::Table* table) : m_table(table), m_held(table->HoldReading().ok()) {}
+  ~ReadingHold() {
+    if (m_held) m_table->ReleaseReading();
+  }
+  bool Held() const { return m_held; }
 
  private:
-  std::unordered_set<std::string> m_texts;
+  xbase::Table* m_table;
+  bool m_held;
 };
 
 void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
-                  const results::FilterSettings& filter, bool html, platform::FileReplacement& file,
-                  PageWriter& page) {
+                  const results::FilterSettings& filter, bool html, ReportStream& out, PageWriter& page) {
   results::ResultsTable* table = request.table;
   xbase::Table* data = table ? table->Data() : nullptr;
   if (!data) return;
-  TemporaryIndex index(data, ReportSortExpression(grouping, filter), ReportFilterExpression(filter));
+  // A hold the engine refuses, it reports itself; nothing more could be read then.
+  ReadingHold hold(data);
+  if (!hold.Held()) return;
+  // With Old left out (most of a table that has seen many runs), the index orders only the
+  // records of the statuses shown, found through STAT_TAG.
+  std::vector<uint32_t> shown;
+  bool subset = false;
+  if (xbase::Tag* stat = table->TagOf(results::kStatTag); stat && !filter.includeOld) {
+    subset = true;
+    for (const auto& [from, to] : ShownStatusRanges(filter))
+      subset = subset && data->KeyRecords(stat, from, to, &shown).ok();
+  }
+  TemporaryIndex index(data, ReportSortExpression(grouping, filter), ReportFilterExpression(filter),
+                       subset ? &shown : nullptr);
   xbase::Tag* tag = index.Tag();
   if (!tag || !data->SelectTag(tag).ok() || !data->Top().ok()) return;
 
@@ -183,8 +273,8 @@ void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
         page.Headings(subjectField.Raw(), statField.Raw());
         page.Item(title, address);
       } else {
-        file.Write(address);
-        file.Write("\r\n");
+        out.Put(address);
+        out.Put("\r\n");
       }
     }
     bool atEnd = false;
@@ -196,9 +286,7 @@ char HexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
 
 }  // namespace
 
-std::string EscapeReportTitle(std::string_view title) {
-  std::string out;
-  out.reserve(title.size());
+void AppendReportTitle(std::string& out, std::string_view title) {
   for (char c : title) {
     switch (c) {
       case '<':
@@ -214,12 +302,9 @@ std::string EscapeReportTitle(std::string_view title) {
         out += c;
     }
   }
-  return out;
 }
 
-std::string EscapeReportAddress(std::string_view address) {
-  std::string out;
-  out.reserve(address.size());
+void AppendReportAddress(std::string& out, std::string_view address) {
   for (char c : address) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= ' ' || byte == 0x7F || c == '<' || c == '>' || c == '"' || c == '\'') {
@@ -230,7 +315,6 @@ std::string EscapeReportAddress(std::string_view address) {
       out += c;
     }
   }
-  return out;
 }
 
 bool WriteReport(const ReportRequest& request, std::string* error) {
@@ -250,22 +334,23 @@ bool WriteReport(const ReportRequest& request, std::string* error) {
     if (error) *error = "Couldn't open for WRITE " + request.outputPath + ": " + file.Error();
     return false;
   }
+  ReportStream out(file);
   if (html) {
-    const std::string title = EscapeReportTitle(request.title);
-    file.Write("<HTML>\n<HEAD>\n<TITLE>");
-    file.Write(title);
-    file.Write("</TITLE>\n<H1><CENTER>");
-    file.Write(title);
-    file.Write("</CENTER></H1>\n</HEAD>\n<BODY>\n");
+    out.Put("<HTML>\n<HEAD>\n<TITLE>");
+    out.PutTitle(request.title);
+    out.Put("</TITLE>\n<H1><CENTER>");
+    out.PutTitle(request.title);
+    out.Put("</CENTER></H1>\n</HEAD>\n<BODY>\n");
   }
-  PageWriter page(file, grouping);
-  WriteResults(request, grouping, filter, html, file, page);
+  PageWriter page(out, grouping);
+  WriteResults(request, grouping, filter, html, out, page);
   page.CloseLists();
   if (html) {
-    file.Write("<HR>");
-    file.Write(platform::ProfileSnapshot(request.projectPath).Get(kReportHref));
-    file.Write("</BODY>\n</HTML>\n");
+    out.Put("<HR>");
+    out.Put(platform::ProfileSnapshot(request.projectPath).Get(kReportHref));
+    out.Put("</BODY>\n</HTML>\n");
   }
+  out.Finish();
   if (file.Commit()) return true;
   if (request.showFailures)
     platform::ShowMessage("Couldn't write " + request.outputPath + "\n" + file.Error(), "Error");

@@ -2,7 +2,9 @@
 // lists results as links under subject and status headings, or a plain list of addresses,
 // one per line. The section's filter flags and grouping keys (output/ReportLayout.h) say
 // which results, in which order, under which headings; a temporary index over the table
-// does the choosing and ordering, and is removed again after the write.
+// does the choosing and ordering, and is removed again after the write. The page goes out
+// through one buffer, escapes and all, and the Duplicate tests remember texts in one arena
+// (output/WrittenTexts.h): no allocation per line.
 #pragma once
 
 #include <string>
@@ -48,16 +50,19 @@ struct ReportRequest {
 // request says so). Either returns false with
 // *error (when given) set to that message in one text ("Couldn't write PATH: CAUSE"); true
 // when the file was written or there was nothing to write. The project's title and the
-// subjects in headings are escaped as titles are (EscapeReportTitle). Reads the table, never
-// changes it; its record pointer and selected tag are where they were afterwards. An index
-// the engine cannot build is reported by the engine; the page then has its header and
-// footer and no result lines.
+// subjects in headings are escaped as titles are (AppendReportTitle). Reads the table, never
+// changes it, holding it for reading from the choice of the results to the last line (other
+// handles' changes wait); its record pointer and selected tag are where they were
+// afterwards. With Old left out, the index is built over the records of the statuses shown
+// alone, found through STAT_TAG. An index the engine cannot build is reported by the
+// engine; the page then has its header and footer and no result lines.
 bool WriteReport(const ReportRequest& request, std::string* error = nullptr);
 
-// A title as a result line shows it (and the page's title and headings): '<', '>' and '"'
-// as &lt; &gt; &quot;, all else byte for byte (entities already in it are kept as they are).
-std::string EscapeReportTitle(std::string_view title);
-// An address as a result line writes it: blanks and other control characters, '<', '>',
-// '"' and '\'' as percent escapes (%20, %3C, ...), all else byte for byte. So the address
-// can neither end the unquoted HREF attribute nor open or close a tag.
-std::string EscapeReportAddress(std::string_view address);
+// Appends a title as a result line shows it (and the page's title and headings): '<',
+// '>' and '"' as &lt; &gt; &quot;, all else byte for byte (entities already in it are kept
+// as they are).
+void AppendReportTitle(std::string& out, std::string_view title);
+// Appends an address as a result line writes it: blanks and other control characters,
+// '<', '>', '"' and '\'' as percent escapes (%20, %3C, ...), all else byte for byte. So the
+// address can neither end the unquoted HREF attribute nor open or close a tag.
+void AppendReportAddress(std::string& out, std::string_view address);

@@ -16,7 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kWriteChunk = 64 * 1024;
 // The longest part of the file's own name the new file's name repeats, so that the new
 // name stays within the system's limit for a name.
 constexpr size_t kNameKept = 200;
@@ -100,6 +99,11 @@ bool FileReplacement::Open() {
 
 void FileReplacement::Write(std::string_view bytes) {
   if (m_fd < 0 || !m_error.empty()) return;
+  // A piece as large as a chunk (a writer's own full buffer) goes out as it is, uncopied.
+  if (m_buffer.empty() && bytes.size() >= kWriteChunk) {
+    WriteOut(bytes);
+    return;
+  }
   m_buffer.append(bytes);
   if (m_buffer.size() >= kWriteChunk) Flush();
 }
@@ -129,11 +133,15 @@ bool FileReplacement::Commit() {
 }
 
 void FileReplacement::Flush() {
+  WriteOut(m_buffer);
+  m_buffer.clear();
+}
+
+void FileReplacement::WriteOut(std::string_view bytes) {
   size_t done = 0;
-  while (m_error.empty() && done < m_buffer.size()) {
-    const ssize_t n = Injected(ReplacementStep::kWrite)
-                          ? -1
-                          : ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+  while (m_error.empty() && done < bytes.size()) {
+    const ssize_t n =
+        Injected(ReplacementStep::kWrite) ? -1 : ::write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Fail(n < 0 ? errno : EIO);
@@ -141,7 +149,6 @@ void FileReplacement::Flush() {
     }
     done += static_cast<size_t>(n);
   }
-  m_buffer.clear();
 }
 
 void FileReplacement::Fail(int error) {

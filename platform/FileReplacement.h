@@ -17,6 +17,9 @@ namespace platform {
 
 class FileReplacement {
  public:
+  // The size of the pieces written.
+  static constexpr size_t kWriteChunk = 64 * 1024;
+
   // faults: the test seam whose failures the steps take (output files: OutputFileFaults).
   explicit FileReplacement(std::string path, ReplacementFaults faults = OutputFileFaults);
   ~FileReplacement();  // not committed: the new file is removed, the old one kept
@@ -26,7 +29,8 @@ class FileReplacement {
   // Creates the new file. False, with Error() set, when it cannot be made (a directory
   // that cannot be written, a path that names a directory, ...).
   bool Open();
-  // Appends bytes; they are written in large pieces. A failure is kept for Commit, and
+  // Appends bytes; they are written in pieces of 64 KiB or more (a piece that large, given
+  // while nothing is waiting, is written as it is). A failure is kept for Commit, and
   // nothing more is written after it.
   void Write(std::string_view bytes);
   // Writes what is left, syncs, closes and renames the new file over the old one. False,
@@ -39,6 +43,7 @@ class FileReplacement {
 
  private:
   void Flush();
+  void WriteOut(std::string_view bytes);
   void Fail(int error);
   void Abandon();
   // True when a test made this step fail; errno is then the fault's.

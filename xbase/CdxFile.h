@@ -68,6 +68,10 @@ class CdxFile : private WriteGuard {
   // (a process ended in the middle of it, or a write failed): the index may then lag the
   // table until it is rebuilt.
   bool Interrupted() const { return m_interrupted; }
+  // Whether this handle built the file over listed records only (a subset index): a record
+  // it lacks is no damage. Known to this handle alone; the file does not say.
+  bool Partial() const { return m_partial; }
+  void SetPartial() { m_partial = true; }
   Status InterruptedError() const;
   // Brackets one change (a group of them), after Refresh. Without a journal (a separate
   // index file): sets the change mark in the file header (fails when the index is
@@ -145,6 +149,7 @@ class CdxFile : private WriteGuard {
   uint32_t m_counter = 0;
   uint8_t m_keyFields[4] = {};          // header bytes 12 to 15 as read (key length, options, signature)
   bool m_interrupted = false;           // the change mark was found set
+  bool m_partial = false;               // built over listed records only
   bool m_stale = false;                 // a change failed: read the file again before using it
   bool m_touched = false;               // the change under way wrote a page
   std::unique_ptr<CdxTag> m_directory;  // the directory as a tree (key length 10)

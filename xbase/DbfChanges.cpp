@@ -23,13 +23,14 @@ Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::s
   bool isIn = tag->Passes(after, recno);
   std::string oldKey = wasIn ? tag->KeyOf(before, recno) : std::string();
   std::string newKey = isIn ? tag->KeyOf(after, recno) : std::string();
-  if (wasIn && isIn && oldKey == newKey) return Status::Ok();
+  // A subset index may lack the record: it takes the entry again whatever the key.
+  if (wasIn && isIn && oldKey == newKey && !tag->File()->Partial()) return Status::Ok();
   Status s;
   if (wasIn) {
     bool missing = false;
     s = tag->Remove(oldKey, recno, &missing);
     if (!s.ok()) return s;
-    if (missing && !tag->IsUnique()) *disagree = true;
+    if (missing && !tag->IsUnique() && !tag->File()->Partial()) *disagree = true;
     if (!missing && tag->IsUnique()) {
       s = RefillUnique(tag, oldKey, recno);
       if (!s.ok()) return s;

@@ -366,7 +366,7 @@ Status DbfTable::Check() {
       std::unordered_set<uint32_t> pages;
       for (CdxTag* tag : index->Tags()) {
         if (!s.ok()) break;
-        s = CheckTag(tag, &pages);
+        s = index->Partial() ? CheckPartialTag(tag, &pages) : CheckTag(tag, &pages);
       }
       if (s.ok()) s = index->CheckPages(&pages);
     }

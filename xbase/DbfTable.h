@@ -67,6 +67,8 @@ class DbfTable : public Table, public RecordSource {
   const std::string& RollbackMessage() const override { return m_rollbackMessage; }
   Status HoldReading() override;
   void ReleaseReading() override;
+  Status KeyRecords(Tag* tag, std::string_view from, std::string_view to,
+                    std::vector<uint32_t>* records) override;
   Status Writable() const override;
   Status BeginGroup() override;
   Status CommitGroup() override;
@@ -74,6 +76,10 @@ class DbfTable : public Table, public RecordSource {
 
   Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
   uint32_t ScanCount() const override { return m_header.recordCount; }
+  // Scan over only the listed records (ascending, none twice, each within the table), read
+  // a block at a time where they lie close together.
+  Status ScanRecords(const std::vector<uint32_t>& records,
+                     const std::function<Status(uint32_t recno, std::string_view record)>& visit);
 
   const std::vector<FieldDef>& Fields() const { return m_header.fields; }
   // Separate index files kept up to date with the table while they are open.
@@ -194,6 +200,8 @@ class DbfTable : public Table, public RecordSource {
   Status SeekKey(std::string_view key, SeekResult* result);
   // Checks tag against the table; its nodes go into pages (CdxFile::CheckPages).
   Status CheckTag(CdxTag* tag, std::unordered_set<uint32_t>* pages);
+  // The same for a tag of a subset index: every entry's key its record's, no record twice.
+  Status CheckPartialTag(CdxTag* tag, std::unordered_set<uint32_t>* pages);
   Status RebuildAll();
 
   std::string m_basePath;

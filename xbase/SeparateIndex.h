@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "xbase/CdxFile.h"
 #include "xbase/Table.h"
@@ -14,8 +15,9 @@ class DbfTable;
 
 class SeparateIndex : public IndexFile {
  public:
+  // Over every record of table, or (records not null) over only those listed.
   static Status Build(DbfTable* table, const std::string& path, const TagDef& tag,
-                      std::unique_ptr<IndexFile>* out);
+                      const std::vector<uint32_t>* records, std::unique_ptr<IndexFile>* out);
   static Status OpenExisting(DbfTable* table, const std::string& path, std::unique_ptr<IndexFile>* out);
   ~SeparateIndex() override;
   Tag* GetTag() override;

@@ -126,12 +126,26 @@ Status Field::AssignInt(long value) {
   return m_table->SetFieldBytes(m_index, text);
 }
 
-Status IndexFile::Create(Table* table, const std::string& path, const TagDef& tag,
-                         std::unique_ptr<IndexFile>* out) {
+namespace {
+
+Status BuildIndexFile(Table* table, const std::string& path, const TagDef& tag,
+                      const std::vector<uint32_t>* records, std::unique_ptr<IndexFile>* out) {
   out->reset();
   auto* dbf = dynamic_cast<DbfTable*>(table);
   if (!dbf) return Reported(Status::InvalidArgument(kErrUsage, "an index file needs an open table"));
-  return SeparateIndex::Build(dbf, path, tag, out);
+  return SeparateIndex::Build(dbf, path, tag, records, out);
+}
+
+}  // namespace
+
+Status IndexFile::Create(Table* table, const std::string& path, const TagDef& tag,
+                         std::unique_ptr<IndexFile>* out) {
+  return BuildIndexFile(table, path, tag, nullptr, out);
+}
+
+Status IndexFile::Create(Table* table, const std::string& path, const TagDef& tag,
+                         const std::vector<uint32_t>& records, std::unique_ptr<IndexFile>* out) {
+  return BuildIndexFile(table, path, tag, &records, out);
 }
 
 Status IndexFile::Open(Table* table, const std::string& path, std::unique_ptr<IndexFile>* out) {

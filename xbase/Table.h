@@ -249,6 +249,14 @@ class Table {
   virtual Status HoldReading() = 0;
   virtual void ReleaseReading() = 0;
 
+  // Appends to *records the record numbers of tag's entries (a tag of this table or of an
+  // IndexFile over it) whose keys lie from `from` (included) up to `to` (left out), each
+  // compared with the key's leading bytes, as many as it has; an empty `to` runs to the
+  // last entry. In stored order (key, then record number). No record is read, so finding
+  // the records of one status through STAT_TAG costs the entries, not the table.
+  virtual Status KeyRecords(Tag* tag, std::string_view from, std::string_view to,
+                            std::vector<uint32_t>* records) = 0;
+
   // Verifies every tag against the table: every record (deleted or not) that passes the
   // tag's filter present exactly once, every key equal to its expression's value, keys in
   // order, the node structure sound, the list of free index pages naming only free pages.
@@ -266,12 +274,22 @@ class Table {
 };
 
 // A separate index file with one tag over an open table (the report writer's temporary
-// index): built in one pass at creation, holding only records that pass the filter.
+// index): built in one pass at creation, holding only records that pass the filter (and,
+// built over listed records, only those). The build sees one state of the table: it holds
+// the table for reading while it runs.
 class IndexFile {
  public:
   // Creates path (the file must not exist) with one tag built over every record of table.
   static Status Create(Table* table, const std::string& path, const TagDef& tag,
                        std::unique_ptr<IndexFile>* out);
+  // The same over only the listed records (in any order; one named twice counts once),
+  // read in record order, a block at a time; the tag's filter still applies. A record
+  // number of 0 or beyond the table is refused (kErrUsage) and nothing is created. While
+  // open it follows the table's changes through this handle: a record it holds moves with
+  // its key, a changed record that passes the filter joins it; Check verifies it as the
+  // subset it is (each entry's key its record's, no record twice).
+  static Status Create(Table* table, const std::string& path, const TagDef& tag,
+                       const std::vector<uint32_t>& records, std::unique_ptr<IndexFile>* out);
   // Opens an existing compound index file over table (not its production index); its
   // tags can be selected and follow the table's changes while both are open.
   static Status Open(Table* table, const std::string& path, std::unique_ptr<IndexFile>* out);

@@ -185,6 +185,47 @@ TEST_F(ReportWriterTest, LayoutsGroupOrderAndLeaveOut) {
   }
 }
 
+// Whichever statuses are left out, and whether the index is built over every record (Old
+// shown) or over those of the statuses shown only, the page holds every record of a shown
+// status, a status of no known name among them, in the same order and with the same
+// duplicates left out.
+TEST_F(ReportWriterTest, StatusesLeftOutAndUnknownOnes) {
+  Add({"Java", "Web", "Alpha", "http://a.example/", 'N'});
+  Add({"Java", "Web", "Beta", "http://b.example/", 'O'});
+  Add({"Java", "Web", "Gamma", "http://c.example/", 'M'});
+  Add({"Java", "Web", "Delta", "http://d.example/", 'R'});
+  Add({"Java", "Web", "Omega", "http://o.example/", 'N'});
+  Add({"Boats", "Web", "Zeta", "http://z.example/", 'O'});
+  Add({"Boats", "Web", "Eta", "http://a.example/", 'M'});
+  ASSERT_TRUE(Table().GoTo(5));
+  ASSERT_TRUE(Table().FieldOf(results::kStat).Assign("X").ok());
+  ASSERT_TRUE(Table().Data()->Flush().ok());
+  const std::string eta =
+      "<H2>Boats</H2><UL><H3>Modified</H3><UL>" + Item("http://a.example/", "Eta") + "</UL>";
+  const std::string omega = "<H3>Unknown</H3><UL>" + Item("http://o.example/", "Omega") + "</UL></UL>";
+  const LayoutCase cases[] = {
+      {"New and Modified",
+       {},
+       eta + "</UL><H2>Java</H2><UL><H3>Modified</H3><UL>" + Item("http://c.example/", "Gamma") + "</UL>" +
+           omega},
+      {"Rejects only",
+       {{"New", "0"}, {"Modified", "0"}, {"Rejects", "1"}},
+       "<H2>Java</H2><UL><H3>Rejects</H3><UL>" + Item("http://d.example/", "Delta") + "</UL>" + omega},
+      {"New and Old",
+       {{"Modified", "0"}, {"Old", "1"}},
+       "<H2>Boats</H2><UL><H3>Old</H3><UL>" + Item("http://z.example/", "Zeta") +
+           "</UL></UL><H2>Java</H2><UL><H3>New</H3><UL>" + Item("http://a.example/", "Alpha") +
+           "</UL><H3>Old</H3><UL>" + Item("http://b.example/", "Beta") + "</UL>" + omega},
+      {"no known status", {{"New", "0"}, {"Modified", "0"}}, "<H2>Java</H2><UL>" + omega},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::RemoveProfileSection(projectPath, "W"));
+    Keys(c.keys);
+    EXPECT_EQ(Write(), Page(c.body));
+  }
+}
+
 TEST_F(ReportWriterTest, AddressListHasOnlyAddressesWithCrLf) {
   Add({"Java", "Web", "Beta", "http://b.example/", 'N'});
   Add({"Java", "Web", "Alpha", "http://a.example/", 'N'});

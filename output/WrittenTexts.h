@@ -1,0 +1,26 @@
+// The texts one report has written, for leaving out a line whose title or address was
+// written before: every text in one arena of bytes, found through an open-addressing
+// table of offsets into it, so that remembering a text allocates nothing of its own (the
+// arena and the table grow by doubling). Texts are compared whole, byte for byte: two
+// texts are the same only when they are equal, whatever their hashes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class WrittenTexts {
+ public:
+  // Whether text was written before; the first time it is remembered.
+  bool Seen(std::string_view text);
+
+ private:
+  std::string_view TextAt(uint64_t slot) const;
+  void Grow();
+
+  std::string m_arena;            // per text: its length (4 bytes, native order), then its bytes
+  std::vector<uint64_t> m_slots;  // 0: empty; else the hash's top bits over the arena offset + 1
+  size_t m_count = 0;
+};
