@@ -28,7 +28,7 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
   // every so often and before window messages run, so that another program is never kept
   // from the table for long.
   ReadHold hold(*data);
-  BoundedGroup group(table);
+  BoundedGroup group(table, kResetGroupChanges);
   group.HoldBetween(hold);
   // Messages run by time. A command run meanwhile (a click on another subject reloads the
   // Results pane) may move the record pointer, change the order or change records; a pack
@@ -65,7 +65,7 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
         }
         walk.Visited(taken);
         more = walk.Next(&moved);
-        if (!more || platform::DispatchIsDue() || batch.size() >= static_cast<size_t>(BoundedGroup::kChanges))
+        if (!more || platform::DispatchIsDue() || batch.size() >= static_cast<size_t>(kResetGroupChanges))
           break;
       }
       // A failed move may have been the write of the record changed last.

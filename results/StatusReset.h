@@ -11,6 +11,11 @@
 
 namespace results {
 
+// The changes of one of the reset's groups: each commit syncs the files, so its groups are
+// as large as the engine keeps in memory; their age still bounds them (BoundedGroup::kAge),
+// so that another program waits at most that long.
+constexpr long kResetGroupChanges = 10000;
+
 // subject null: every record; otherwise the records of that subject (exact title). The
 // records holding the from-code are found through the tag over the field (STAT_TAG,
 // VWD_TAG, TYPE_TAG), without reading the others; a field without one is walked in record

@@ -163,7 +163,7 @@ TEST_F(StatusResetTest, ASubjectWhoseResultsInterleaveWithAnother) {
   // Results of each subject: a few hundred when each step commits and lets messages run,
   // more than a group holds when none does.
   for (const auto& [dispatching, wanted] :
-       {std::pair{true, 300L}, std::pair{false, results::BoundedGroup::kChanges + 300}}) {
+       {std::pair{true, 300L}, std::pair{false, results::kResetGroupChanges + 300}}) {
     SCOPED_TRACE(dispatching ? "messages run at every step" : "no messages run");
     {
       results::ChangeGroup group(Table());
