@@ -28,14 +28,20 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
     return 0;
   long count = 0;
   // The deletions in bounded groups, committed before every question and before window
-  // messages run, so that no other program waits for the user.
+  // messages run, so that no other program waits for the user. Between the groups the
+  // walk holds the table for reading, let go while messages run and the user is asked.
+  ReadHold hold(*data);
   BoundedGroup group(table);
+  group.HoldBetween(hold);
   while (!data->Eof() && table.FieldOf(kSubject).Text() == *subject) {
     // Window messages run by time over the records that are not asked about, too.
     if (platform::DispatchIsDue()) {
       const ResultsTable::Place place = table.Mark();
       if (!group.Pause()) break;
-      platform::DispatchPendingMessages();
+      {
+        ReadHold::Gap gap(hold);
+        platform::DispatchPendingMessages();
+      }
       if (!table.ReturnTo(place)) break;
       if (data->Eof() || table.FieldOf(kSubject).Text() != *subject) break;
     }
@@ -48,6 +54,7 @@ long DeleteResults(CIsDoc& doc, bool ask, const std::string* subject, const std:
       } else if (ask) {
         const ResultsTable::Place place = table.Mark();
         if (!group.Pause()) break;
+        ReadHold::Gap gap(hold);
         answer = platform::ShowMessage("Are you sure you want to delete " + table.FieldOf(kTitle).Text() +
                                            " from SEARCH:" + (search ? *search : std::string()) + "?",
                                        "Warning",

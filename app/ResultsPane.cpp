@@ -54,12 +54,13 @@ void LoadLines(CIsDoc& doc, results::ResultsTable& table, const std::string& sub
     // Window messages run by time, whatever records the walk passes.
     const results::ResultsTable::Place place = table.Mark();
     if (platform::DispatchIsDue()) {
-      hold.Release();
-      platform::DispatchPendingMessages();
+      {
+        results::ReadHold::Gap gap(hold);
+        platform::DispatchPendingMessages();
+      }
       if (doc.m_nPendingLoads > 1) break;
       // A command run meanwhile may have moved the record pointer or changed the order.
       if (!table.ReturnTo(place)) break;
-      hold.Take();
     }
     if (results::TrimmedView(table.FieldOf(results::kSubject).Raw()) != subjectTitle) break;
     if (!data->Deleted() &&

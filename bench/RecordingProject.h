@@ -1,6 +1,6 @@
 // A project for runs that record many links: searches of one subject, each against its
-// own page of 5000 links served by nginx on 127.0.0.1, and the unattended run's waits
-// and programs switched off, for the built trawl in batch mode.
+// own page of links (5000 unless told) served by nginx on 127.0.0.1, and the unattended
+// run's waits and programs switched off, for the built trawl in batch mode.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Profile.h"
+#include "results/ResultsTable.h"
 #include "tests/support/HttpServers.h"
 #include "tests/support/ProjectFixture.h"
 #include "tests/support/TestSupport.h"
@@ -25,9 +26,11 @@ class RecordingProject {
   }
 
   // dir: a fresh directory whose home/ is the program directory (bench::MakeBenchDir).
-  RecordingProject(std::string dir, int searches) : m_dir(std::move(dir)), m_searches(searches) {
+  RecordingProject(std::string dir, int searches, int links = kLinks)
+      : m_dir(std::move(dir)), m_searches(searches), m_links(links) {
     home = m_dir + "/home";
   }
+  int Links() const { return m_links; }
 
   // Writes the pages and starts nginx; false when it does not start.
   bool Start() {
@@ -37,7 +40,7 @@ class RecordingProject {
     std::filesystem::create_directories(home);
     for (int k = 0; k < m_searches; ++k) {
       std::string page = "<html><body>\n";
-      for (int i = 0; i < kLinks; ++i)
+      for (int i = 0; i < m_links; ++i)
         page += "<a href=\"" + LinkUrl(k, i) + "\">" + LinkTitle(k, i) + "</a>\n";
       page += "</body></html>\n";
       testsupport::WriteFile(root + "/page" + std::to_string(k) + ".html", page);
@@ -64,6 +67,9 @@ class RecordingProject {
     testsupport::WriteFile(data + "/RECORD1.TPK", subject);
   }
 
+  // The results table of the project Write made last, without extension.
+  std::string TableBase() const { return results::ResultsTablePath(data, project); }
+
   // The command line and environment of an unattended batch run of the project.
   std::vector<std::string> Command() const {
     return {testsupport::BinDir() + "/trawl", "--batch", "/U", "/E", project};
@@ -77,6 +83,7 @@ class RecordingProject {
  private:
   std::string m_dir;
   int m_searches;
+  int m_links;
   std::string m_server;
   std::unique_ptr<testsupport::NginxServer> m_nginx;
 };

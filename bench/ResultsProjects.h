@@ -1,5 +1,6 @@
 // Generated projects for the benchmarks of the results database: one subject "Java"
-// (searches Web, News, Blogs) holding n results, all status 'N'. Half the titles come in
+// (searches Web, News, Blogs) holding n results, all status 'N' (and tables of such
+// results of another subject or status, for the runs that find them there). Half the titles come in
 // pairs where one begins the other ("River Cloud 7" and "River Cloud 7 Tools and
 // Resources"; in some pairs the short one differs in letter case, so that Duplicate Titles
 // has lines to drop in title order) and every tenth record repeats the address of an
@@ -68,6 +69,45 @@ inline bool WriteText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+// Builds the results table base (.DBF and .CDX, replaced when there) with n rows of
+// subject, every status stat. "" on success, else what failed.
+inline std::string BuildResultsTable(const std::string& base, long n, const std::string& subject = kSubject,
+                                     char stat = 'N') {
+  std::error_code ec;
+  std::filesystem::remove(base + ".DBF", ec);
+  std::filesystem::remove(base + ".CDX", ec);
+  std::unique_ptr<xbase::Table> table;
+  xbase::Status s = xbase::Table::Create(base, results::ResultsFields(), {}, &table);
+  if (!s.ok()) return s.message();
+  std::vector<xbase::Field> f;
+  for (const xbase::FieldDef& def : results::ResultsFields()) f.push_back(table->GetField(def.name));
+  const std::string statText(1, stat);
+  // Appended in groups: a change outside one is committed (and synced) on its own.
+  constexpr long kGroup = 20000;
+  for (long i = 0; i < n; ++i) {
+    if (i % kGroup == 0) {
+      if (i > 0 && !(s = table->CommitGroup()).ok()) return s.message();
+      if (!(s = table->BeginGroup()).ok()) return s.message();
+    }
+    const Row r = MakeRow(i);
+    if (!(s = table->AppendStart()).ok()) return s.message();
+    const xbase::Status assigned[] = {
+        f[results::kDatetime].AssignInt(r.time), f[results::kModified].AssignInt(r.time),
+        f[results::kTagged].AssignInt(r.time),   f[results::kSubject].Assign(subject),
+        f[results::kSearch].Assign(r.search),    f[results::kTitle].Assign(r.title),
+        f[results::kUrl].Assign(r.url),          f[results::kType].Assign("N"),
+        f[results::kGather].Assign("N"),         f[results::kStat].Assign(statText),
+        f[results::kViewed].Assign("N"),         f[results::kCrc].AssignInt(0)};
+    for (const xbase::Status& a : assigned)
+      if (!a.ok()) return a.message();
+    if (!(s = table->Append()).ok()) return s.message();
+  }
+  if (table->InGroup() && !(s = table->CommitGroup()).ok()) return s.message();
+  if (!(s = table->CreateIndex(results::ResultsTags())).ok()) return s.message();
+  if (!(s = table->Close()).ok()) return s.message();
+  return "";
+}
+
 // Writes the project file and the subject file in dir, and builds the results table with
 // n rows. "" on success, else what failed.
 inline std::string BuildResultsProject(const std::string& dir, long n) {
@@ -81,32 +121,7 @@ inline std::string BuildResultsProject(const std::string& dir, long n) {
   for (int s = 0; s < 3; ++s)
     subject += "[" + std::to_string(s + 1) + "]\r\nTitle=" + kSearches[s] + "\r\nServer=127.0.0.1\r\n";
   if (!WriteText(dataDir + "/JAVA.TPK", subject)) return "cannot write the subject file";
-
-  const std::string base = results::ResultsTablePath(dataDir, project);
-  std::filesystem::remove(base + ".DBF", ec);
-  std::filesystem::remove(base + ".CDX", ec);
-  std::unique_ptr<xbase::Table> table;
-  xbase::Status s = xbase::Table::Create(base, results::ResultsFields(), {}, &table);
-  if (!s.ok()) return s.message();
-  std::vector<xbase::Field> f;
-  for (const xbase::FieldDef& def : results::ResultsFields()) f.push_back(table->GetField(def.name));
-  for (long i = 0; i < n; ++i) {
-    const Row r = MakeRow(i);
-    if (!(s = table->AppendStart()).ok()) return s.message();
-    const xbase::Status assigned[] = {
-        f[results::kDatetime].AssignInt(r.time), f[results::kModified].AssignInt(r.time),
-        f[results::kTagged].AssignInt(r.time),   f[results::kSubject].Assign(kSubject),
-        f[results::kSearch].Assign(r.search),    f[results::kTitle].Assign(r.title),
-        f[results::kUrl].Assign(r.url),          f[results::kType].Assign("N"),
-        f[results::kGather].Assign("N"),         f[results::kStat].Assign("N"),
-        f[results::kViewed].Assign("N"),         f[results::kCrc].AssignInt(0)};
-    for (const xbase::Status& a : assigned)
-      if (!a.ok()) return a.message();
-    if (!(s = table->Append()).ok()) return s.message();
-  }
-  if (!(s = table->CreateIndex(results::ResultsTags())).ok()) return s.message();
-  if (!(s = table->Close()).ok()) return s.message();
-  return "";
+  return BuildResultsTable(results::ResultsTablePath(dataDir, project), n);
 }
 
 }  // namespace bench

@@ -31,6 +31,8 @@ BoundedGroup::BoundedGroup(ResultsTable& table, long maxChanges, std::chrono::mi
 bool BoundedGroup::Open() {
   if (Failed()) return false;
   if (!m_group) {
+    // A hold would refuse the group's changes.
+    if (m_hold) m_hold->Release();
     m_group.emplace(m_table);
     m_changes = 0;
     m_begun = std::chrono::steady_clock::now();
@@ -55,6 +57,7 @@ bool BoundedGroup::Pause() {
   if (m_group) {
     if (!m_group->Commit() && m_failure.ok()) m_failure = m_group->Failure();
     m_group.reset();
+    if (m_hold) m_hold->Take();
   }
   return !Failed();
 }

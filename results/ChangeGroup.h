@@ -59,6 +59,9 @@ class BoundedGroup {
   bool Changed(const xbase::Status& status = xbase::Status::Ok());
   // Commits the open group, if any; the next Open begins another. False once the table failed.
   bool Pause();
+  // For a walk that holds the table for reading between its groups: the hold (which must
+  // outlive this object) is let go as each group begins and taken again at its commit.
+  void HoldBetween(ReadHold& hold) { m_hold = &hold; }
   bool Failed() const { return !m_failure.ok(); }
   const xbase::Status& Failure() const { return m_failure; }
 
@@ -67,6 +70,7 @@ class BoundedGroup {
   long m_maxChanges;
   std::chrono::milliseconds m_maxAge;
   std::optional<ChangeGroup> m_group;
+  ReadHold* m_hold = nullptr;
   long m_changes = 0;
   std::chrono::steady_clock::time_point m_begun;
   xbase::Status m_failure;

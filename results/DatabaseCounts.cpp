@@ -13,11 +13,20 @@ DatabaseCounts CountResults(ResultsTable& table) {
   xbase::Table* data = table.Data();
   if (!data) return counts;
   long walked = 0;
+  // Between two dispatches the walk holds the table's read lock, so that its steps do not
+  // each take and give it back.
+  ReadHold hold(*data);
   if (data->Top().ok()) {
     while (!data->Eof()) {
       if (++walked % 50 == 0) SetStatusText("Scanning " + std::to_string(data->RecNo()));
-      const ResultsTable::Place place = table.Mark();
-      if (platform::DispatchPendingMessagesIfDue() && !table.ReturnTo(place)) break;
+      if (platform::DispatchIsDue()) {
+        const ResultsTable::Place place = table.Mark();
+        {
+          ReadHold::Gap gap(hold);
+          platform::DispatchPendingMessages();
+        }
+        if (!table.ReturnTo(place)) break;
+      }
       const char stat = table.FieldOf(kStat).Char();
       const char type = table.FieldOf(kType).Char();
       const char viewed = table.FieldOf(kViewed).Char();

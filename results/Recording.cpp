@@ -71,6 +71,9 @@ uint32_t FindResult(const ResultRecord& record, ResultsTable& table) {
   const std::string title = StoredText(record.LinkTitle(), table.Width(kTitle));
   const std::string url = StoredText(record.Url(), table.Width(kUrl));
 
+  // The seek and the steps after it under one hold of the read lock (none is taken in a
+  // group, which holds the table already).
+  ReadHold hold(*data);
   if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
   std::string key = PaddedText(subject, table.Width(kSubject));
   key += PaddedText(search, table.Width(kSearch));
@@ -115,6 +118,7 @@ std::vector<uint32_t> RecordsWithItsAddress(ResultsTable& table) {
   const std::string subject(table.FieldOf(kSubject).Raw());
   const std::string url(table.FieldOf(kUrl).Raw());
   const std::string_view urlKey = std::string_view(url).substr(0, kUrlKeyBytes);
+  ReadHold hold(*data);
   xbase::SeekResult found;
   if (!table.TagOf(kUrlTag) || !data->SelectTag(table.TagOf(kUrlTag)).ok() ||
       !data->Seek(subject + std::string(urlKey), &found).ok() || found != xbase::SeekResult::kFound)

@@ -10,6 +10,7 @@
 #include "platform/Interaction.h"
 #include "platform/Utf8.h"
 #include "results/ResultsSchema.h"
+#include "results/StoredText.h"
 #include "xbase/ErrorReport.h"
 
 namespace results {
@@ -211,6 +212,15 @@ bool ResultsTable::ReturnTo(const Place& place) {
   if (m_pData->RecNo() == place.recno && m_pData->SelectedTag() == place.tag) return true;
   return place.recno >= 1 && place.recno <= m_pData->RecCount() && m_pData->SelectTag(place.tag).ok() &&
          m_pData->Go(place.recno).ok();
+}
+
+bool ResultsTable::HasSubject(const std::string& subject) {
+  xbase::Tag* tag = m_tags[kAllTag];
+  if (!m_pData || !tag) return m_pData != nullptr;
+  xbase::SeekResult found;
+  // The subject padded to its width: the key prefix of exactly this subject's records.
+  return m_pData->SelectTag(tag).ok() && m_pData->Seek(PaddedText(subject, Width(kSubject)), &found).ok() &&
+         found == xbase::SeekResult::kFound;
 }
 
 xbase::Status ResultsTable::Pack() {

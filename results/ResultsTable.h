@@ -45,8 +45,13 @@ enum ResultField {
 enum ResultTag { kAllTag, kTitlTag, kUrlTag, kDateTag, kTypeTag, kStatTag, kVwdTag, kTagCount };
 
 // The table's read lock held across the steps of a walk (xbase::Table::HoldReading) for as
-// long as the object lives, or until Release; Take holds it again. A failed hold is no
-// error: the steps then lock each on their own.
+// long as the object lives, or until Release; Take holds it again. A hold keeps the walk's
+// steps from each taking and giving back the lock and re-reading the index headers, but
+// refuses changes through the handle and keeps other programs from changing the table: it
+// is let go before window messages run (a command run meanwhile may change the table) and
+// before the walk changes anything, and taken again after. Inside a group no hold is
+// taken (the group holds the table already, and a hold would refuse its changes). A failed
+// hold is no error: the steps then lock each on their own.
 class ReadHold {
  public:
   explicit ReadHold(xbase::Table& table) : m_table(table) { Take(); }
@@ -54,12 +59,25 @@ class ReadHold {
   ReadHold(const ReadHold&) = delete;
   ReadHold& operator=(const ReadHold&) = delete;
   void Take() {
-    if (!m_held) m_held = m_table.HoldReading().ok();
+    if (!m_held && !m_table.InGroup()) m_held = m_table.HoldReading().ok();
   }
   void Release() {
     if (m_held) m_table.ReleaseReading();
     m_held = false;
   }
+
+  // The hold let go for as long as the object lives (a dispatch of window messages, a
+  // question, a fetch, a change), and taken again after.
+  class Gap {
+   public:
+    explicit Gap(ReadHold& hold) : m_hold(hold) { m_hold.Release(); }
+    ~Gap() { m_hold.Take(); }
+    Gap(const Gap&) = delete;
+    Gap& operator=(const Gap&) = delete;
+
+   private:
+    ReadHold& m_hold;
+  };
 
  private:
   xbase::Table& m_table;
@@ -106,6 +124,13 @@ class ResultsTable {
   // failed, and always after a pack since the place was taken: a pack renumbers the
   // records, so the number no longer names the same result.
   bool ReturnTo(const Place& place);
+  // Whether the table was packed since place was taken: record numbers noted then name
+  // other results now.
+  bool PackedSince(const Place& place) const { return place.packs != m_packs; }
+
+  // Whether any record (a deleted one too) is of subject (exact title): one seek in
+  // ALL_TAG, which it leaves selected. True when the table has no such tag.
+  bool HasSubject(const std::string& subject);
 
   // Removes the deleted records for good and rebuilds the index (xbase::Table::Pack),
   // counting the pack so that walks in progress find out. The engine's status.

@@ -1,9 +1,13 @@
 // The status reset before a search run.
 #include "results/StatusReset.h"
 
+#include <vector>
+
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "results/ChangeGroup.h"
+#include "results/CodeWalk.h"
+#include "results/StoredText.h"
 
 namespace results {
 
@@ -15,44 +19,73 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field,
                  std::string_view fromCodes, ResultField toField, char toCode, xbase::Status* failed) {
   xbase::Table* data = table.Data();
-  if (!data) return 0;
-  if (subject) {
-    xbase::SeekResult found;
-    if (!data->SelectTag(table.TagOf(kAllTag)).ok()) return 0;
-    if (!data->Seek(*subject, &found).ok() || found != xbase::SeekResult::kFound) return 0;
-  } else {
-    if (!data->SelectTag(nullptr).ok() || !data->Top().ok()) return 0;
-  }
+  // A subject without results ends the reset at once.
+  if (!data || (subject && !table.HasSubject(*subject))) return 0;
   const std::string toText(1, toCode);
+  const ResultsTable::Place start = table.Mark();
   long counted = 0;
-  // Committed every so often, and before window messages run, so that another program is
-  // never kept from the table for long.
-  BoundedGroup group(table);
-  while (!data->Eof()) {
-    if (!subject || table.FieldOf(kSubject).Text() == *subject) {
-      ++counted;
-      if (counted % 50 == 0) SetStatusText("Resetting Status - " + std::to_string(counted));
-      // Messages run by time. A command run meanwhile (a click on another subject reloads
-      // the Results pane) may have moved the record pointer or changed the order.
-      if (platform::DispatchIsDue()) {
-        const ResultsTable::Place place = table.Mark();
-        if (!group.Pause()) break;
-        platform::DispatchPendingMessages();
-        if (!table.ReturnTo(place)) break;
-      }
-      const std::string code = table.FieldOf(field).Text();
-      if (code.size() == 1 && fromCodes.find(code[0]) != std::string_view::npos) {
-        if (!group.Open() || !group.Changed(table.FieldOf(toField).Assign(toText))) break;
-      }
-    } else if (subject && table.FieldOf(kSubject).Text().compare(0, subject->size(), *subject) != 0) {
-      // Past the subject's records in ALL_TAG order: nothing further can match.
-      break;
+  // Between its groups the walk holds the table for reading; the groups are committed
+  // every so often and before window messages run, so that another program is never kept
+  // from the table for long.
+  ReadHold hold(*data);
+  BoundedGroup group(table, kResetGroupChanges);
+  group.HoldBetween(hold);
+  // Messages run by time. A command run meanwhile (a click on another subject reloads the
+  // Results pane) may move the record pointer, change the order or change records; a pack
+  // renumbers the records, and the reset then ends rather than change results it never
+  // looked at.
+  auto dispatch = [&] {
+    if (!group.Pause()) return false;
+    {
+      ReadHold::Gap gap(hold);
+      platform::DispatchPendingMessages();
     }
-    bool atEnd = false;
-    xbase::Status moved = data->Skip(1, &atEnd);
-    // The move writes the record changed last.
-    if (!moved.ok()) (void)group.Changed(moved);
-    if (!moved.ok() || atEnd) break;
+    return !table.PackedSince(start);
+  };
+  std::string seen;
+  std::vector<uint32_t> batch;
+  bool going = true;
+  for (char code : fromCodes) {
+    if (!going) break;
+    if (code == ' ' || seen.find(code) != std::string::npos) continue;
+    seen += code;
+    CodeWalk walk(table, field, code, toField == field && toCode != code);
+    xbase::Status moved;
+    bool more = walk.Resume(&moved);
+    while (going && more) {
+      // The records to change are collected first: a change to the field moves the
+      // record's entry under the walk.
+      batch.clear();
+      for (;;) {
+        const bool taken =
+            walk.Holds() && (!subject || TrimmedView(table.FieldOf(kSubject).Raw()) == *subject);
+        if (taken) {
+          batch.push_back(data->RecNo());
+          if (++counted % 50 == 0) SetStatusText("Resetting Status - " + std::to_string(counted));
+        }
+        walk.Visited(taken);
+        more = walk.Next(&moved);
+        if (!more || platform::DispatchIsDue() || batch.size() >= static_cast<size_t>(kResetGroupChanges))
+          break;
+      }
+      // A failed move may have been the write of the record changed last.
+      if (!moved.ok()) going = group.Changed(moved);
+      if (going && batch.empty() && platform::DispatchIsDue()) going = dispatch();
+      for (size_t i = 0; going && i < batch.size(); ++i) {
+        if (platform::DispatchIsDue() && !(going = dispatch())) break;
+        // Read again in the group: a command run meanwhile, or another program, may have
+        // changed it.
+        if (!(going = group.Open())) break;
+        if (!table.GoTo(batch[i])) {
+          going = false;
+          break;
+        }
+        if (!walk.Holds() || (subject && TrimmedView(table.FieldOf(kSubject).Raw()) != *subject)) continue;
+        going = group.Changed(table.FieldOf(toField).Assign(toText));
+      }
+      if (going && more) more = walk.Resume(&moved);
+      if (going && !moved.ok()) going = group.Changed(moved);
+    }
   }
   (void)group.Pause();
   if (failed) *failed = group.Failure();

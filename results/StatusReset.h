@@ -11,9 +11,17 @@
 
 namespace results {
 
-// subject null: every record, in record-number order. Otherwise the records of that
-// subject (exact title), found through ALL_TAG. Shows "Resetting Status - %ld" every 50
-// records counted and lets window messages run. Returns the number of records counted.
+// The changes of one of the reset's groups: each commit syncs the files, so its groups are
+// as large as the engine keeps in memory; their age still bounds them (BoundedGroup::kAge),
+// so that another program waits at most that long.
+constexpr long kResetGroupChanges = 10000;
+
+// subject null: every record; otherwise the records of that subject (exact title). The
+// records holding the from-code are found through the tag over the field (STAT_TAG,
+// VWD_TAG, TYPE_TAG), without reading the others; a field without one is walked in record
+// order. Each record of the subject (or the table) found holding a from-code is counted;
+// "Resetting Status - %ld" shows the count every 50, and window messages run by time.
+// Returns the number of records counted.
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
                  ResultField toField, char toCode);
 // The same in one walk for every code of fromCodes ("NM": New and Modified). The changes

@@ -2,10 +2,12 @@
 #include "search/MonitorScan.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/Interaction.h"
 #include "platform/StatusBar.h"
 #include "results/ChangeGroup.h"
+#include "results/CodeWalk.h"
 #include "results/ResultsTable.h"
 #include "results/StoredText.h"
 #include "search/ContentWatch.h"
@@ -34,6 +36,40 @@ bool IsWatched(ResultsTable& table) {
   return table.FieldOf(kType).Char() == 'D' && table.FieldOf(kStat).Char() != 'R';
 }
 
+// The record numbers of the subject's monitored results, in record order: the entries 'D'
+// of the tag over TYPE, each read to see its subject and no other record read. Window
+// messages run by time meanwhile; false when the scan is to end (a Stop request, a pack
+// or a failure of the table).
+bool FindMonitored(RunContext& run, const std::string& subject, const ResultsTable::Place& start,
+                   std::vector<uint32_t>* found) {
+  ResultsTable& table = *run.results;
+  xbase::Table& data = *table.Data();
+  CodeWalk walk(table, kType, 'D', false);
+  ReadHold hold(data);
+  xbase::Status moved;
+  bool more = walk.Resume(&moved);
+  while (more) {
+    const bool ours = walk.Holds() && TrimmedView(table.FieldOf(kSubject).Raw()) == subject;
+    if (ours) found->push_back(data.RecNo());
+    walk.Visited(false);
+    more = walk.Next(&moved);
+    if (more && platform::DispatchIsDue()) {
+      {
+        ReadHold::Gap gap(hold);
+        platform::DispatchPendingMessages();
+      }
+      // A command run meanwhile may have moved the record pointer or changed records.
+      if (run.Halted() || table.PackedSince(start)) return false;
+      more = walk.Resume(&moved);
+    }
+  }
+  // The entries of one key come in record order; sorted all the same, so that each
+  // result is checked once.
+  std::sort(found->begin(), found->end());
+  found->erase(std::unique(found->begin(), found->end()), found->end());
+  return moved.ok();
+}
+
 }  // namespace
 
 long MonitorScan(RunContext& run, const std::string& subject) {
@@ -41,71 +77,67 @@ long MonitorScan(RunContext& run, const std::string& subject) {
   ResultsTable& table = *run.results;
   xbase::Table* data = table.Data();
   if (!data) return 0;
-  xbase::Tag* tag = table.TagOf(kAllTag);
-  if (!data->SelectTag(tag).ok()) return 0;
-  // The subject padded to its width: the key prefix of exactly this subject's records.
-  xbase::SeekResult found;
-  if (!data->Seek(PaddedText(subject, table.Width(kSubject)), &found).ok() ||
-      found != xbase::SeekResult::kFound)
-    return 0;
+  // A subject without results ends the scan at once.
+  if (!table.HasSubject(subject)) return 0;
+  const ResultsTable::Place start = table.Mark();
+  std::vector<uint32_t> monitored;
+  if (!FindMonitored(run, subject, start, &monitored)) return 0;
 
+  // The subject's results are checked in record order (the order they were found in).
   long modified = 0;
-  while (!data->Eof() && TrimmedView(table.FieldOf(kSubject).Raw()) == subject) {
-    // Window messages run by time over the records that are not watched too.
-    {
-      const ResultsTable::Place place = table.Mark();
-      if (platform::DispatchPendingMessagesIfDue() && (!table.ReturnTo(place) || run.Halted())) break;
-      if (TrimmedView(table.FieldOf(kSubject).Raw()) != subject) break;
-    }
-    if (IsWatched(table)) {
-      const std::string text = "Monitoring " + table.FieldOf(kTitle).Text();
-      SetStatusText(text);
-      (void)WriteLog(run.log, text, kLogDetail);
-      const ResultsTable::Place place = table.Mark();
-      platform::DispatchPendingMessages();
-      // A command run meanwhile may have moved the record pointer, changed the record or
-      // packed the table (then the scan ends: the number names another result now).
-      if (!table.ReturnTo(place) || run.Halted()) break;
-      if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
-        ++run.summary.checksRun;
-        FailureWatch watch(run, run.summary.checksFailed);
-        ContentCheck content;
-        const long crc = table.FieldOf(kCrc).Int();
-        content.stored = crc > 0 && crc <= 0xFFFFFFFFL ? static_cast<uint32_t>(crc) : 0;
-        long long changedAt = 0;
-        const bool newer = CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int(),
-                                             &content, &changedAt);
-        // The fetch lets window messages run while it waits, too.
-        if (!table.ReturnTo(place)) break;
-        if (content.store || newer) {
-          // One change of its own, begun after the fetch and committed at once, so a scan
-          // ended here by a Stop request keeps it too, and no other program waits for a
-          // fetch.
-          ChangeGroup group(table);
-          // The checksum of a page watched by its content is kept with the result: the
-          // first one, and each changed one.
-          if (content.store)
-            (void)group.Took(table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)));
-          // A change is reported once: MODIFIED takes the page's date (or the time of the
-          // check), so the next scan compares with it, and the next status reset makes the
-          // result Old again.
-          if (newer && group.Took(table.FieldOf(kStat).Assign("M")))
-            (void)group.Took(table.FieldOf(kModified).AssignInt(StorableTime(table, kModified, changedAt)));
-          if (!group.Commit()) {
-            if (group.Failed())
-              StopForTableFailure(run, group.Failure(), "Monitoring " + table.FieldOf(kTitle).Text());
-            break;
-          }
-        }
-        if (newer) {
-          ++modified;
-          ++run.summary.modifiedResults;
+  ReadHold hold(*data);
+  for (uint32_t recno : monitored) {
+    // A command run while messages were dispatched may have packed the table (the number
+    // then names another result) or changed the result.
+    if (table.PackedSince(start) || !table.GoTo(recno)) break;
+    if (TrimmedView(table.FieldOf(kSubject).Raw()) != subject || !IsWatched(table)) continue;
+    // Messages run, the page is fetched and the result changed with the hold let go.
+    ReadHold::Gap gap(hold);
+    const std::string text = "Monitoring " + table.FieldOf(kTitle).Text();
+    SetStatusText(text);
+    (void)WriteLog(run.log, text, kLogDetail);
+    const ResultsTable::Place place = table.Mark();
+    platform::DispatchPendingMessages();
+    // A command run meanwhile may have moved the record pointer, changed the record or
+    // packed the table (then the scan ends: the number names another result now).
+    if (!table.ReturnTo(place) || run.Halted()) break;
+    if (TrimmedView(table.FieldOf(kSubject).Raw()) == subject && IsWatched(table)) {
+      ++run.summary.checksRun;
+      FailureWatch watch(run, run.summary.checksFailed);
+      ContentCheck content;
+      const long crc = table.FieldOf(kCrc).Int();
+      content.stored = crc > 0 && crc <= 0xFFFFFFFFL ? static_cast<uint32_t>(crc) : 0;
+      long long changedAt = 0;
+      const bool newer = CheckMonitoredUrl(run, table.FieldOf(kUrl).Text(), table.FieldOf(kModified).Int(),
+                                           &content, &changedAt);
+      // The fetch lets window messages run while it waits, too.
+      if (!table.ReturnTo(place)) break;
+      if (content.store || newer) {
+        // One change of its own, begun after the fetch and committed at once, so a scan
+        // ended here by a Stop request keeps it too, and no other program waits for a
+        // fetch.
+        ChangeGroup group(table);
+        // The checksum of a page watched by its content is kept with the result: the
+        // first one, and each changed one.
+        if (content.store)
+          (void)group.Took(table.FieldOf(kCrc).AssignInt(static_cast<long>(content.checksum)));
+        // A change is reported once: MODIFIED takes the page's date (or the time of the
+        // check), so the next scan compares with it, and the next status reset makes the
+        // result Old again.
+        if (newer && group.Took(table.FieldOf(kStat).Assign("M")))
+          (void)group.Took(table.FieldOf(kModified).AssignInt(StorableTime(table, kModified, changedAt)));
+        if (!group.Commit()) {
+          if (group.Failed())
+            StopForTableFailure(run, group.Failure(), "Monitoring " + table.FieldOf(kTitle).Text());
+          break;
         }
       }
-      if (run.Halted()) break;
+      if (newer) {
+        ++modified;
+        ++run.summary.modifiedResults;
+      }
     }
-    bool atEnd = false;
-    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
+    if (run.Halted()) break;
   }
   return modified;
 }

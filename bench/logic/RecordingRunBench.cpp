@@ -6,8 +6,14 @@
 // journal and sync). The engine side includes fetching and scanning; SQLite's only the
 // table work. One line at the end gives both times and their ratio.
 //
-// --quick runs 4 searches. Files go to a fresh directory under TRAWL_BENCH_DIR (default
-// /tmp), removed at the end.
+// Then what a user feels of the results already in the table: 200 searches of 25 links each
+// run unattended into an empty table, into one that already holds 10^6 earlier results
+// of the subject all Old, and into one holding them all New (the run's status reset turns
+// them Old); three runs of each, interleaved, min-median-max, each from a fresh copy of
+// the table (copied before the run, not timed).
+//
+// --quick runs 4 searches, and the earlier results at 10^4. Files go to a fresh directory
+// under TRAWL_BENCH_DIR (default /tmp), removed at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -21,6 +27,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RecordingProject.h"
+#include "bench/ResultsProjects.h"
 #include "bench/SqliteResults.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,6 +37,74 @@ int g_searches = 20;
 std::string g_dir;
 double g_trawl[2] = {0, 0}, g_sqlite[2] = {0, 0};
 bench::RecordingProject* g_setup = nullptr;
+
+// ---- earlier results ----
+
+constexpr int kShortSearches = 200;
+constexpr int kShortLinks = 25;
+long g_earlier = 1000000;
+bench::RecordingProject* g_short = nullptr;
+// Seconds of each run, by what the table held before it.
+const char* const kEarlier[] = {"empty table", "earlier results all Old", "earlier results all New"};
+std::vector<double> g_earlierRuns[3];
+
+// The pristine tables of earlier results (all Old, all New), built once: base names.
+std::string PristineBase(char stat) { return g_dir + "/pristine-" + stat; }
+
+void EarlierRuns(benchmark::State& state) {
+  for (auto _ : state) {
+    for (char stat : {'O', 'N'}) {
+      auto start = std::chrono::steady_clock::now();
+      const std::string error = bench::BuildResultsTable(PristineBase(stat), g_earlier, "Recording", stat);
+      if (!error.empty()) {
+        state.SkipWithError(("building the earlier results: " + error).c_str());
+        return;
+      }
+      std::printf("table of %ld earlier results (%c) built in %.1f s\n", g_earlier, stat,
+                  bench::Seconds(start));
+    }
+    double total = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (int kind = 0; kind < 3; ++kind) {
+        g_short->Write("EARLIER");
+        if (kind > 0) {
+          const std::string from = PristineBase(kind == 1 ? 'O' : 'N'), to = g_short->TableBase();
+          std::error_code ec;
+          for (const char* ext : {".DBF", ".CDX"})
+            std::filesystem::copy_file(from + ext, to + ext,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+          if (ec) {
+            state.SkipWithError(("copying the earlier results: " + ec.message()).c_str());
+            return;
+          }
+        }
+        auto start = std::chrono::steady_clock::now();
+        testsupport::ProcessResult r =
+            testsupport::RunProcess(g_short->Command(), g_short->Environment(), 3600);
+        const double seconds = bench::Seconds(start);
+        if (r.exitCode != 0) {
+          state.SkipWithError(("trawl: exit " + std::to_string(r.exitCode) + ": " + r.err).c_str());
+          return;
+        }
+        g_earlierRuns[kind].push_back(seconds);
+        total += seconds;
+      }
+    }
+    state.SetIterationTime(total);
+  }
+}
+
+void PrintEarlier() {
+  if (g_earlierRuns[0].empty()) return;
+  std::printf("\n%d searches x %d links unattended, %ld earlier results (s, min-median-max of %zu runs)\n",
+              kShortSearches, kShortLinks, g_earlier, g_earlierRuns[0].size());
+  const bench::Spread empty = bench::SpreadOf(g_earlierRuns[0]);
+  for (int kind = 0; kind < 3; ++kind) {
+    const bench::Spread s = bench::SpreadOf(g_earlierRuns[kind]);
+    std::printf("%-26s %7.3f-%7.3f-%7.3f   median / empty table %6.2f\n", kEarlier[kind], s.min, s.median,
+                s.max, empty.median > 0 ? s.median / empty.median : 0.0);
+  }
+}
 
 void TrawlRuns(benchmark::State& state) {
   for (auto _ : state) {
@@ -110,13 +185,19 @@ void SqliteRuns(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   std::vector<char*> args;
-  if (bench::TakeQuickFlag(argc, argv, &args)) g_searches = 4;
+  if (bench::TakeQuickFlag(argc, argv, &args)) {
+    g_searches = 4;
+    g_earlier = 10000;
+  }
   g_dir = bench::MakeBenchDir("trawl-recording");
   if (g_dir.empty()) return 1;
   setenv("TRAWL_BIN_DIR", (bench::ExecutableDir() + "/../bin").c_str(), 0);
   bench::RecordingProject setup(g_dir, g_searches);
   g_setup = &setup;
-  if (!setup.Start()) {
+  std::filesystem::create_directories(g_dir + "/short");
+  bench::RecordingProject shortSetup(g_dir + "/short", kShortSearches, kShortLinks);
+  g_short = &shortSetup;
+  if (!setup.Start() || !shortSetup.Start()) {
     std::fprintf(stderr, "nginx did not start\n");
     return 1;
   }
@@ -125,6 +206,7 @@ int main(int argc, char** argv) {
   };
   one(benchmark::RegisterBenchmark("Trawl/Runs", TrawlRuns));
   one(benchmark::RegisterBenchmark("SQLite/Runs", SqliteRuns));
+  one(benchmark::RegisterBenchmark("Trawl/EarlierResults", EarlierRuns));
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
@@ -134,7 +216,9 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 2; ++round)
     std::printf("%-30s %10.3f %10.3f %14.2f\n", names[round], g_trawl[round], g_sqlite[round],
                 g_sqlite[round] > 0 ? g_trawl[round] / g_sqlite[round] : 0.0);
+  PrintEarlier();
   setup.Stop();
+  shortSetup.Stop();
   std::filesystem::remove_all(g_dir);
   return 0;
 }

@@ -3,9 +3,13 @@
 //   Refresh/N              RefreshResults with the default View filter (Duplicate
 //                          URLs excluded), N = 10^4, 10^5, 10^6: seconds per load, lines
 //   RefreshDupTitles/N     the same with Duplicate Titles excluded as well
-//   ResetStatus/Whole      results::ResetStatus over every record in record order (N -> O)
-//   ResetStatus/Subject    results::ResetStatus over the subject's records through ALL_TAG
-//                          (O -> N, which leaves the table as it was)
+//   ResetStatus/Whole      results::ResetStatus of every record (N -> O), beside SQLite's
+//                          UPDATE results SET stat = 'O' WHERE stat = 'N' over the same rows
+//                          and indexes (bench/SqliteResults.h, its default journal and
+//                          sync); three runs of each, interleaved, each table put back to
+//                          New between them (not timed)
+//   ResetStatus/Subject    results::ResetStatus of the subject's records (N -> O), put back
+//                          afterwards
 //   CountResults/RecordOrder  the Database Status walk with no tag selected
 //   CountResults/TitleOrder   the same walk with TITL_TAG selected (as a Results load leaves it)
 //   RecordFoundLink        10^4 links recorded into the largest table, every other one new
@@ -20,7 +24,9 @@
 // --quick (or TRAWL_BENCH_QUICK=1) runs the 10^6 cases at 10^5. Files go to a fresh
 // directory under TRAWL_BENCH_DIR (default /tmp), which also serves as the program
 // directory (TRAWL_HOME) so the settings file written on opening a project stays there.
+// Window messages are dispatched by time, as in the program's window (every 10 ms).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -43,6 +49,8 @@
 #include "app/ResultsPane.h"
 #include "bench/BenchSupport.h"
 #include "bench/ResultsProjects.h"
+#include "bench/SqliteResults.h"
+#include "platform/Interaction.h"
 #include "project/CSubject.h"
 #include "results/DatabaseCounts.h"
 #include "results/Recording.h"
@@ -58,7 +66,13 @@ std::vector<long> g_loadSizes = {10000, 100000, 1000000};
 long g_large = 1000000;
 constexpr long kLinks = 10000;
 std::string g_dir;
-std::unique_ptr<testsupport::ScriptedInteraction> g_ui;
+
+// The scripted interaction with the window's interval between dispatches, so that walks
+// let messages run (and commit their groups) as often as they do in the program.
+struct WindowPace : testsupport::ScriptedInteraction {
+  int DispatchIntervalMs() const override { return platform::kDispatchIntervalMs; }
+};
+std::unique_ptr<WindowPace> g_ui;
 
 using bench::kSearches;
 using bench::kSubject;
@@ -202,33 +216,123 @@ void Record(benchmark::State& state, const std::string& name, long items, const 
   g_walks.push_back({name, items, unit, seconds, peak});
 }
 
-void ResetCase(benchmark::State& state, bool wholeTable) {
+// ---- SQLite beside ----
+
+// The open SQLite copy of the project of size n (bench/SqliteResults.h: the same columns
+// and indexes, the same rows, every status New), built on first use; null after
+// reporting the failure on state.
+sqlite3* g_sqlite = nullptr;
+
+sqlite3* SqliteFor(benchmark::State& state, long n) {
+  if (g_sqlite) return g_sqlite;
+  const std::string path = ProjectDir(n) + "/results.sqlite";
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, bench::kSqliteResultsSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(
+                db, "INSERT INTO results VALUES (?1, ?1, ?1, ?2, ?3, ?4, ?5, 'N', 'N', 'N', 'N', '0')", -1,
+                &insert, nullptr) == SQLITE_OK;
+  for (long i = 0; ok && i < n; ++i) {
+    const Row r = MakeRow(i);
+    sqlite3_bind_int64(insert, 1, r.time);
+    sqlite3_bind_text(insert, 2, kSubject, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 3, r.search.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 4, r.title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 5, r.url.c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) {
+    state.SkipWithError(("building the SQLite table: " + std::string(sqlite3_errmsg(db))).c_str());
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return g_sqlite = db;
+}
+
+// Seconds of one UPDATE statement changing every row; -1 (reported on state) on failure.
+double SqliteUpdate(benchmark::State& state, sqlite3* db, const char* sql, long rows) {
+  auto start = std::chrono::steady_clock::now();
+  const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  const double seconds = Seconds(start);
+  if (!ok || sqlite3_changes(db) != rows) {
+    state.SkipWithError(("SQLite: " + std::string(sqlite3_errmsg(db))).c_str());
+    return -1;
+  }
+  return seconds;
+}
+
+// The reset of every record (N -> O) beside SQLite's UPDATE of the same rows, interleaved.
+struct ResetFigures {
+  std::vector<double> ours, sqlite;
+};
+ResetFigures g_reset;
+
+// Seconds of one status reset of the whole table or of the subject (N -> O, written out);
+// the table is then put back to New. -1 (reported on state) on failure.
+double OursReset(benchmark::State& state, results::ResultsTable& table, bool wholeTable) {
+  const std::string subject = kSubject;
+  const long records = static_cast<long>(table.Data()->RecCount());
+  auto start = std::chrono::steady_clock::now();
+  const long counted =
+      results::ResetStatus(table, wholeTable ? nullptr : &subject, results::kStat, 'N', results::kStat, 'O');
+  (void)table.Data()->Flush();
+  const double seconds = Seconds(start);
+  if (Failed(state)) return -1;
+  if (counted != records) {
+    state.SkipWithError("the reset did not count every record");
+    return -1;
+  }
+  if (results::ResetStatus(table, nullptr, results::kStat, 'O', results::kStat, 'N') != records ||
+      Failed(state)) {
+    state.SkipWithError("the table could not be put back to New");
+    return -1;
+  }
+  return seconds;
+}
+
+void ResetWhole(benchmark::State& state) {
   CIsDoc* doc = DocFor(state, g_large);
   if (!doc) return;
+  sqlite3* db = SqliteFor(state, g_large);
+  if (!db) return;
   results::ResultsTable& table = *doc->m_pResults;
-  const std::string subject = kSubject;
   g_ui->messages.clear();
   for (auto _ : state) {
-    const uint32_t records = table.Data()->RecCount();
-    ResetPeakRss();
-    auto start = std::chrono::steady_clock::now();
-    const long counted =
-        wholeTable ? results::ResetStatus(table, nullptr, results::kStat, 'N', results::kStat, 'O')
-                   : results::ResetStatus(table, &subject, results::kStat, 'O', results::kStat, 'N');
-    (void)table.Data()->Flush();
-    const double seconds = Seconds(start);
-    if (Failed(state)) return;
-    if (counted != static_cast<long>(records)) {
-      state.SkipWithError("the reset did not count every record");
-      return;
+    double total = 0;
+    for (int run = 0; run < 3; ++run) {
+      ResetPeakRss();
+      const double ours = OursReset(state, table, true);
+      if (ours < 0) return;
+      const double peak = PeakRssMb();
+      const double sqlite =
+          SqliteUpdate(state, db, "UPDATE results SET stat = 'O' WHERE stat = 'N'", g_large);
+      if (sqlite < 0 || SqliteUpdate(state, db, "UPDATE results SET stat = 'N'", g_large) < 0) return;
+      g_reset.ours.push_back(ours);
+      g_reset.sqlite.push_back(sqlite);
+      total += ours;
+      g_walks.push_back({"ResetStatus, whole table", g_large, "records", ours, peak});
     }
-    Record(state, wholeTable ? "ResetStatus, whole table" : "ResetStatus, one subject", counted, "records",
-           seconds);
+    state.SetIterationTime(total / 3);
   }
 }
 
-void ResetWhole(benchmark::State& state) { ResetCase(state, true); }
-void ResetSubject(benchmark::State& state) { ResetCase(state, false); }
+void ResetSubject(benchmark::State& state) {
+  CIsDoc* doc = DocFor(state, g_large);
+  if (!doc) return;
+  g_ui->messages.clear();
+  for (auto _ : state) {
+    ResetPeakRss();
+    const double seconds = OursReset(state, *doc->m_pResults, false);
+    if (seconds < 0) return;
+    Record(state, "ResetStatus, one subject", g_large, "records", seconds);
+  }
+}
 
 void CountCase(benchmark::State& state, bool titleOrder) {
   CIsDoc* doc = DocFor(state, g_large);
@@ -339,6 +443,18 @@ void PrintSummary() {
   for (const Walk& w : g_walks)
     std::printf("%-32s %8s %-8s %10.3f %14.0f %9.1f\n", w.name.c_str(), Count(w.items).c_str(),
                 w.unit.c_str(), w.seconds, w.seconds > 0 ? w.items / w.seconds : 0.0, w.peakMb);
+  if (!g_reset.ours.empty()) {
+    const bench::Spread ours = bench::SpreadOf(g_reset.ours), sqlite = bench::SpreadOf(g_reset.sqlite);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < g_reset.ours.size() && i < g_reset.sqlite.size(); ++i)
+      ratios.push_back(g_reset.ours[i] > 0 ? g_reset.sqlite[i] / g_reset.ours[i] : 0);
+    const bench::Spread ratio = bench::SpreadOf(ratios);
+    std::printf("\nStatus reset of %s New results (s, min-median-max of %zu runs, interleaved)\n",
+                Count(g_large).c_str(), g_reset.ours.size());
+    std::printf("  ours   %.3f-%.3f-%.3f\n  SQLite %.3f-%.3f-%.3f (one UPDATE)\n", ours.min, ours.median,
+                ours.max, sqlite.min, sqlite.median, sqlite.max);
+    std::printf("  speed ours/SQLite %.2f-%.2f-%.2f\n", ratio.min, ratio.median, ratio.max);
+  }
   std::printf("\n%-10s %12s %22s\n", "table", "build s", "OpenProject s (1 load)");
   for (const auto& [n, setup] : g_setups)
     std::printf("%-10s %12.3f %22.3f\n", Count(n).c_str(), setup.buildSeconds, setup.openSeconds);
@@ -371,11 +487,12 @@ int main(int argc, char** argv) {
   g_dir = bench::MakeBenchDir("trawl-results-bench");
   if (g_dir.empty()) return 1;
 
-  g_ui = std::make_unique<testsupport::ScriptedInteraction>();
+  g_ui = std::make_unique<WindowPace>();
   results::InitEngine();
   bench::RunBenchmarks(args, Register);
   g_doc.reset();
   g_ui.reset();
+  if (g_sqlite) sqlite3_close(g_sqlite);
   PrintSummary();
   std::error_code ec;
   std::filesystem::remove_all(g_dir, ec);

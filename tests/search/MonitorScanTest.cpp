@@ -50,8 +50,8 @@ class MonitorScanTest : public testsupport::RunProject {
       ASSERT_TRUE(Table().Data()->Delete().ok());
     }
   }
-  // The default set: in ALL_TAG order Java/News (Deleted, Rejected), Java/Web (Current,
-  // Plain, Watched), then Javascript/Web (Other).
+  // The default set, in record order: Java's Watched, Plain, Rejected, Javascript's Other,
+  // then Java's Current and Deleted.
   void AddDefaultResults() {
     AddResult({"Java", "Web", "Watched", "watched.html", 'N', 'D'}, kPageTime - 1);
     AddResult({"Java", "Web", "Plain", "plain.html", 'N', 'N'}, kPageTime - 1);
@@ -107,12 +107,13 @@ class MonitorScanTest : public testsupport::RunProject {
       LoopbackServer::HttpResponse("<html></html>", "Last-Modified: Mon, 02 Jan 2006 15:04:05 GMT\r\n"))};
 };
 
+// A subject's monitored results are checked in record order.
 TEST_F(MonitorScanTest, MarksChangedMonitoredResultsOfTheSubject) {
   AddDefaultResults();
   EXPECT_EQ(MonitorScan(run, "Java"), 2);
-  EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/deleted.html", "/current.html", "/watched.html"}));
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Deleted", "DETAIL Monitoring Current",
-                                                 "DETAIL Monitoring Watched"}));
+  EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/watched.html", "/current.html", "/deleted.html"}));
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Watched", "DETAIL Monitoring Current",
+                                                 "DETAIL Monitoring Deleted"}));
   const std::map<std::string, char> after = {{"Watched", 'M'}, {"Plain", 'N'},   {"Rejected", 'R'},
                                              {"Other", 'N'},   {"Current", 'O'}, {"Deleted", 'M'}};
   EXPECT_EQ(Stats(), after);
@@ -148,17 +149,17 @@ TEST_F(MonitorScanTest, OtherSubjects) {
 
 TEST_F(MonitorScanTest, StopEndsTheScanAfterTheCurrentResult) {
   AddDefaultResults();
-  // Stop Search chosen while "Current" is shown: its page is not fetched and Watched is not reached.
+  // Stop Search chosen while "Current" is shown: its page is not fetched and Deleted is not reached.
   ui.onDispatch = [&] {
     if (ui.status[platform::StatusPane::kMessage] == "Monitoring Current") runState = kRunStopping;
   };
   EXPECT_EQ(MonitorScan(run, "Java"), 1);
-  EXPECT_EQ(RequestedPaths(), std::vector<std::string>{"/deleted.html"});
-  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Deleted", "DETAIL Monitoring Current"}));
+  EXPECT_EQ(RequestedPaths(), std::vector<std::string>{"/watched.html"});
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DETAIL Monitoring Watched", "DETAIL Monitoring Current"}));
   ui.onDispatch = nullptr;
   runState = kRunIdle;
-  EXPECT_EQ(Stats()["Deleted"], 'M');
-  EXPECT_EQ(Stats()["Watched"], 'N');
+  EXPECT_EQ(Stats()["Watched"], 'M');
+  EXPECT_EQ(Stats()["Deleted"], 'O');
 }
 
 TEST_F(MonitorScanTest, CommandsMovingTheRecordPointerMeanwhile) {
@@ -171,7 +172,7 @@ TEST_F(MonitorScanTest, CommandsMovingTheRecordPointerMeanwhile) {
   };
   EXPECT_EQ(MonitorScan(run, "Java"), 2);
   ui.onDispatch = nullptr;
-  EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/deleted.html", "/current.html", "/watched.html"}));
+  EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/watched.html", "/current.html", "/deleted.html"}));
   EXPECT_EQ(Stats(), (std::map<std::string, char>{{"Watched", 'M'},
                                                   {"Plain", 'N'},
                                                   {"Rejected", 'R'},
@@ -192,8 +193,8 @@ class StalledMonitorScanTest : public MonitorScanTest {
     WriteSettingText("Network", "Timeout", "60");
     MonitorScanTest::TearDown();
   }
-  // Java's monitored results in ALL_TAG order: Deleted (6), Current (5), Watched (1); the
-  // plain ones around them are not monitored.
+  // Java's monitored results in record order: Watched (1), Current (5), Deleted (6); the
+  // plain ones among them are not monitored.
   void AddResults() {
     AddResult({"Java", "Web", "Watched", "watched.html", 'N', 'D'}, kPageTime - 1);
     AddResult({"Java", "Web", "Plain", "plain.html", 'N', 'N'}, kPageTime - 1);
@@ -221,7 +222,8 @@ class StalledMonitorScanTest : public MonitorScanTest {
 };
 
 // A pack while Current's page is on its way renumbers the records (Plain and Deleted go):
-// Current's old number now names Zed, which is not monitored and must not become Modified.
+// Current's old number now names Zed, which is not monitored and must not become Modified,
+// and Deleted is not reached.
 TEST_F(StalledMonitorScanTest, APackDuringAFetchEndsTheScan) {
   AddResults();
   ui.onDispatch = [&] {
@@ -232,11 +234,12 @@ TEST_F(StalledMonitorScanTest, APackDuringAFetchEndsTheScan) {
     ASSERT_TRUE(Table().Data()->Delete().ok());
     ASSERT_TRUE(Table().Pack().ok());
   };
-  EXPECT_EQ(MonitorScan(run, "Java"), 1);  // Deleted, marked before the pack took it away
+  EXPECT_EQ(MonitorScan(run, "Java"), 1);  // Watched, marked before the pack
   const std::map<std::string, char> stats = Stats();
   EXPECT_EQ(stats.at("Zed"), 'N');
-  EXPECT_EQ(stats.at("Watched"), 'N');
+  EXPECT_EQ(stats.at("Watched"), 'M');
   EXPECT_EQ(stats.at("Current"), 'O');
+  EXPECT_EQ(stats.count("Deleted"), 0u);
 }
 
 // Stop Search while a monitored page is on its way: the scan ends without a word about
@@ -257,11 +260,11 @@ TEST_F(StalledMonitorScanTest, StopDuringAFetchIsNoServerFault) {
 
 namespace {
 
-// A subject of many results none of which is monitored: the scan still lets window
-// messages run as it passes them, so Stop Search is seen within the walk.
+// Many monitored results of another subject before the subject's one: the scan lets
+// window messages run as it passes them, so Stop Search is seen within the walk.
 TEST_F(MonitorScanTest, RecordsThatAreNotWatchedStillLetMessagesRun) {
   for (int i = 0; i < 500; ++i)
-    AddResult({"Java", "Web", "Plain " + std::to_string(i), "plain.html", 'N', 'N'}, kPageTime - 1);
+    AddResult({"Javascript", "Web", "Other " + std::to_string(i), "other.html", 'N', 'D'}, kPageTime - 1);
   AddResult({"Java", "Web", "Zz watched last", "watched.html", 'N', 'D'}, kPageTime - 1);
   int dispatches = 0;
   ui.onDispatch = [&] {
@@ -269,8 +272,35 @@ TEST_F(MonitorScanTest, RecordsThatAreNotWatchedStillLetMessagesRun) {
   };
   EXPECT_EQ(MonitorScan(run, "Java"), 0);
   ui.onDispatch = nullptr;
-  EXPECT_EQ(dispatches, 10);               // it ended at the Stop, among the plain ones
+  EXPECT_EQ(dispatches, 10);               // it ended at the Stop, among the others
   EXPECT_TRUE(server.Requests().empty());  // the watched one was never reached
+}
+
+// Java's monitored results lie among its unmonitored ones and Javascript's monitored ones,
+// in record order and in ALL_TAG order; a command walking the table in another order runs
+// at every dispatch. Each monitored result of Java is checked exactly once, and nothing else.
+TEST_F(MonitorScanTest, ChecksEachMonitoredResultOfTheSubjectOnce) {
+  std::vector<std::string> wanted;
+  for (int i = 0; i < 30; ++i) {
+    const std::string page = "page" + std::to_string(i) + ".html";
+    const std::string title = "Title " + std::to_string(29 - i);  // ALL_TAG order against record order
+    if (i % 3 == 0) {
+      AddResult({"Java", "Web", title, page, 'N', 'D'}, kPageTime - 1);
+      wanted.push_back("/" + page);
+    } else {
+      AddResult({i % 3 == 1 ? "Java" : "Javascript", "Web", title, page, 'N', i % 3 == 1 ? 'N' : 'D'},
+                kPageTime - 1);
+    }
+  }
+  ui.onDispatch = [&] {
+    xbase::Table* data = Table().Data();
+    ASSERT_TRUE(data->SelectTag(Table().TagOf(results::kTitlTag)).ok());
+    ASSERT_TRUE(data->Top().ok());
+  };
+  EXPECT_EQ(MonitorScan(run, "Java"), 10);
+  ui.onDispatch = nullptr;
+  EXPECT_EQ(RequestedPaths(), wanted);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

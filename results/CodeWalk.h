@@ -1,0 +1,49 @@
+// The records of the results table that hold one code in a one-character field (STAT 'N',
+// TYPE 'D' ...), found through the tag whose key is that field (STAT_TAG, TYPE_TAG,
+// VWD_TAG), so that a walk for them reads no other record. The walk goes in rounds: window
+// messages run, or records are changed, between two of them.
+#pragma once
+
+#include <cstdint>
+
+#include "results/ResultsTable.h"
+
+namespace results {
+
+// The tag whose key is exactly the field (STAT_TAG over STAT, VWD_TAG over VIEWED,
+// TYPE_TAG over TYPE), or null when the table has none: its entries of one code are the
+// records holding that code, in record order.
+xbase::Tag* TagOverField(ResultsTable& table, ResultField field);
+
+// The entries of the code in the tag over the field, in record order; without such a tag,
+// every record in record order (Holds then tells which hold the code). Between two
+// rounds the records may have been changed: changes that take records out of the code
+// (changeLeaves) leave the walk's place behind, so a round goes on from the last entry
+// visited that stays under the code, or else from the code's first entry, and a record
+// visited before is never visited again.
+class CodeWalk {
+ public:
+  CodeWalk(ResultsTable& table, ResultField field, char code, bool changeLeaves);
+
+  // Moves to the first record not yet visited: false when none is left, or the engine
+  // failed (*status says so). Also begins the walk.
+  bool Resume(xbase::Status* status);
+  // Whether the current record holds the code.
+  bool Holds();
+  // Notes the current record visited; taken: it is to be changed.
+  void Visited(bool taken);
+  // The next record: false past the code's last one, or when the engine failed.
+  bool Next(xbase::Status* status);
+
+ private:
+  ResultsTable& m_table;
+  xbase::Table& m_data;
+  xbase::Tag* m_tag;
+  ResultField m_field;
+  char m_code;
+  bool m_changeLeaves;
+  uint32_t m_last = 0;    // the record visited last
+  uint32_t m_anchor = 0;  // the last record visited that stays under the code
+};
+
+}  // namespace results
