@@ -71,6 +71,15 @@ inline Spread SpreadOf(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return {times.front(), times[times.size() / 2], times.back()};
 }
+// The spread as "a–b–c", each figure in format (printf), or "-" when there are none.
+inline std::string SpreadText(const std::vector<double>& values, const char* format) {
+  if (values.empty()) return "-";
+  const Spread s = SpreadOf(values);
+  char text[96];
+  std::snprintf(text, sizeof text, (std::string(format) + "–" + format + "–" + format).c_str(), s.min,
+                s.median, s.max);
+  return text;
+}
 
 // Whether --quick was given (or TRAWL_BENCH_QUICK is set and not 0); *rest gets the other
 // arguments, for Google Benchmark.

@@ -47,16 +47,6 @@ inline void RemovePage(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
-// The smallest, middle and largest of a case's figures (all 0 when there are none).
-struct Spread {
-  double min = 0, median = 0, max = 0;
-};
-inline Spread SpreadOf(std::vector<double> values) {
-  if (values.empty()) return {};
-  std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
-}
-
 // Writes bytes pseudo-random bytes to path.
 inline bool WriteRandomFile(const std::string& path, long long bytes) {
   std::vector<char> block(1 << 20);

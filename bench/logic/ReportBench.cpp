@@ -389,21 +389,9 @@ void Register() {
     }
 }
 
-std::vector<double> Sorted(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
 void PrintSpread(const char* label, const std::vector<double>& values, const char* format) {
-  const std::vector<double> v = Sorted(values);
-  if (v.empty()) return;
-  std::printf("  %-26s", label);
-  std::printf(format, v.front());
-  std::printf("–");
-  std::printf(format, v[v.size() / 2]);
-  std::printf("–");
-  std::printf(format, v.back());
-  std::printf("\n");
+  if (values.empty()) return;
+  std::printf("  %-26s%s\n", label, bench::SpreadText(values, format).c_str());
 }
 
 // The ratios of matching rounds: other[i] ÷ ours[i].

@@ -445,16 +445,6 @@ void SqlitePack(benchmark::State& state) {
   TimeSqliteStatement(state, "Pack", "BEGIN; DELETE FROM results WHERE rowid % 10 = 1; COMMIT; VACUUM;");
 }
 
-// min-median-max of values, as "a-b-c".
-std::string Spread(std::vector<double> values, const char* format) {
-  if (values.empty()) return "-";
-  std::sort(values.begin(), values.end());
-  char text[96];
-  std::snprintf(text, sizeof text, (std::string(format) + "-" + format + "-" + format).c_str(),
-                values.front(), values[values.size() / 2], values.back());
-  return text;
-}
-
 void PrintRatios() {
   std::printf("\n%-18s %24s %24s %20s %10s %10s\n", "case", "engine s", "sqlite s", "speed ratio",
               "engine MB", "sqlite MB");
@@ -470,9 +460,9 @@ void PrintRatios() {
     const std::vector<double>& q = sqlite->second.seconds;
     for (size_t i = 0; i < std::min(e.size(), q.size()); ++i)
       if (e[i] > 0) ratios.push_back(q[i] / e[i]);
-    std::printf("%-18s %24s %24s %20s %10.1f %10.1f\n", name.c_str(), Spread(e, "%.3f").c_str(),
-                Spread(q, "%.3f").c_str(), Spread(ratios, "%.2f").c_str(), engine->second.peakMb,
-                sqlite->second.peakMb);
+    std::printf("%-18s %24s %24s %20s %10.1f %10.1f\n", name.c_str(), bench::SpreadText(e, "%.3f").c_str(),
+                bench::SpreadText(q, "%.3f").c_str(), bench::SpreadText(ratios, "%.2f").c_str(),
+                engine->second.peakMb, sqlite->second.peakMb);
   }
 }
 
