@@ -345,7 +345,8 @@ Status DbfTable::CreateTable(const std::string& basePath, const std::vector<Fiel
   return Status::Ok();
 }
 
-Status DbfTable::Usable() const {
+Status DbfTable::Usable() {
+  m_commitSync.Settle();
   if (m_closed) return Usage("the table is closed");
   return Status::Ok();
 }
@@ -572,6 +573,7 @@ Status DbfTable::EndWrite(Status status) {
 }
 
 Status DbfTable::BeginGroup() {
+  m_commitSync.Settle();
   return Reported([&]() -> Status {
     if (m_groupDepth > 0) {
       ++m_groupDepth;
@@ -584,6 +586,7 @@ Status DbfTable::BeginGroup() {
 }
 
 Status DbfTable::CommitGroup() {
+  m_commitSync.Settle();
   return Reported([&]() -> Status {
     if (m_groupDepth == 0) return Usage(m_dbfPath + ": no group of changes is open");
     // The current record's pending change belongs to the group.
@@ -694,8 +697,13 @@ Status DbfTable::CloseGroup() {
   Status s = WriteOut(true);
   if (s.ok() && m_cdx) s = m_cdx->EndChange(true);
   // Durable before the journal goes: the table, and the index the journal guards.
-  if (s.ok() && m_journal->Made()) s = m_dbf.Sync();
-  if (s.ok() && m_journal->Made() && m_cdx) s = m_cdx->Sync();
+  if (s.ok() && m_journal->Made())
+    return m_commitSync.Run(m_dbf, m_cdx ? &m_cdx->File() : nullptr,
+                            [this](Status synced) { return FinishCommit(synced); });
+  return FinishCommit(s);
+}
+
+Status DbfTable::FinishCommit(Status s) {
   if (s.ok()) {
     s = m_journal->Remove();
     // Without its journal the group stands: the failure is told, nothing is undone.
@@ -1310,6 +1318,7 @@ Status DbfTable::SeekNumber(double value, SeekResult* result) {
 }
 
 uint32_t DbfTable::RecCount() {
+  m_commitSync.Settle();
   if (m_closed) return 0;
   uint32_t count = m_header.recordCount;
   Status s = ReadCount(&count);
@@ -1749,6 +1758,7 @@ Status DbfTable::Flush() {
 }
 
 Status DbfTable::Close() {
+  m_commitSync.Settle();
   if (m_closed) return Status::Ok();
   Status s = WriteChanged();
   // A group still open is committed: closing the table ends it.
@@ -1770,9 +1780,13 @@ Status DbfTable::Close() {
   return s;
 }
 
-void DbfTable::Attach(SeparateIndex* index) { m_separate.push_back(index); }
+void DbfTable::Attach(SeparateIndex* index) {
+  m_commitSync.Settle();
+  m_separate.push_back(index);
+}
 
 void DbfTable::Detach(SeparateIndex* index) {
+  m_commitSync.Settle();
   m_separate.erase(std::remove(m_separate.begin(), m_separate.end(), index), m_separate.end());
   if (m_selected && index->Index())
     for (CdxTag* t : index->Index()->Tags())
