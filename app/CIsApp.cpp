@@ -14,6 +14,7 @@
 #include "platform/Interaction.h"
 #include "platform/SettingsFile.h"
 #include "resources/StringTable.h"
+#include "results/EngineSettings.h"
 #include "results/ResultsTable.h"
 #include "unattended/UnattendedRun.h"
 
@@ -74,6 +75,7 @@ void FirstRunCheck(CIsDoc& doc, bool unattended) {
 
 void CIsApp::StartUp(CIsDoc& doc, const std::vector<std::string>& args) {
   results::InitEngine();
+  results::ApplyEngineSettings();  // before a results table opens
   if (!args.empty()) {
     CommandLine line = ParseArguments(args);
     m_szCmdFile = line.projectFile;

@@ -48,6 +48,9 @@ inline constexpr SettingKey kWindowGeometry{"Window", "Geometry", "", 511};
 inline constexpr SettingKey kWindowPanes{"Window", "Panes", "", 63};
 inline constexpr SettingKey kWindowToolbar{"Window", "Toolbar", "1", 11};
 inline constexpr SettingKey kWindowStatusBar{"Window", "StatusBar", "1", 11};
+// The memory, in MiB, the results engine may keep of index pages (and of an index build's
+// sort) in all, taken as pages are read: 0 to 4096.
+inline constexpr SettingKey kEngineCacheMB{"Engine", "CacheMB", "256", 11};
 // The folder of the file last chosen in the Open or New dialog, where they start while no
 // project is open.
 inline constexpr SettingKey kLastFolder{"Settings", "LastFolder", "", 1023};

@@ -13,6 +13,7 @@
 #include "app/CIsApp.h"
 #include "app/CIsDoc.h"
 #include "app/CommandLine.h"
+#include "app/CommitWaiter.h"
 #include "platform/Interaction.h"
 #include "platform/Termination.h"
 #include "platform/qt/QtInteraction.h"
@@ -32,6 +33,7 @@ int RunInteractive(QApplication& app, const std::vector<std::string>& args) {
   int exitCode = 0;
   {
     CIsDoc doc;
+    CommitWaiter commits(doc);  // the window answers while a commit syncs
     CMainFrame frame(doc);
     interaction.SetMainWindow(&frame);
     interaction.SetStatusSink(

@@ -19,7 +19,6 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kCachePages = 32768;  // 16 MiB of index pages per open index file
 // The file header's fields a change rewrites, from the free-list head to the change mark.
 constexpr size_t kChangedFieldsAt = 4;
 constexpr size_t kMarkAt = 16;
@@ -143,7 +142,7 @@ class ChildList {
 
 }  // namespace
 
-CdxFile::CdxFile(const std::vector<FieldDef>& fields) : m_fields(fields), m_cache(&m_file, kCachePages) {}
+CdxFile::CdxFile(const std::vector<FieldDef>& fields) : m_fields(fields), m_cache(&m_file) {}
 
 Status CdxFile::Open(const std::string& path, const std::vector<FieldDef>& fields,
                      std::unique_ptr<CdxFile>* out) {

@@ -82,6 +82,7 @@ Status DbfTable::EndWrite(Status status) {
 }
 
 Status DbfTable::BeginGroup() {
+  m_commitSync.Settle();
   return Reported([&]() -> Status {
     if (m_groupDepth > 0) {
       ++m_groupDepth;
@@ -94,6 +95,7 @@ Status DbfTable::BeginGroup() {
 }
 
 Status DbfTable::CommitGroup() {
+  m_commitSync.Settle();
   return Reported([&]() -> Status {
     if (m_groupDepth == 0) return Usage(m_dbfPath + ": no group of changes is open");
     // The current record's pending change belongs to the group.
@@ -207,8 +209,13 @@ Status DbfTable::CloseGroup() {
   Status s = WriteOut(true);
   if (s.ok() && m_cdx) s = m_cdx->EndChange(true);
   // Durable before the journal goes: the table, and the index the journal guards.
-  if (s.ok() && m_journal->Made()) s = m_dbf.Sync();
-  if (s.ok() && m_journal->Made() && m_cdx) s = m_cdx->Sync();
+  if (s.ok() && m_journal->Made())
+    return m_commitSync.Run(m_dbf, m_cdx ? &m_cdx->File() : nullptr,
+                            [this](Status synced) { return FinishCommit(synced); });
+  return FinishCommit(s);
+}
+
+Status DbfTable::FinishCommit(Status s) {
   if (s.ok()) {
     s = m_journal->Remove();
     // Without its journal the group stands: the failure is told, nothing is undone.

@@ -396,6 +396,7 @@ Status DbfTable::SeekNumber(double value, SeekResult* result) {
 }
 
 uint32_t DbfTable::RecCount() {
+  m_commitSync.Settle();
   if (m_closed) return 0;
   uint32_t count = m_header.recordCount;
   Status s = ReadCount(&count);

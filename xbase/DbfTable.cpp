@@ -333,7 +333,8 @@ Status DbfTable::CreateTable(const std::string& basePath, const std::vector<Fiel
   return Status::Ok();
 }
 
-Status DbfTable::Usable() const {
+Status DbfTable::Usable() {
+  m_commitSync.Settle();
   if (m_closed) return Usage("the table is closed");
   return Status::Ok();
 }
@@ -389,6 +390,7 @@ Status DbfTable::Flush() {
 }
 
 Status DbfTable::Close() {
+  m_commitSync.Settle();
   if (m_closed) return Status::Ok();
   Status s = WriteChanged();
   // A group still open is committed: closing the table ends it.
@@ -410,9 +412,13 @@ Status DbfTable::Close() {
   return s;
 }
 
-void DbfTable::Attach(SeparateIndex* index) { m_separate.push_back(index); }
+void DbfTable::Attach(SeparateIndex* index) {
+  m_commitSync.Settle();
+  m_separate.push_back(index);
+}
 
 void DbfTable::Detach(SeparateIndex* index) {
+  m_commitSync.Settle();
   m_separate.erase(std::remove(m_separate.begin(), m_separate.end(), index), m_separate.end());
   if (m_selected && index->Index())
     for (CdxTag* t : index->Index()->Tags())

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xbase/CdxFile.h"
+#include "xbase/CommitSync.h"
 #include "xbase/DbfHeader.h"
 #include "xbase/Journal.h"
 #include "xbase/PosixFile.h"
@@ -120,7 +121,9 @@ class DbfTable : public Table, public RecordSource {
   // calls nest.
   Status TakeTableAlone(const std::string& what);
   void ShareTable();
-  Status Usable() const;
+  // Whether the handle can be used (not closed), once a commit waiting on its syncs has
+  // been completed (CommitSync.h).
+  Status Usable();
   std::vector<CdxFile*> Indexes();
   Status CheckMaintainable();
   // CheckMaintainable, and every index's definitions accepted for a rebuild (Pack).
@@ -154,6 +157,8 @@ class DbfTable : public Table, public RecordSource {
   // written, both files synced, the journal removed, the lock let go. A failure rolls the
   // group back (Abandon).
   Status CloseGroup();
+  // The rest of the commit once both files are synced (synced: how that went).
+  Status FinishCommit(Status synced);
   // Rolls the open group back: what it wrote is undone from the journal, what it had not
   // written yet is forgotten, and the lock goes. Gives cause, with what the rollback met.
   Status Abandon(Status cause);
@@ -222,6 +227,7 @@ class DbfTable : public Table, public RecordSource {
   std::string m_writeRefusal;
 
   // The open group.
+  CommitSync m_commitSync;  // a commit's syncs, run while the window's messages run
   std::string m_journalPath;
   std::unique_ptr<Journal> m_journal;
   int m_groupDepth = 0;                       // BeginGroup calls not yet committed

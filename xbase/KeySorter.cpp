@@ -2,12 +2,18 @@
 #include "xbase/KeySorter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+
+#include "xbase/ByteOrder.h"
+#include "xbase/CacheBudget.h"
 
 namespace xbase {
 
 namespace {
 constexpr size_t kRunBufferPairs = 4096;
+// How far ahead a pass over keys in sorted order fetches the key it will want.
+constexpr ptrdiff_t kAhead = 8;
 
 uint32_t GetRecord(const char* p) {
   uint32_t r;
@@ -20,36 +26,100 @@ KeySorter::KeySorter(int keyLength, bool unique, size_t budgetBytes)
     : m_keyLength(static_cast<size_t>(keyLength)),
       m_pairSize(static_cast<size_t>(keyLength) + 4),
       m_unique(unique),
-      m_budget(std::max<size_t>(budgetBytes, static_cast<size_t>(keyLength) + 4)) {}
+      m_budget(budgetBytes),
+      m_pairCost(static_cast<size_t>(keyLength) + 4 + 4 + sizeof(Item)) {}
 
-KeySorter::~KeySorter() = default;
+KeySorter::~KeySorter() { budget::Give(m_taken); }
+
+bool KeySorter::MakeRoom() {
+  // Doubling, within the budget: growing past it would take twice the memory it allows.
+  size_t grow = std::max<size_t>(m_room, 4096);
+  if (m_budget != 0) {
+    const size_t limit = std::max<size_t>(m_budget / m_pairCost, 1);
+    grow = std::min(grow, limit > m_room ? limit - m_room : 0);
+  } else {
+    const uint64_t left = CacheBudget() > budget::InUse() ? CacheBudget() - budget::InUse() : 0;
+    const size_t floorLeft = m_taken < kFloor ? kFloor - m_taken : 0;
+    grow = std::min<uint64_t>(grow, std::max<uint64_t>(left, floorLeft) / m_pairCost);
+    if (grow > 0) {
+      const size_t bytes = grow * m_pairCost;
+      budget::Take(bytes, true);
+      m_taken += bytes;
+    }
+  }
+  if (grow == 0) return false;
+  m_room += grow;
+  m_keys.reserve(m_room * m_keyLength);
+  m_records.reserve(m_room);
+  return true;
+}
+
+void KeySorter::ReleaseBatch() {
+  m_keys = std::string();
+  m_records = std::vector<uint32_t>();
+  m_order = std::vector<uint32_t>();
+  m_items = std::vector<Item>();
+  m_room = 0;
+  budget::Give(m_taken);
+  m_taken = 0;
+}
 
 Status KeySorter::Add(std::string_view key, uint32_t record) {
   if (key.size() != m_keyLength) return Status::InvalidArgument(kErrUsage, "sort key of wrong length");
-  if (m_keys.size() + key.size() > m_keys.capacity()) {
-    // Grow within the budget: doubling past it would take twice the memory it allows.
-    size_t cap = std::max<size_t>(m_keys.capacity() * 2, size_t{1} << 16);
-    size_t limit = m_budget / m_pairSize * m_keyLength + m_keyLength;
-    m_keys.reserve(std::min(cap, std::max(limit, m_keys.size() + key.size())));
+  if (m_records.size() >= m_room && !MakeRoom()) {
+    // The memory of the batch is used again for the next one.
+    Status s = Spill();
+    if (!s.ok()) return s;
   }
   m_keys.append(key);
   m_records.push_back(record);
   m_largest = std::max(m_largest, record);
-  if (m_keys.size() + m_records.size() * 4 >= m_budget) return Spill();
   return Status::Ok();
 }
 
 void KeySorter::SortBatch() {
-  m_order.resize(m_records.size());
-  for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
-  const char* k = m_keys.data();
+  const size_t n = m_records.size();
+  m_items.resize(n);
+  for (uint32_t i = 0; i < n; ++i) m_items[i].pair = i;
+  SortFrom(m_items.data(), m_items.data() + n, 0);
+  m_order.resize(n);
+  for (size_t i = 0; i < n; ++i) m_order[i] = m_items[i].pair;
+  m_items = std::vector<Item>();
+}
+
+void KeySorter::SortFrom(Item* first, Item* last, size_t depth) {
+  const char* keys = m_keys.data();
   const size_t kl = m_keyLength;
-  const std::vector<uint32_t>& r = m_records;
-  std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(k + a * kl, k + b * kl, kl);
-    if (c != 0) return c < 0;
-    return r[a] != r[b] ? r[a] < r[b] : a < b;
-  });
+  while (last - first > 1) {
+    if (depth >= kl) {
+      // Equal keys: by record number, then in the order they came.
+      const std::vector<uint32_t>& r = m_records;
+      std::sort(first, last, [&](const Item& a, const Item& b) {
+        return r[a.pair] != r[b.pair] ? r[a.pair] < r[b.pair] : a.pair < b.pair;
+      });
+      return;
+    }
+    const size_t n = std::min<size_t>(8, kl - depth);
+    bool same = true;
+    for (Item* it = first; it != last; ++it) {
+      if (last - it > kAhead) __builtin_prefetch(keys + static_cast<size_t>(it[kAhead].pair) * kl + depth);
+      const char* p = keys + static_cast<size_t>(it->pair) * kl + depth;
+      uint8_t bytes[8] = {};
+      std::memcpy(bytes, p, n);
+      it->word = (static_cast<uint64_t>(GetBe32(bytes)) << 32) | GetBe32(bytes + 4);
+      same = same && it->word == first->word;
+    }
+    depth += 8;
+    if (same) continue;  // a common start: on to the next eight bytes
+    std::sort(first, last, [](const Item& a, const Item& b) { return a.word < b.word; });
+    for (Item* run = first; run != last;) {
+      Item* end = run + 1;
+      while (end != last && end->word == run->word) ++end;
+      if (end - run > 1) SortFrom(run, end, depth);
+      run = end;
+    }
+    return;
+  }
 }
 
 Status KeySorter::Spill() {
@@ -122,6 +192,7 @@ Status KeySorter::Finish() {
   }
   Status s = Spill();
   if (!s.ok()) return s;
+  ReleaseBatch();  // the merge reads the runs a buffer at a time
   m_merging = true;
   for (size_t i = 0; i < m_runs.size(); ++i) {
     s = Refill(&m_runs[i]);
@@ -136,13 +207,18 @@ Status KeySorter::Finish() {
 Status KeySorter::Next(std::string_view* key, uint32_t* record, bool* done) {
   auto greater = [&](size_t a, size_t b) { return Less(b, a); };
   for (;;) {
+    std::string_view current;
     if (!m_merging) {
       if (m_next >= m_order.size()) {
         *done = true;
         return Status::Ok();
       }
+      // The keys lie in the order they came: the one wanted a few calls on is fetched now.
+      if (m_next + static_cast<size_t>(kAhead) < m_order.size())
+        __builtin_prefetch(m_keys.data() +
+                           static_cast<size_t>(m_order[m_next + static_cast<size_t>(kAhead)]) * m_keyLength);
       uint32_t i = m_order[m_next++];
-      m_current.assign(m_keys.data() + static_cast<size_t>(i) * m_keyLength, m_keyLength);
+      current = std::string_view(m_keys.data() + static_cast<size_t>(i) * m_keyLength, m_keyLength);
       *record = m_records[i];
     } else {
       if (m_heap.empty()) {
@@ -155,6 +231,7 @@ Status KeySorter::Next(std::string_view* key, uint32_t* record, bool* done) {
       Run& r = m_runs[run];
       const char* p = Head(run);
       m_current.assign(p, m_keyLength);
+      current = m_current;
       *record = GetRecord(p + m_keyLength);
       if (++r.at >= r.held) {
         Status s = Refill(&r);
@@ -165,13 +242,13 @@ Status KeySorter::Next(std::string_view* key, uint32_t* record, bool* done) {
         std::push_heap(m_heap.begin(), m_heap.end(), greater);
       }
     }
-    if (m_unique && m_haveLast && m_current == m_last) continue;
+    if (m_unique && m_haveLast && current == m_last) continue;
     if (m_unique) {
-      m_last = m_current;
+      m_last.assign(current);
       m_haveLast = true;
     }
     *done = false;
-    *key = m_current;
+    *key = current;
     return Status::Ok();
   }
 }

@@ -1,6 +1,11 @@
 // Sorts the (key, record number) pairs of one tag for a bulk build in bounded memory:
 // pairs gather in memory up to a budget, full batches are sorted and spilled to an
-// unnamed temporary file, and the sorted batches are merged as the build reads them.
+// unnamed temporary file, and the sorted batches are merged as the build reads them; the
+// pairs that fit are sorted in memory alone. The budget is the engine's (CacheBudget.h),
+// shared with the index pages cached, with a floor every sort may use; or one of its own.
+// A batch is sorted eight key bytes at a time: the pairs by those bytes as one integer,
+// then each run of equal ones by the next eight, so keys with a long common start (one
+// subject) cost no byte-by-byte comparisons of it.
 // Order: key bytes (unsigned), then record number.
 #pragma once
 
@@ -18,7 +23,7 @@ namespace xbase {
 class KeySorter {
  public:
   // keyLength bytes per key; unique keeps only the first (lowest record) of equal keys;
-  // budgetBytes bounds the keys held in memory at once.
+  // budgetBytes bounds the memory of a batch (kDefaultBudget: the engine's budget).
   KeySorter(int keyLength, bool unique, size_t budgetBytes = kDefaultBudget);
   ~KeySorter();
   KeySorter(const KeySorter&) = delete;
@@ -32,7 +37,9 @@ class KeySorter {
   Status Next(std::string_view* key, uint32_t* record, bool* done);
   uint32_t LargestRecord() const { return m_largest; }
 
-  static constexpr size_t kDefaultBudget = size_t{64} << 20;
+  static constexpr size_t kDefaultBudget = 0;
+  // What a sort may hold beyond the engine's budget when the caches have spent it.
+  static constexpr size_t kFloor = size_t{16} << 20;
 
  private:
   struct Run {
@@ -43,7 +50,16 @@ class KeySorter {
     size_t at = 0;    // next pair in buffer
     size_t held = 0;  // pairs in buffer
   };
+  struct Item {
+    uint64_t word;  // eight key bytes from the depth being sorted, as a big-endian integer
+    uint32_t pair;  // the pair's place in the batch
+  };
+  // Room for more pairs in the batch; false when the budget gives none.
+  bool MakeRoom();
+  void ReleaseBatch();
   void SortBatch();
+  // Sorts items (pairs equal in their first depth key bytes) from depth on.
+  void SortFrom(Item* first, Item* last, size_t depth);
   Status Spill();
   Status Refill(Run* run);
   bool Less(size_t a, size_t b) const;
@@ -52,12 +68,16 @@ class KeySorter {
   size_t m_keyLength;
   size_t m_pairSize;
   bool m_unique;
-  size_t m_budget;
+  size_t m_budget;     // 0: the engine's
+  size_t m_pairCost;   // bytes a pair of the batch takes, sorting included
+  size_t m_room = 0;   // pairs the batch has memory for
+  size_t m_taken = 0;  // bytes taken from the engine's budget
   uint32_t m_largest = 0;
   // The batch in memory.
   std::string m_keys;
   std::vector<uint32_t> m_records;
   std::vector<uint32_t> m_order;
+  std::vector<Item> m_items;
   size_t m_next = 0;
   // Spilled runs and the merge over them.
   PosixFile m_spill;  // opened at the first spill

@@ -4,24 +4,48 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xbase/CacheBudget.h"
 #include "xbase/CdxNode.h"
 
 namespace xbase {
 
+namespace {
+// What a block costs of the budget: its pages, their slots and their share of the hash
+// table (kept at most half full, so up to four positions a page after it doubles).
+constexpr size_t kBlockCost = PageCache::kBlockPages * (kPageSize + 4 * sizeof(int32_t) + 16);
+}  // namespace
+
 PageCache::PageCache(PosixFile* file, size_t capacityPages)
-    : m_file(file), m_capacity(std::max<size_t>(capacityPages, 16)) {
-  // Left uninitialised: the kernel backs the array only where slots are used.
-  m_data.reset(new uint8_t[m_capacity * kPageSize]);
-  m_slots.reserve(m_capacity);
-  size_t tableSize = 1;
-  while (tableSize < 2 * m_capacity) tableSize <<= 1;
-  m_table.assign(tableSize, kNone);
-  m_mask = tableSize - 1;
+    : m_file(file), m_capacity(std::max<size_t>(capacityPages, 16)) {}
+
+PageCache::~PageCache() { budget::Give(m_taken); }
+
+uint8_t* PageCache::Data(int32_t slot) {
+  const size_t s = static_cast<size_t>(slot);
+  return m_blocks[s / kBlockPages].get() + (s % kBlockPages) * kPageSize;
 }
 
-uint8_t* PageCache::Data(int32_t slot) { return m_data.get() + static_cast<size_t>(slot) * kPageSize; }
+bool PageCache::Grow() {
+  static_assert(sizeof(Slot) <= 16, "a slot's share of a block's cost");
+  const size_t pages = m_blocks.size() * kBlockPages;
+  if (pages >= m_capacity || !budget::Take(kBlockCost, m_blocks.empty())) return false;
+  m_taken += kBlockCost;
+  // Left uninitialised: the kernel backs a block only where its slots are used.
+  m_blocks.emplace_back(new uint8_t[kBlockPages * kPageSize]);
+  const size_t want = 2 * (pages + kBlockPages);
+  if (m_table.size() < want) {
+    size_t tableSize = std::max<size_t>(m_table.size(), 1);
+    while (tableSize < want) tableSize <<= 1;
+    m_table.assign(tableSize, kNone);
+    m_mask = tableSize - 1;
+    for (size_t slot = 0; slot < m_slots.size(); ++slot)
+      HashInsert(m_slots[slot].offset, static_cast<int32_t>(slot));
+  }
+  return true;
+}
 
 int32_t PageCache::Find(uint32_t offset) const {
+  if (m_table.empty()) return kNone;
   for (size_t i = Home(offset);; i = (i + 1) & m_mask) {
     int32_t slot = m_table[i];
     if (slot == kNone) return kNone;
@@ -84,7 +108,8 @@ void PageCache::Touch(int32_t slot) {
 
 Status PageCache::Take(uint32_t offset, int32_t* out) {
   int32_t slot;
-  if (m_slots.size() < m_capacity) {
+  if (m_slots.size() < m_capacity &&
+      (m_slots.size() < m_blocks.size() * kBlockPages || (Grow() && m_slots.size() < m_capacity))) {
     slot = static_cast<int32_t>(m_slots.size());
     m_slots.emplace_back();
   } else {

@@ -1,12 +1,16 @@
-// A fixed number of 512-byte index pages kept in memory over one file, least recently
-// used first out. Changed pages are written at Flush (or when pushed out), so the
-// memory an open index takes does not grow with the index.
+// 512-byte index pages kept in memory over one file, least recently used first out.
+// Changed pages are written at Flush (or when pushed out). The cache grows as pages are
+// read, a block of slots at a time taken from the process's budget (CacheBudget.h), which
+// every open index file shares; once the budget is spent (or the cache's own capacity
+// reached) it reuses its own slots, so the memory open indexes take does not grow with
+// them. Every cache may hold one block whatever the budget.
 //
-// The pages sit in one array of slots that grows up to the capacity and is then reused;
-// an open-addressing table maps page offsets to slots and the slots form a doubly linked
-// recency list by index, so a hit costs a multiply, a probe or two and no allocation.
+// The pages sit in blocks of slots; an open-addressing table maps page offsets to slots
+// and the slots form a doubly linked recency list by index, so a hit costs a multiply, a
+// probe or two and no allocation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -29,7 +33,11 @@ class WriteGuard {
 
 class PageCache {
  public:
-  PageCache(PosixFile* file, size_t capacityPages);
+  // capacityPages bounds this cache besides the shared budget (at least 16 pages).
+  explicit PageCache(PosixFile* file, size_t capacityPages = SIZE_MAX);
+  ~PageCache();
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
 
   // Copies the page at offset (a multiple of 512) into out.
   Status Read(uint32_t offset, uint8_t* out);
@@ -48,6 +56,12 @@ class PageCache {
   void Clear();
   // From now on (nullptr: no longer) every write of changed pages is guarded.
   void SetGuard(WriteGuard* guard) { m_guard = guard; }
+  // Pages held now, and the bytes of the budget the cache has taken for them.
+  size_t PageCount() const { return m_slots.size(); }
+  size_t BudgetTaken() const { return m_taken; }
+
+  // Slots are taken from the budget this many at a time.
+  static constexpr size_t kBlockPages = 256;
 
  private:
   static constexpr int32_t kNone = -1;
@@ -66,6 +80,8 @@ class PageCache {
   void Touch(int32_t slot);
   void Unlink(int32_t slot);
   void PushFront(int32_t slot);
+  // One more block of slots, when the capacity and the budget allow it.
+  bool Grow();
   void HashInsert(uint32_t offset, int32_t slot);
   void HashErase(uint32_t offset);
   size_t Home(uint32_t offset) const { return (static_cast<uint32_t>(offset >> 9) * 2654435761u) & m_mask; }
@@ -74,9 +90,10 @@ class PageCache {
   PosixFile* m_file;
   WriteGuard* m_guard = nullptr;
   size_t m_capacity;
-  std::unique_ptr<uint8_t[]> m_data;  // capacity pages, touched only as slots are used
-  std::vector<Slot> m_slots;          // grows up to the capacity
-  std::vector<int32_t> m_table;       // slot per hash position, kNone when empty
+  std::vector<std::unique_ptr<uint8_t[]>> m_blocks;  // kBlockPages pages each
+  size_t m_taken = 0;                                // bytes of the budget the blocks took
+  std::vector<Slot> m_slots;                         // grows up to the slots of the blocks
+  std::vector<int32_t> m_table;                      // slot per hash position, kNone when empty
   size_t m_mask = 0;
   int32_t m_newest = kNone;
   int32_t m_oldest = kNone;

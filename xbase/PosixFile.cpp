@@ -217,10 +217,29 @@ Status PosixFile::Truncate(uint64_t size) {
 }
 
 Status PosixFile::Sync() {
-  if (m_readOnly) return Status::Ok();
-  if (Faulted(FileCall::kSync)) return Error(kErrWrite, "cannot sync", EIO);
-  if (::fdatasync(m_fd) != 0) return Error(kErrWrite, "cannot sync", errno);
-  return Status::Ok();
+  DetachedSync sync = PrepareSync();
+  sync.Run();
+  return sync.Result();
+}
+
+PosixFile::DetachedSync PosixFile::PrepareSync() const {
+  DetachedSync sync;
+  sync.m_file = this;
+  sync.m_fd = m_fd;
+  sync.m_needed = !m_readOnly;
+  return sync;
+}
+
+void PosixFile::DetachedSync::Run() {
+  if (!m_needed) return;
+  if (Faulted(FileCall::kSync))
+    m_error = EIO;
+  else if (::fdatasync(m_fd) != 0)
+    m_error = errno;
+}
+
+Status PosixFile::DetachedSync::Result() const {
+  return m_error == 0 ? Status::Ok() : m_file->Error(kErrWrite, "cannot sync", m_error);
 }
 
 bool PosixFile::SameFileAs(const std::string& path) const {

@@ -50,6 +50,22 @@ class PosixFile {
   Status Size(uint64_t* size) const;
   Status Truncate(uint64_t size);
   Status Sync();
+  // A sync of this file that another thread can run (a commit's, while the window's
+  // messages run on this one): it keeps the descriptor alone, so Run touches nothing of
+  // the handle, which must stay open until Run has returned.
+  class DetachedSync {
+   public:
+    void Run();  // on any thread: fdatasync, counted by the fault seam as Sync
+    bool Failed() const { return m_error != 0; }  // after Run, on any thread
+    Status Result() const;                        // on the handle's thread, after Run: what Sync would give
+   private:
+    friend class PosixFile;
+    const PosixFile* m_file = nullptr;
+    int m_fd = -1;
+    bool m_needed = false;  // a read-only file has nothing to sync
+    int m_error = 0;
+  };
+  DetachedSync PrepareSync() const;
   // Whether path names the file this handle has open (not a file renamed over it).
   bool SameFileAs(const std::string& path) const;
 

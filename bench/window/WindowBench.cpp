@@ -11,6 +11,9 @@
 //                   window (window messages run between chunks), beside `curl -o`
 //   MonitorWalk/N   the monitor scan of a subject of N results none of which is monitored
 //   ResetWalk/N     the status reset of the same subject
+//   SearchRun/N     Run Selected Subject of a subject of its own (ten searches, each a page
+//                   of 200 new links from nginx on loopback) in the project of N results:
+//                   every search's links committed, the run's reset, scan and reload
 // For each case the longest gap between two turns of the window's event loop is measured
 // (a 1 ms timer notes when it fires), which is how long the window could not answer.
 // --quick (or TRAWL_BENCH_QUICK=1) leaves out the 10^6 cases and the 200 MB pages.
@@ -31,19 +34,24 @@
 #include <vector>
 
 #include "app/CIsDoc.h"
+#include "app/CommitWaiter.h"
 #include "app/ProjectCommands.h"
 #include "app/ResultsPane.h"
+#include "app/SearchCommands.h"
+#include "app/SubjectPanes.h"
 #include "bench/BenchSupport.h"
 #include "bench/Fetching.h"
 #include "bench/ResultPages.h"
 #include "bench/ResultsProjects.h"
 #include "platform/Interaction.h"
+#include "platform/Profile.h"
 #include "platform/qt/QtInteraction.h"
 #include "project/CSearch.h"
 #include "results/StatusReset.h"
 #include "search/LinkScanner.h"
 #include "search/MonitorScan.h"
 #include "support/HttpServers.h"
+#include "support/TestSupport.h"
 #include "ui/CMainFrame.h"
 
 namespace {
@@ -59,6 +67,7 @@ struct Window {
   platform::qt::QtInteraction interaction;
   std::unique_ptr<CIsDoc> doc;
   std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<CommitWaiter> commits;  // the window answers while a commit syncs
 };
 std::unique_ptr<Window> g_window;
 long g_openSize = 0;
@@ -108,6 +117,9 @@ std::string ProjectDir(long n) { return g_dir + "/P" + std::to_string(n); }
 bool Built(benchmark::State& state, long n) {
   static std::map<long, bool> built;
   if (built[n]) return true;
+  // Built with no window open, so that its appends sync as a batch run's do.
+  g_window.reset();
+  g_openSize = 0;
   std::string error = bench::BuildResultsProject(ProjectDir(n), n);
   if (!error.empty()) {
     state.SkipWithError(error.c_str());
@@ -124,6 +136,7 @@ CIsDoc* WindowDoc(benchmark::State& state, long n) {
   platform::InstallInteraction(&g_window->interaction);
   g_window->doc = std::make_unique<CIsDoc>();
   g_window->frame = std::make_unique<CMainFrame>(*g_window->doc);
+  g_window->commits = std::make_unique<CommitWaiter>(*g_window->doc);
   CMainFrame* frame = g_window->frame.get();
   g_window->interaction.SetMainWindow(frame);
   g_window->interaction.SetStatusSink(
@@ -193,6 +206,86 @@ void Walk(benchmark::State& state, bool monitor) {
 }
 void MonitorWalk(benchmark::State& state) { Walk(state, true); }
 void ResetWalk(benchmark::State& state) { Walk(state, false); }
+
+// The searches of SearchRun: their subject file beside the project's, their pages on nginx.
+constexpr int kRunSearches = 10;
+constexpr int kRunLinks = 200;
+std::unique_ptr<testsupport::NginxServer> g_runPages;
+int g_runPass = 0;
+
+// Pages of links no earlier pass had, so that every link of the run is a new result.
+void WriteRunPages() {
+  ++g_runPass;
+  for (int k = 0; k < kRunSearches; ++k) {
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < kRunLinks; ++i) {
+      const std::string id = std::to_string(g_runPass) + "-" + std::to_string(k) + "-" + std::to_string(i);
+      page += "<a href=\"http://run.example/" + id + ".html\">Run result " + id + "</a>\n";
+    }
+    testsupport::WriteFile(g_dir + "/runpages/run" + std::to_string(k) + ".html", page + "</body></html>\n");
+  }
+}
+
+// The run's subject in the document of the project of n results, selected in the Subjects
+// pane, with the window's completion step writing nothing and asking nothing.
+bool PrepareRun(benchmark::State& state, CIsDoc* doc, long n) {
+  if (!g_runPages) {
+    std::filesystem::create_directories(g_dir + "/runpages");
+    WriteRunPages();
+    if (!testsupport::NginxServer::Available() ||
+        (g_runPages = std::make_unique<testsupport::NginxServer>(g_dir + "/runpages"))->Port() == 0) {
+      state.SkipWithError("nginx did not start");
+      return false;
+    }
+  }
+  const bool loaded = std::any_of(doc->m_subjects.begin(), doc->m_subjects.end(),
+                                  [](const auto& subject) { return subject->m_szTitle == "Run"; });
+  if (!loaded) {
+    std::string subject = "[Header]\r\nTitle=Run\r\n";
+    for (int k = 0; k < kRunSearches; ++k)
+      subject += "[" + std::to_string(k + 1) + "]\r\nTitle=Run " + std::to_string(k) +
+                 "\r\nType=GET\r\nScheme=http\r\nServer=127.0.0.1:" + std::to_string(g_runPages->Port()) +
+                 "\r\nURL=/run" + std::to_string(k) + ".html\r\n";
+    const std::string path = bench::ResultsDataDir(ProjectDir(n)) + "/RUN.TPK";
+    testsupport::WriteFile(path, subject);
+    const std::string project = bench::ResultsProjectPath(ProjectDir(n));
+    for (const char* key : {"Output", "Notify"}) (void)platform::WriteProfileString(project, "W", key, "0");
+    if (!LoadSubject(*doc, path)) {
+      state.SkipWithError("the run's subject did not load");
+      return false;
+    }
+  }
+  platform::ListBoxModel& subjects = doc->SubjectsPane().List();
+  subjects.SetCurSel(subjects.FindStringExact(-1, "Run"));
+  CSubject* selected = SelectedSubject(*doc);
+  if (!selected || selected->m_szTitle != "Run") {
+    state.SkipWithError("the run's subject is not selected");
+    return false;
+  }
+  return true;
+}
+
+void SearchRun(benchmark::State& state) {
+  const long n = state.range(0);
+  CIsDoc* doc = WindowDoc(state, n);
+  if (!doc || !PrepareRun(state, doc, n)) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteRunPages();
+    state.ResumeTiming();
+    GapMeter gaps;
+    auto start = std::chrono::steady_clock::now();
+    RunSelectedSubject(*doc);
+    QApplication::processEvents();
+    const double seconds = bench::Seconds(start);
+    if (doc->m_run.summary.newResults != kRunSearches * kRunLinks) {
+      state.SkipWithError("the run did not record every link");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    Keep("SearchRun/" + std::to_string(n), seconds, gaps.LongestMs(), doc->m_run.summary.newResults);
+  }
+}
 
 void NoRecord(RunContext&, CSearch&, const std::string&, const std::string&, bool) {}
 
@@ -324,6 +417,10 @@ int main(int argc, char** argv) {
         ->UseManualTime();
     benchmark::RegisterBenchmark("MonitorWalk", MonitorWalk)->Arg(n)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("ResetWalk", ResetWalk)->Arg(n)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("SearchRun", SearchRun)
+        ->Arg(n)
+        ->Iterations(n >= 1000000 ? 1 : 3)
+        ->UseManualTime();
   }
   if (g_bigPage) benchmark::RegisterBenchmark("Scan", Scan)->Iterations(3)->UseManualTime();
   if (g_bigPage) benchmark::RegisterBenchmark("ScanDense", ScanDense)->Iterations(3)->UseManualTime();
@@ -339,6 +436,7 @@ int main(int argc, char** argv) {
   bench::RunBenchmarks(args, [] {});  // the cases are registered above
   g_window.reset();
   g_bareDoc.reset();
+  g_runPages.reset();
   StopSockets();
   g_nginx.reset();
   PrintSummary();

@@ -1,5 +1,6 @@
 // The bulk-build sort: with a budget small enough to spill many batches, the merged
-// output equals a plain sort, and unique keeps the lowest record of equal keys.
+// output equals a plain sort, and unique keeps the lowest record of equal keys; a sort on
+// the engine's budget, spent by others, goes on within its floor and gives it all back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/CacheBudget.h"
 #include "xbase/KeySorter.h"
 
 namespace {
@@ -18,6 +20,20 @@ struct SortCase {
   size_t budget;
   int pairs;
 };
+
+// Every pair the sorter gives, in order.
+std::vector<std::pair<std::string, uint32_t>> Drain(xbase::KeySorter& sorter) {
+  std::vector<std::pair<std::string, uint32_t>> got;
+  for (;;) {
+    std::string_view key;
+    uint32_t record = 0;
+    bool done = false;
+    if (!sorter.Next(&key, &record, &done).ok()) ADD_FAILURE() << "Next failed";
+    if (done) break;
+    got.emplace_back(std::string(key), record);
+  }
+  return got;
+}
 
 TEST(KeySorter, MergedBatchesEqualAPlainSort) {
   const SortCase kCases[] = {
@@ -48,17 +64,37 @@ TEST(KeySorter, MergedBatchesEqualAPlainSort) {
       want = u;
     }
     ASSERT_TRUE(sorter.Finish().ok());
-    std::vector<std::pair<std::string, uint32_t>> got;
-    for (;;) {
-      std::string_view key;
-      uint32_t record = 0;
-      bool done = false;
-      ASSERT_TRUE(sorter.Next(&key, &record, &done).ok());
-      if (done) break;
-      got.emplace_back(std::string(key), record);
-    }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(Drain(sorter), want);
   }
+}
+
+TEST(KeySorter, SortsWithinItsFloorWhenTheBudgetIsSpent) {
+  const uint64_t before = xbase::CacheBudget();
+  const uint64_t used = xbase::budget::InUse();
+  xbase::SetCacheBudget(0);
+  // More keys than the floor holds: a common start of 100 bytes, then a shuffled number,
+  // with every tenth key twice.
+  constexpr int kKeyLength = 200;
+  const int pairs = static_cast<int>(xbase::KeySorter::kFloor / kKeyLength) + 5000;
+  std::vector<std::pair<std::string, uint32_t>> want;
+  {
+    xbase::KeySorter sorter(kKeyLength, false);
+    std::mt19937 rng(11);
+    for (int i = 0; i < pairs; ++i) {
+      std::string key(100, 'S');
+      key += std::to_string(i % 10 == 0 ? i / 10 : rng() % 1000000);
+      key.resize(kKeyLength, ' ');
+      const uint32_t record = static_cast<uint32_t>(pairs - i);
+      ASSERT_TRUE(sorter.Add(key, record).ok());
+      want.emplace_back(key, record);
+      ASSERT_LE(xbase::budget::InUse(), used + xbase::KeySorter::kFloor);
+    }
+    ASSERT_TRUE(sorter.Finish().ok());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Drain(sorter), want);
+  }
+  EXPECT_EQ(xbase::budget::InUse(), used);
+  xbase::SetCacheBudget(before);
 }
 
 }  // namespace
