@@ -56,7 +56,10 @@ QByteArray RunBeside(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
   EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
-  while (!process.waitForFinished(10)) QApplication::processEvents();
+  // waitForFinished gives false once the process has ended too (when the events run
+  // meanwhile saw it end), so the loop asks the state.
+  while (process.state() != QProcess::NotRunning)
+    if (!process.waitForFinished(10)) QApplication::processEvents();
   return process.readAllStandardOutput();
 }
 
