@@ -24,7 +24,6 @@
 #include "app/ProjectCommands.h"
 #include "app/SearchCommands.h"
 #include "bench/BenchSupport.h"
-#include "bench/Fetching.h"
 #include "platform/Interaction.h"
 #include "results/Recording.h"
 #include "results/ResultRecord.h"

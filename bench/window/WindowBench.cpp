@@ -373,11 +373,9 @@ void PrintSummary() {
   std::printf("\n%-22s %10s %10s %12s\n", "case", "seconds", "lines", "longest gap");
   for (const auto& [name, f] : g_figures)
     std::printf("%-22s %10.3f %10ld %9.1f ms\n", name.c_str(), f.seconds, f.lines, f.gapMs);
-  for (auto& [page, ratios] : g_scanRatios) {
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("scan of %s in the window, of a memchr pass: %.2f-%.2f-%.2f (min-median-max)\n", page.c_str(),
-                ratios.front(), ratios[ratios.size() / 2], ratios.back());
-  }
+  for (const auto& [page, ratios] : g_scanRatios)
+    std::printf("scan of %s in the window, of a memchr pass: %s (min-median-max)\n", page.c_str(),
+                bench::SpreadText(ratios, "%.2f").c_str());
   auto fetch = g_figures.find("Fetch/Page200MB"), curl = g_figures.find("Curl/Page200MB");
   if (fetch != g_figures.end() && curl != g_figures.end() && fetch->second.seconds > 0)
     std::printf("fetch in the window: %.2f of curl's speed\n", curl->second.seconds / fetch->second.seconds);

@@ -7,6 +7,7 @@
 #include "app/CIsDoc.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/CommitWaiter.h"
 #include "app/Import.h"
 #include "app/ProjectCommands.h"
 #include "app/ResultCommands.h"
@@ -15,6 +16,7 @@
 #include "app/SubjectCommands.h"
 #include "app/SubjectPanes.h"
 #include "support/ResultsFixture.h"
+#include "xbase/CommitSync.h"
 
 namespace {
 
@@ -62,6 +64,25 @@ TEST_F(ReentryTest, TheDatabaseStatusCountHoldsTheProject) {
   ExpectProjectIntact();
   ASSERT_EQ(ui.dialogs.size(), 1u);
   EXPECT_EQ(ui.dialogs[0].values["101"], "120");
+}
+
+TEST_F(ReentryTest, ACommitWaitingOnItsSyncsHoldsTheProject) {
+  // The syncs wait on their thread until the window's messages run; the user then tries
+  // everything once while the commit still waits.
+  CommitWaiter waiter(doc);
+  xbase::HoldCommitSyncs();
+  std::vector<std::string> refused;
+  ui.onDispatch = [&] {
+    if (!refused.empty() || xbase::CommitSyncsHeld() == 0) return;
+    xbase::ReleaseCommitSyncs();
+    refused = TryToPullTheRugOut();
+  };
+  Add({"Java", "Web", "Saved while the window answers", "http://h/saved"});
+  xbase::ReleaseCommitSyncs();
+  const std::string no = "[Warning] Still saving results.  Please wait until they are saved.";
+  EXPECT_EQ(refused, (std::vector<std::string>{no, no, no}));
+  ExpectProjectIntact();
+  EXPECT_EQ(Table().Data()->RecCount(), 121u);
 }
 
 TEST_F(ReentryTest, AnImportHoldsTheProject) {
