@@ -19,6 +19,9 @@ Status DbfTable::CheckMaintainable() {
 
 Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
                             bool* disagree) {
+  // A change to no byte the tag reads leaves its entry as it is (a subset index may lack
+  // the record, and takes it again below).
+  if (!tag->File()->Partial() && tag->SameInputs(before, after)) return Status::Ok();
   bool wasIn = tag->Passes(before, recno);
   bool isIn = tag->Passes(after, recno);
   std::string oldKey = wasIn ? tag->KeyOf(before, recno) : std::string();
