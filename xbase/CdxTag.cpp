@@ -340,6 +340,15 @@ Status CdxTag::InsertInPlace(std::string_view key, uint32_t recno, bool* done) {
     const uint16_t attributes = GetLe16(page);
     if (attributes > kNodeAttributesMax) return Status::Ok();
     if (attributes & kNodeLeaf) {
+      // An entry after the last of a leaf kept decoded goes on by the general way, which
+      // patches the page's end: reading the page through for its place would be wasted.
+      for (const LeafMemo* memo : {&m_memo, &m_memoOther}) {
+        if (!memo->valid || memo->offset != offset || memo->node.entries.empty()) continue;
+        const NodeEntry& last = memo->node.entries.back();
+        if (CompareEntries(key, recno, last.key, last.record) > 0 &&
+            std::memcmp(memo->page, page, kPageSize) == 0)
+          return Status::Ok();
+      }
       LeafPlace place;
       if (!FindLeafPlace(page, m_keyLength, m_fill, key, recno, &place)) return Status::Ok();
       if (place.same) {

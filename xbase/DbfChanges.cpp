@@ -63,7 +63,7 @@ Status DbfTable::WriteChanged() {
   if (!s.ok()) return s;
   // The keys to replace are those of the record as the table has it now, under the lock:
   // another process may have changed it since this handle read it.
-  std::string stored;
+  std::string& stored = m_stored;
   s = ReadRecord(m_recno, &stored);
   if (s.ok()) s = PutRecord(m_recno, m_record);
   bool disagree = false;
