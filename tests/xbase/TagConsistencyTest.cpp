@@ -232,8 +232,7 @@ TEST(TagConsistency, AChangeOfOneFieldMovesEveryTagThatReadsIt) {
       {6, "A", "y-9999", "PART", "9999"},  // and FORA's filter lets record 6 go
       {7, "N", "-3", "NUMB", "    -3"},    // STR of N moves
       {8, "A", "x-1008", "FORA", "b92"},   // the filter takes record 8 in
-      {9, nullptr, nullptr, "ONLYB", "b91"},
-      {10, "B", "a", "ONLYB", "a"},
+      {9, nullptr, nullptr, "ONLYB", "b91"}, {10, "B", "a", "ONLYB", "a"},
   };
   for (const Change& c : kChanges) {
     SCOPED_TRACE(std::to_string(c.recno));
