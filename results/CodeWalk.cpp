@@ -1,6 +1,7 @@
 // The records that hold one code, walked through the tag over its field.
 #include "results/CodeWalk.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,21 @@ bool CodeWalk::Resume(xbase::Status* status) {
   // Past the records visited before (one set to the code again meanwhile among them).
   while (m_data.RecNo() <= m_last)
     if (!Next(status)) return false;
+  return true;
+}
+
+bool CodeWalk::Pending(std::vector<uint32_t>* records, xbase::Status* status) {
+  records->clear();
+  *status = xbase::Status::Ok();
+  if (!m_tag) return false;
+  // The tag's key is the field: the code's entries lie from the code up to the next byte.
+  const std::string from(1, m_code);
+  const std::string to = m_code == '\xFF' ? std::string() : std::string(1, static_cast<char>(m_code + 1));
+  *status = m_data.KeyRecords(m_tag, from, to, records);
+  if (!status->ok()) return false;
+  // Past the records visited before (one set to the code again meanwhile among them).
+  records->erase(std::remove_if(records->begin(), records->end(), [&](uint32_t r) { return r <= m_last; }),
+                 records->end());
   return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "results/ResultsTable.h"
 
@@ -30,6 +31,11 @@ class CodeWalk {
   bool Resume(xbase::Status* status);
   // Whether the current record holds the code.
   bool Holds();
+  // With the tag over the field: the records holding the code that the walk has not yet
+  // visited, read from the tag alone (no record is read), in record order; empty when none
+  // is left. False without such a tag (the walk then goes record by record), or when the
+  // engine failed (*status says so). Each is then visited with Go and Visited.
+  bool Pending(std::vector<uint32_t>* records, xbase::Status* status);
   // Notes the current record visited; taken: it is to be changed.
   void Visited(bool taken);
   // The next record: false past the code's last one, or when the engine failed.

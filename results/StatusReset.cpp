@@ -51,7 +51,44 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
     seen += code;
     CodeWalk walk(table, field, code, toField == field && toCode != code);
     xbase::Status moved;
-    bool more = walk.Resume(&moved);
+    // Through the tag over the field: the record numbers come from the index alone, and
+    // each record is read once, in record order (read ahead in blocks). A record is
+    // changed within the open group; the first of a group is read again once the group
+    // has the table, since another program may have changed it in between.
+    auto holds = [&] {
+      return walk.Holds() && (!subject || TrimmedView(table.FieldOf(kSubject).Raw()) == *subject);
+    };
+    std::vector<uint32_t> pending;
+    bool tagged = walk.Pending(&pending, &moved);
+    if (!moved.ok()) going = group.Changed(moved);
+    while (going && tagged && !pending.empty()) {
+      for (uint32_t recno : pending) {
+        if (!(going = table.GoTo(recno))) break;
+        bool taken = holds();
+        if (taken && ++counted % 50 == 0) SetStatusText("Resetting Status - " + std::to_string(counted));
+        // Read again after messages ran, or once a group has the table: a command run
+        // meanwhile, or another program, may have changed it.
+        bool again = false;
+        if (platform::DispatchIsDue()) {
+          if (!(going = dispatch())) break;
+          again = true;
+        }
+        if (taken && !data->InGroup()) {
+          if (!(going = group.Open())) break;
+          again = true;
+        }
+        if (again) {
+          if (!(going = table.GoTo(recno))) break;
+          taken = holds();
+        }
+        walk.Visited(taken);
+        if (taken && !(going = group.Changed(table.FieldOf(toField).Assign(toText)))) break;
+      }
+      // Records set to the code meanwhile, beyond the last one visited.
+      if (going) tagged = walk.Pending(&pending, &moved);
+      if (going && !moved.ok()) going = group.Changed(moved);
+    }
+    bool more = !tagged && going && walk.Resume(&moved);
     while (going && more) {
       // The records to change are collected first: a change to the field moves the
       // record's entry under the walk.

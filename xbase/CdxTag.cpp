@@ -74,7 +74,7 @@ std::string CdxTag::Where(uint32_t offset) const {
 }
 
 Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::vector<FieldDef>& fields) {
-  m_memo.valid = false;
+  m_memo.valid = m_memoOther.valid = false;
   m_name = UpperAscii(name);
   std::string where = m_file->Path() + ": tag " + m_name;
   if (!m_file->ValidNode(headerOffset) || !m_file->ValidNode(headerOffset + kPageSize))
@@ -110,6 +110,7 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
     return Status::Corruption(where + ": expression pool offsets are outside the header");
   m_keyExpr.reset();
   m_filterExpr.reset();
+  m_reads.clear();
   m_evaluable = false;
   m_whyNot.clear();
   m_fill = ' ';
@@ -142,8 +143,24 @@ Status CdxTag::Load(uint32_t headerOffset, const std::string& name, const std::v
       m_whyNot = s.message();
     }
   }
+  NoteReads();
   ++m_generation;
   return Status::Ok();
+}
+
+void CdxTag::NoteReads() {
+  m_reads.clear();
+  if (m_keyExpr) m_keyExpr->ReadRanges(&m_reads);
+  if (m_filterExpr) m_filterExpr->ReadRanges(&m_reads);
+}
+
+bool CdxTag::SameInputs(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (const auto& [offset, length] : m_reads) {
+    const size_t at = static_cast<size_t>(offset), n = static_cast<size_t>(length);
+    if (at + n > a.size() || std::memcmp(a.data() + at, b.data() + at, n) != 0) return false;
+  }
+  return true;
 }
 
 void CdxTag::DetectFill() {
@@ -170,7 +187,7 @@ void CdxTag::DetectFill() {
 }
 
 Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
-  m_memo.valid = false;
+  m_memo.valid = m_memoOther.valid = false;
   m_name = UpperAscii(def.name);
   m_expression = def.expression;
   m_filter = def.filter;
@@ -197,6 +214,7 @@ Status CdxTag::Define(const TagDef& def, const std::vector<FieldDef>& fields) {
                                                        std::to_string(kMaxKeyLength) + " bytes)");
   m_evaluable = true;
   m_whyNot.clear();
+  NoteReads();
   ++m_generation;
   return Status::Ok();
 }
@@ -280,6 +298,10 @@ Status CdxTag::Descend(std::string_view key, uint32_t recno, bool withRecord, st
     if (!s.ok()) return s;
     uint16_t attributes = GetLe16(page);
     if ((attributes & kNodeLeaf) || attributes > kNodeAttributesMax) {
+      // A walk that changes two places at once (an entry leaving one key for another)
+      // meets two leaves in turn: the one kept before serves as well.
+      if (!(m_memo.valid && m_memo.offset == offset) && m_memoOther.valid && m_memoOther.offset == offset)
+        std::swap(m_memo, m_memoOther);
       if (m_memo.valid && m_memo.offset == offset && std::memcmp(m_memo.page, page, kPageSize) == 0) {
         std::swap(item.node, m_memo.node);
         m_memo.valid = false;
@@ -318,6 +340,15 @@ Status CdxTag::InsertInPlace(std::string_view key, uint32_t recno, bool* done) {
     const uint16_t attributes = GetLe16(page);
     if (attributes > kNodeAttributesMax) return Status::Ok();
     if (attributes & kNodeLeaf) {
+      // An entry after the last of a leaf kept decoded goes on by the general way, which
+      // patches the page's end: reading the page through for its place would be wasted.
+      for (const LeafMemo* memo : {&m_memo, &m_memoOther}) {
+        if (!memo->valid || memo->offset != offset || memo->node.entries.empty()) continue;
+        const NodeEntry& last = memo->node.entries.back();
+        if (CompareEntries(key, recno, last.key, last.record) > 0 &&
+            std::memcmp(memo->page, page, kPageSize) == 0)
+          return Status::Ok();
+      }
       LeafPlace place;
       if (!FindLeafPlace(page, m_keyLength, m_fill, key, recno, &place)) return Status::Ok();
       if (place.same) {
@@ -632,6 +663,7 @@ Status CdxTag::ParentEntryIs(PathItem* parent, const NodeEntry& last, bool* same
 
 void CdxTag::Remember(uint32_t offset, const uint8_t* page, Node* leaf) {
   if (!leaf->IsLeaf()) return;
+  if (m_memo.valid && m_memo.offset != offset) std::swap(m_memo, m_memoOther);
   std::memcpy(m_memo.page, page, kPageSize);
   m_memo.offset = offset;
   std::swap(m_memo.node, *leaf);

@@ -67,7 +67,7 @@ class CdxTag : public Tag {
   Status Load(uint32_t headerOffset, const std::string& name, const std::vector<FieldDef>& fields);
   // Sets the tag up as the directory tree of the file (names, header offsets).
   void DefineDirectory(uint32_t root, int keyLength) {
-    m_memo.valid = false;
+    m_memo.valid = m_memoOther.valid = false;
     m_name = "(directory)";
     m_root = root;
     m_keyLength = keyLength;
@@ -90,6 +90,9 @@ class CdxTag : public Tag {
   // Whether the record passes the FOR expression (true when there is none).
   bool Passes(std::string_view record, uint32_t recno) const;
   std::string KeyOf(std::string_view record, uint32_t recno) const;
+  // Whether two images of one record agree in every byte the key and FOR expressions
+  // read: the record then has the same key, and passes or fails alike.
+  bool SameInputs(std::string_view a, std::string_view b) const;
 
   uint64_t Generation() const { return m_generation; }
   void Touch() { ++m_generation; }
@@ -128,6 +131,8 @@ class CdxTag : public Tag {
     bool decoded = true;
     bool canonical = false;  // leaf: its page is exactly this tag's encoding of node
   };
+  // Notes the bytes of the record the expressions read (m_reads).
+  void NoteReads();
   Status EnsureDecoded(PathItem* item);
   // The common insert, without decoding a node: descends on the pages, finds the place on
   // the leaf and patches the page when the entry goes before one of the leaf's and fits.
@@ -168,9 +173,10 @@ class CdxTag : public Tag {
   std::string m_whyNot;
   std::unique_ptr<xbase::Expression> m_keyExpr;
   std::unique_ptr<xbase::Expression> m_filterExpr;
+  std::vector<std::pair<int, int>> m_reads;  // (offset, length) of the bytes they read
   uint64_t m_generation = 1;
 
-  // The last leaf this tag wrote, decoded, with the page image it was encoded to: a
+  // The last leaf this tag wrote (and the one before it), decoded, with the page image it was encoded to: a
   // descent that finds the same bytes on that page takes the entries from here instead
   // of decoding them again (appends in key order land on one leaf many times running).
   struct LeafMemo {
@@ -180,6 +186,7 @@ class CdxTag : public Tag {
     Node node;
   };
   LeafMemo m_memo;
+  LeafMemo m_memoOther;              // the leaf written before that one
   Node m_spare;                      // storage of a node no longer needed, reused by the next decode
   std::vector<PathItem> m_seekPath;  // the descent of a seek, its storage kept for the next
 };

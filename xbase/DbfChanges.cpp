@@ -19,6 +19,9 @@ Status DbfTable::CheckMaintainable() {
 
 Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::string& after, uint32_t recno,
                             bool* disagree) {
+  // A change to no byte the tag reads leaves its entry as it is (a subset index may lack
+  // the record, and takes it again below).
+  if (!tag->File()->Partial() && tag->SameInputs(before, after)) return Status::Ok();
   bool wasIn = tag->Passes(before, recno);
   bool isIn = tag->Passes(after, recno);
   std::string oldKey = wasIn ? tag->KeyOf(before, recno) : std::string();
@@ -60,7 +63,7 @@ Status DbfTable::WriteChanged() {
   if (!s.ok()) return s;
   // The keys to replace are those of the record as the table has it now, under the lock:
   // another process may have changed it since this handle read it.
-  std::string stored;
+  std::string& stored = m_stored;
   s = ReadRecord(m_recno, &stored);
   if (s.ok()) s = PutRecord(m_recno, m_record);
   bool disagree = false;

@@ -255,6 +255,7 @@ class DbfTable : public Table, public RecordSource {
   // As it is on disk (for the keys to replace) once m_record differs from it (changed, or
   // an append's buffer); until then m_record is what the disk holds.
   std::string m_saved;
+  std::string m_stored;  // WriteChanged's buffer for the record as the table has it
   bool m_changed = false;
   bool m_appending = false;
   bool m_eof = true;

@@ -820,6 +820,15 @@ std::string Expression::Key(std::string_view record, int keyLength, uint32_t rec
   return key;
 }
 
+void Expression::ReadRanges(std::vector<std::pair<int, int>>* ranges) const {
+  std::function<void(const ExpressionNode&)> gather = [&](const ExpressionNode& n) {
+    if (n.op == Op::kField) ranges->emplace_back(n.offset, n.length);
+    if (n.op == Op::kDeleted) ranges->emplace_back(0, 1);
+    for (const auto& arg : n.args) gather(*arg);
+  };
+  if (m_root) gather(*m_root);
+}
+
 std::string KeyOfValue(const Value& value, int keyLength) {
   std::string key;
   switch (value.type) {

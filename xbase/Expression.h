@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xbase/Status.h"
@@ -59,6 +60,10 @@ class Expression {
   // The key of a record for a tag of keyLength bytes: character values padded with
   // blanks or cut; numbers and dates in the numeric key encoding; logicals "T"/"F".
   std::string Key(std::string_view record, int keyLength, uint32_t recordNumber = 0) const;
+  // Adds to *ranges the (offset, length) of every part of the record the value depends
+  // on: the fields it names and, for DELETED(), the delete flag. Two records alike in
+  // those bytes (and of one record number) give one value.
+  void ReadRanges(std::vector<std::pair<int, int>>* ranges) const;
 
  private:
   Expression() = default;

@@ -102,17 +102,21 @@ Status Journal::Save(JournalFile which, PosixFile& file, uint64_t offset, uint64
   const uint64_t limit = m_startSize[f];
   if (size == 0 || offset >= limit) return Status::Ok();
   const uint64_t end = std::min(offset + size, limit);
-  uint8_t image[kBlock];
-  for (uint64_t block = offset / kBlock; block * kBlock < end; ++block) {
-    if (!m_saved[f].insert(block).second) continue;
-    const uint64_t at = block * kBlock;
-    const uint32_t length = static_cast<uint32_t>(std::min(kBlock, limit - at));
-    Status s = file.ReadAt(at, image, length);
-    if (!s.ok()) {
-      m_saved[f].erase(block);
-      return s;
-    }
-    Append(which, at, image, length);
+  // The blocks are read many at a time (a group's records lie in long runs); only those
+  // not saved yet are kept from what was read.
+  constexpr uint64_t kChunk = 128 * kBlock;
+  std::vector<uint8_t> chunk;
+  for (uint64_t from = offset / kBlock * kBlock; from < end; from += kChunk) {
+    const uint64_t upTo = std::min({from + kChunk, (end + kBlock - 1) / kBlock * kBlock, limit});
+    bool needed = false;
+    for (uint64_t at = from; at < upTo && !needed; at += kBlock) needed = !m_saved[f].count(at / kBlock);
+    if (!needed) continue;
+    chunk.resize(static_cast<size_t>(upTo - from));
+    Status s = file.ReadAt(from, chunk.data(), chunk.size());
+    if (!s.ok()) return s;
+    for (uint64_t at = from; at < upTo; at += kBlock)
+      if (m_saved[f].insert(at / kBlock).second)
+        Append(which, at, chunk.data() + (at - from), static_cast<uint32_t>(std::min(kBlock, upTo - at)));
   }
   return WriteAhead();
 }

@@ -200,6 +200,68 @@ TEST(TagConsistency, RandomChangesKeepEveryTagInOrder) {
 
 namespace {
 
+// A change of one field leaves alone the tags that read none of it: each tag that reads
+// it, whole or through a function (SUBSTR, STR, a FOR expression, DELETED()), must still
+// move its entry.
+TEST(TagConsistency, AChangeOfOneFieldMovesEveryTagThatReadsIt) {
+  std::string base = testsupport::MakeTempDir("onefield") + "/ONEFIELD";
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(base, {{"A", 'C', 10, 0}, {"B", 'C', 10, 0}, {"N", 'N', 6, 0}},
+                          {{"PART", "SUBSTR(A,3,4)", "", false, false},
+                           {"NUMB", "STR(N,6)+B", "", false, false},
+                           {"FORA", "B", "SUBSTR(A,1,1) = 'x'", false, false},
+                           {"LIVE", "B", ".NOT. DELETED()", false, false},
+                           {"ONLYB", "B", "", false, false}},
+                          &t));
+  for (int i = 1; i <= 40; ++i) {
+    ASSERT_OK(t->AppendStart());
+    ASSERT_OK(t->GetField("A").Assign((i % 2 ? "x-" : "y-") + std::to_string(1000 + i)));
+    ASSERT_OK(t->GetField("B").Assign("b" + std::to_string(100 - i)));
+    ASSERT_OK(t->GetField("N").AssignInt(i * 7));
+    ASSERT_OK(t->Append());
+  }
+  struct Change {
+    uint32_t recno;
+    const char* field;  // null: delete, then recall on the next
+    const char* value;
+    const char* tag;  // a tag that must find the record by key afterwards
+    const char* key;
+  };
+  const Change kChanges[] = {
+      {5, "A", "x-0001", "PART", "0001"},  // SUBSTR of A moves
+      {6, "A", "y-9999", "PART", "9999"},  // and FORA's filter lets record 6 go
+      {7, "N", "-3", "NUMB", "    -3"},    // STR of N moves
+      {8, "A", "x-1008", "FORA", "b92"},   // the filter takes record 8 in
+      {9, nullptr, nullptr, "ONLYB", "b91"}, {10, "B", "a", "ONLYB", "a"},
+  };
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(std::to_string(c.recno));
+    ASSERT_OK(t->Go(c.recno));
+    if (c.field)
+      ASSERT_OK(t->GetField(c.field).Assign(c.value));
+    else
+      ASSERT_OK(t->Delete());
+    ASSERT_OK(t->Go(1));
+    ASSERT_OK(t->Check());
+    ASSERT_OK(t->SelectTag(t->FindTag(c.tag)));
+    xbase::SeekResult found;
+    ASSERT_OK(t->Seek(c.key, &found));
+    EXPECT_EQ(found, xbase::SeekResult::kFound);
+    EXPECT_EQ(t->RecNo(), c.recno);
+    ASSERT_OK(t->SelectTag(nullptr));
+  }
+  // The deleted record left LIVE and comes back when recalled.
+  ASSERT_OK(t->SelectTag(t->FindTag("LIVE")));
+  xbase::SeekResult found;
+  ASSERT_OK(t->Seek("b91", &found));
+  EXPECT_NE(found, xbase::SeekResult::kFound);
+  ASSERT_OK(t->Go(9));
+  ASSERT_OK(t->Recall());
+  ASSERT_OK(t->Check());
+  ASSERT_OK(t->Seek("b91", &found));
+  EXPECT_EQ(found, xbase::SeekResult::kFound);
+}
+
 TEST(TagConsistency, EmptiedNodesAreFreedAndReused) {
   std::string base = testsupport::MakeTempDir("freed") + "/FREED";
   std::unique_ptr<Table> t;
