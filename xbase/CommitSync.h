@@ -51,6 +51,8 @@ class CommitSync {
   // Completes a commit whose syncs are under way (waits for them and runs its finish);
   // nothing when none is. Every call on the table handle settles before it acts.
   void Settle();
+  // Whether a commit's syncs are under way.
+  bool Waiting() const { return m_job != nullptr; }
 
  private:
   struct Job;

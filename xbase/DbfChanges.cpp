@@ -34,7 +34,7 @@ Status DbfTable::UpdateKeys(CdxTag* tag, const std::string& before, const std::s
     s = tag->Remove(oldKey, recno, &missing);
     if (!s.ok()) return s;
     if (missing && !tag->IsUnique() && !tag->File()->Partial()) *disagree = true;
-    if (!missing && tag->IsUnique()) {
+    if (!missing && tag->IsUnique() && !tag->File()->Partial()) {
       s = RefillUnique(tag, oldKey, recno);
       if (!s.ok()) return s;
     }
@@ -165,7 +165,9 @@ Status DbfTable::Append() {
       }
     }
     s = EndWrite(s);
-    if (m_header.recordCount == recno) {
+    // A call made while the commit waited on its syncs (CommitSync.h) may have moved the
+    // handle on: the appended record is then no longer the current one.
+    if (m_appending && m_header.recordCount == recno) {
       m_recno = recno;
       m_appending = m_changed = false;
       m_eof = m_bof = false;

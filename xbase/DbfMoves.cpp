@@ -232,7 +232,7 @@ Status DbfTable::Skip(long n, bool* atEndOut) {
     if (!s.ok()) return s;
     s = Usable();
     if (!s.ok()) return s;
-    m_appending = false;
+    GiveUpAppend();
     if (!Selected()) {
       uint32_t count = 0;
       s = ReadCount(&count);
@@ -339,7 +339,7 @@ Status DbfTable::SeekKey(std::string_view keyIn, SeekResult* result) {
   if (!s.ok()) return s;
   CdxTag* tag = Selected();
   if (!tag) return Usage(m_dbfPath + ": seek needs a selected tag");
-  m_appending = false;
+  GiveUpAppend();
   const std::string_view key = keyIn.substr(0, static_cast<size_t>(tag->KeyLength()));
   s = BeginRead();
   if (!s.ok()) return s;

@@ -73,7 +73,9 @@ class DbfTable : public Table, public RecordSource {
   Status Writable() const override;
   Status BeginGroup() override;
   Status CommitGroup() override;
-  bool InGroup() const override { return m_groupDepth > 0; }
+  // A commit waiting on its syncs has no open group any more (every other call completes
+  // it first).
+  bool InGroup() const override { return m_groupDepth > 0 && !m_commitSync.Waiting(); }
 
   Status Scan(const std::function<Status(uint32_t recno, std::string_view record)>& visit) override;
   uint32_t ScanCount() const override { return m_header.recordCount; }
@@ -142,6 +144,12 @@ class DbfTable : public Table, public RecordSource {
   // Before m_record first changes: m_saved keeps the record as the disk has it.
   void KeepOnDisk() {
     if (!m_changed && !m_appending) m_saved = m_record;
+  }
+  // An append given up (a move or seek instead): the current record is again the one on
+  // disk.
+  void GiveUpAppend() {
+    if (m_appending) m_record = m_saved;
+    m_appending = false;
   }
   // The current record as the disk has it.
   const std::string& OnDisk() const { return m_changed || m_appending ? m_saved : m_record; }

@@ -260,6 +260,29 @@ TEST_F(TableTest, AssignedKeysAreWrittenWhenThePointerMoves) {
   ASSERT_OK(t->Check());
 }
 
+TEST_F(TableTest, AMoveAfterAnAppendGivenUpGoesOnFromTheCurrentRecord) {
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
+  for (int i = 0; i < 50; ++i) AppendRow(t.get(), MakeRow(i));
+  ASSERT_OK(t->SelectTag(t->FindTag("TITL_TAG")));
+  const std::vector<uint32_t> order = Walk(t.get());
+  ASSERT_EQ(order.size(), 50u);
+  // Go leaves the tag's cursor elsewhere, so the move finds its place from the record.
+  ASSERT_OK(t->Go(order[20]));
+  ASSERT_OK(t->AppendStart());
+  ASSERT_OK(t->GetField("SUBJECT").Assign("AAA never appended"));
+  bool atEnd = false;
+  ASSERT_OK(t->Skip(1, &atEnd));
+  EXPECT_EQ(t->RecNo(), order[21]);
+  ASSERT_OK(t->Go(order[30]));
+  ASSERT_OK(t->AppendStart());
+  SeekResult found;
+  ASSERT_OK(t->Seek("Subject 3", &found));
+  EXPECT_EQ(found, SeekResult::kFound);
+  EXPECT_EQ(t->RecCount(), 50u);
+  ASSERT_OK(t->Check());
+}
+
 TEST_F(TableTest, DeleteRecallPackAndReindex) {
   std::unique_ptr<Table> t;
   ASSERT_OK(Table::Create(m_base, xbasetest::ResultsFields(), xbasetest::ResultsTags(), &t));
