@@ -1,6 +1,7 @@
 // The status reset before a search run.
 #include "results/StatusReset.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Interaction.h"
@@ -10,6 +11,26 @@
 #include "results/StoredText.h"
 
 namespace results {
+
+namespace {
+
+// The record numbers of the subject's results, sorted, from ALL_TAG's entries alone (its
+// key begins with the subject padded to its width), so that a reset of one subject reads
+// only those of its records that hold the code, not every other subject's too.
+bool SubjectRecords(ResultsTable& table, const std::string& subject, std::vector<uint32_t>* records,
+                    xbase::Status* status) {
+  xbase::Tag* tag = table.TagOf(kAllTag);
+  if (!tag) return false;
+  const std::string from = PaddedText(subject, table.Width(kSubject));
+  std::string to = from;
+  while (!to.empty() && static_cast<unsigned char>(to.back()) == 0xFF) to.pop_back();
+  if (!to.empty()) to.back() = static_cast<char>(to.back() + 1);
+  *status = table.Data()->KeyRecords(tag, from, to, records);
+  std::sort(records->begin(), records->end());
+  return status->ok();
+}
+
+}  // namespace
 
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
                  ResultField toField, char toCode) {
@@ -45,6 +66,17 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
   std::string seen;
   std::vector<uint32_t> batch;
   bool going = true;
+  std::vector<uint32_t> own;
+  xbase::Status listed;
+  const bool ownKnown = subject && SubjectRecords(table, *subject, &own, &listed);
+  if (!listed.ok()) going = group.Changed(listed);
+  // Of the records holding the code, those of the subject (all when no subject is given).
+  auto keepOwn = [&](std::vector<uint32_t>* records) {
+    if (!ownKnown) return;
+    records->erase(std::remove_if(records->begin(), records->end(),
+                                  [&](uint32_t r) { return !std::binary_search(own.begin(), own.end(), r); }),
+                   records->end());
+  };
   for (char code : fromCodes) {
     if (!going) break;
     if (code == ' ' || seen.find(code) != std::string::npos) continue;
@@ -60,6 +92,7 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
     };
     std::vector<uint32_t> pending;
     bool tagged = walk.Pending(&pending, &moved);
+    keepOwn(&pending);
     if (!moved.ok()) going = group.Changed(moved);
     while (going && tagged && !pending.empty()) {
       for (uint32_t recno : pending) {
@@ -86,6 +119,7 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
       }
       // Records set to the code meanwhile, beyond the last one visited.
       if (going) tagged = walk.Pending(&pending, &moved);
+      keepOwn(&pending);
       if (going && !moved.ok()) going = group.Changed(moved);
     }
     bool more = !tagged && going && walk.Resume(&moved);
