@@ -232,6 +232,49 @@ class ReadingHold {
   bool m_held;
 };
 
+// How many records of the order are read and held at a time: their texts (a few hundred
+// bytes each at most, tens as a rule) stay a few MB.
+constexpr size_t kRecordsPerPart = size_t{1} << 17;
+
+// The texts of one part of the order, each line's four in one arena, kept by place.
+class PartTexts {
+ public:
+  struct Line {
+    std::string_view subject, status, title, address;
+  };
+  void Clear(size_t count) {
+    m_arena.clear();
+    m_lines.assign(count, Stored());
+  }
+  void Keep(uint32_t place, const Line& line) {
+    Stored& stored = m_lines[place];
+    stored.at = m_arena.size();
+    const std::string_view texts[] = {line.subject, line.status, line.title, line.address};
+    for (int i = 0; i < 4; ++i) {
+      stored.lengths[i] = static_cast<uint32_t>(texts[i].size());
+      m_arena.append(texts[i]);
+    }
+  }
+  Line At(size_t place) const {
+    const Stored& stored = m_lines[place];
+    std::string_view rest = std::string_view(m_arena).substr(stored.at);
+    std::string_view texts[4];
+    for (int i = 0; i < 4; ++i) {
+      texts[i] = rest.substr(0, stored.lengths[i]);
+      rest.remove_prefix(stored.lengths[i]);
+    }
+    return {texts[0], texts[1], texts[2], texts[3]};
+  }
+
+ private:
+  struct Stored {
+    size_t at = 0;
+    uint32_t lengths[4] = {};
+  };
+  std::string m_arena;
+  std::vector<Stored> m_lines;
+};
+
 void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
                   const results::FilterSettings& filter, bool html, ReportStream& out, PageWriter& page) {
   results::ResultsTable* table = request.table;
@@ -252,33 +295,47 @@ void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
   TemporaryIndex index(data, ReportSortExpression(grouping, filter), ReportFilterExpression(filter),
                        subset ? &shown : nullptr);
   xbase::Tag* tag = index.Tag();
-  if (!tag || !data->SelectTag(tag).ok() || !data->Top().ok()) return;
+  // The order from the index's entries alone; the records are then read a part at a time
+  // in record order, which reads each block of the table once, and written in this order.
+  std::vector<uint32_t> order;
+  if (!tag || !data->KeyRecords(tag, "", "", &order).ok()) return;
 
   std::unique_ptr<WrittenTexts> titles, addresses;
-  if (filter.exDupTitles) titles = std::make_unique<WrittenTexts>();
-  if (filter.exDupUrls) addresses = std::make_unique<WrittenTexts>();
+  if (filter.exDupTitles) titles = std::make_unique<WrittenTexts>(order.size());
+  if (filter.exDupUrls) addresses = std::make_unique<WrittenTexts>(order.size());
   const xbase::Field& subjectField = table->FieldOf(results::kSubject);
   const xbase::Field& statField = table->FieldOf(results::kStat);
   const xbase::Field& titleField = table->FieldOf(results::kTitle);
   const xbase::Field& urlField = table->FieldOf(results::kUrl);
 
-  while (!data->Eof()) {
-    bool taken = !request.selected || request.selected->count(std::to_string(data->RecNo())) != 0;
-    const std::string_view title = results::TrimmedView(titleField.Raw());
-    const std::string_view address = results::TrimmedView(urlField.Raw());
-    if (taken && titles && titles->Seen(title)) taken = false;
-    if (taken && addresses && addresses->Seen(address)) taken = false;
-    if (taken) {
+  PartTexts part;
+  for (size_t first = 0; first < order.size(); first += kRecordsPerPart) {
+    const size_t count = std::min(kRecordsPerPart, order.size() - first);
+    part.Clear(count);
+    std::vector<std::pair<uint32_t, uint32_t>> byRecord;  // record number, place in the order
+    byRecord.reserve(count);
+    for (size_t i = 0; i < count; ++i) byRecord.emplace_back(order[first + i], static_cast<uint32_t>(i));
+    std::sort(byRecord.begin(), byRecord.end());
+    for (const auto& [recno, place] : byRecord) {
+      if (!data->Go(recno).ok()) return;
+      part.Keep(place, {subjectField.Raw(), statField.Raw(), results::TrimmedView(titleField.Raw()),
+                        results::TrimmedView(urlField.Raw())});
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t recno = order[first + i];
+      const PartTexts::Line line = part.At(i);
+      bool taken = !request.selected || request.selected->count(std::to_string(recno)) != 0;
+      if (taken && titles && titles->Seen(line.title)) taken = false;
+      if (taken && addresses && addresses->Seen(line.address)) taken = false;
+      if (!taken) continue;
       if (html) {
-        page.Headings(subjectField.Raw(), statField.Raw());
-        page.Item(title, address);
+        page.Headings(line.subject, line.status);
+        page.Item(line.title, line.address);
       } else {
-        out.Put(address);
+        out.Put(line.address);
         out.Put("\r\n");
       }
     }
-    bool atEnd = false;
-    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
   }
 }
 

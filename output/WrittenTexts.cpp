@@ -17,6 +17,12 @@ uint64_t TagOf(uint64_t hash) { return hash >> kOffsetBits; }
 
 }  // namespace
 
+WrittenTexts::WrittenTexts(size_t expected) {
+  size_t slots = kFirstSlots;
+  while (slots < expected * 2) slots *= 2;
+  m_slots.assign(slots, 0);
+}
+
 std::string_view WrittenTexts::TextAt(uint64_t slot) const {
   const size_t at = static_cast<size_t>((slot & kOffsetMask) - 1);
   uint32_t length = 0;

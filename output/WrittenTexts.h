@@ -13,6 +13,9 @@
 
 class WrittenTexts {
  public:
+  WrittenTexts() = default;
+  // Room for about expected texts from the start, so that the table is not rebuilt as it fills.
+  explicit WrittenTexts(size_t expected);
   // Whether text was written before; the first time it is remembered.
   bool Seen(std::string_view text);
 
