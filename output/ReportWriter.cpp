@@ -236,6 +236,9 @@ class ReadingHold {
 // bytes each at most, tens as a rule) stay a few MB.
 constexpr size_t kRecordsPerPart = size_t{1} << 17;
 
+// How many lines ahead the written-text tables are told what will be looked up.
+constexpr size_t kTextsAhead = 8;
+
 // The texts of one part of the order, each line's four in one arena, kept by place.
 class PartTexts {
  public:
@@ -322,6 +325,11 @@ void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
                         results::TrimmedView(urlField.Raw())});
     }
     for (size_t i = 0; i < count; ++i) {
+      if (i + kTextsAhead < count) {
+        const PartTexts::Line ahead = part.At(i + kTextsAhead);
+        if (titles) titles->Prefetch(ahead.title);
+        if (addresses) addresses->Prefetch(ahead.address);
+      }
       const uint32_t recno = order[first + i];
       const PartTexts::Line line = part.At(i);
       bool taken = !request.selected || request.selected->count(std::to_string(recno)) != 0;

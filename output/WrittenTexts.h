@@ -18,6 +18,9 @@ class WrittenTexts {
   explicit WrittenTexts(size_t expected);
   // Whether text was written before; the first time it is remembered.
   bool Seen(std::string_view text);
+  // Starts fetching the memory Seen(text) will read first: a caller that knows its next
+  // texts a few lines ahead hides the wait for the table's slot behind the lines between.
+  void Prefetch(std::string_view text) const;
 
  private:
   std::string_view TextAt(uint64_t slot) const;
