@@ -193,7 +193,7 @@ class PageWriter {
   const ReportGrouping& m_grouping;
   int m_wanted = 0;
   int m_written = 0;
-  std::string m_lastSubject;  // as stored, trailing blanks included
+  std::string m_lastSubject;  // as given (kept whole only when its padding is not all spaces)
   std::string m_lastStatus;
 };
 
@@ -233,13 +233,17 @@ class ReadingHold {
 };
 
 // How many records of the order are read and held at a time: their texts (a few hundred
-// bytes each at most, tens as a rule) stay a few MB.
-constexpr size_t kRecordsPerPart = size_t{1} << 17;
+// bytes each at most, under a hundred as a rule) stay some tens of MB, and the records of
+// a part lie close enough in the table that most of its blocks hold several.
+constexpr size_t kRecordsPerPart = size_t{1} << 18;
 
 // How many lines ahead the written-text tables are told what will be looked up.
 constexpr size_t kTextsAhead = 8;
 
-// The texts of one part of the order, each line's four in one arena, kept by place.
+// The texts of one part of the order, each line's four in one arena, kept by place. A
+// subject is kept without its trailing blanks when they are all spaces (as the program
+// pads it), else whole: subjects kept so compare equal exactly when they are equal as
+// stored.
 class PartTexts {
  public:
   struct Line {
@@ -251,10 +255,12 @@ class PartTexts {
   }
   void Keep(uint32_t place, const Line& line) {
     Stored& stored = m_lines[place];
-    stored.at = m_arena.size();
-    const std::string_view texts[] = {line.subject, line.status, line.title, line.address};
+    std::string_view subject = results::TrimmedView(line.subject);
+    if (line.subject.find('\0', subject.size()) != std::string_view::npos) subject = line.subject;
+    stored.at = static_cast<uint32_t>(m_arena.size());
+    const std::string_view texts[] = {subject, line.status, line.title, line.address};
     for (int i = 0; i < 4; ++i) {
-      stored.lengths[i] = static_cast<uint32_t>(texts[i].size());
+      stored.lengths[i] = static_cast<uint16_t>(texts[i].size());
       m_arena.append(texts[i]);
     }
   }
@@ -270,9 +276,10 @@ class PartTexts {
   }
 
  private:
+  // Character fields are at most 254 bytes, and a part's texts far under 4 GB.
   struct Stored {
-    size_t at = 0;
-    uint32_t lengths[4] = {};
+    uint32_t at = 0;
+    uint16_t lengths[4] = {};
   };
   std::string m_arena;
   std::vector<Stored> m_lines;
