@@ -661,6 +661,7 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   for (size_t t = 0; t < built.size(); ++t) {
     CdxTag* tag = built[t].get();
     KeySorter sorter(tag->KeyLength(), tag->IsUnique());
+    sorter.Expect(source->ScanCount());
     s = source->Scan([&](uint32_t recno, std::string_view record) {
       if (tag->Passes(record, recno)) return sorter.Add(tag->KeyOf(record, recno), recno);
       return Status::Ok();
