@@ -193,7 +193,7 @@ class PageWriter {
   const ReportGrouping& m_grouping;
   int m_wanted = 0;
   int m_written = 0;
-  std::string m_lastSubject;  // as stored, trailing blanks included
+  std::string m_lastSubject;  // as given (kept whole only when its padding is not all spaces)
   std::string m_lastStatus;
 };
 
@@ -232,6 +232,59 @@ class ReadingHold {
   bool m_held;
 };
 
+// How many records of the order are read and held at a time: their texts (a few hundred
+// bytes each at most, under a hundred as a rule) stay some tens of MB, and the records of
+// a part lie close enough in the table that most of its blocks hold several.
+constexpr size_t kRecordsPerPart = size_t{1} << 18;
+
+// How many lines ahead the written-text tables are told what will be looked up.
+constexpr size_t kTextsAhead = 8;
+
+// The texts of one part of the order, each line's four in one arena, kept by place. A
+// subject is kept without its trailing blanks when they are all spaces (as the program
+// pads it), else whole: subjects kept so compare equal exactly when they are equal as
+// stored.
+class PartTexts {
+ public:
+  struct Line {
+    std::string_view subject, status, title, address;
+  };
+  void Clear(size_t count) {
+    m_arena.clear();
+    m_lines.assign(count, Stored());
+  }
+  void Keep(uint32_t place, const Line& line) {
+    Stored& stored = m_lines[place];
+    std::string_view subject = results::TrimmedView(line.subject);
+    if (line.subject.find('\0', subject.size()) != std::string_view::npos) subject = line.subject;
+    stored.at = static_cast<uint32_t>(m_arena.size());
+    const std::string_view texts[] = {subject, line.status, line.title, line.address};
+    for (int i = 0; i < 4; ++i) {
+      stored.lengths[i] = static_cast<uint16_t>(texts[i].size());
+      m_arena.append(texts[i]);
+    }
+  }
+  Line At(size_t place) const {
+    const Stored& stored = m_lines[place];
+    std::string_view rest = std::string_view(m_arena).substr(stored.at);
+    std::string_view texts[4];
+    for (int i = 0; i < 4; ++i) {
+      texts[i] = rest.substr(0, stored.lengths[i]);
+      rest.remove_prefix(stored.lengths[i]);
+    }
+    return {texts[0], texts[1], texts[2], texts[3]};
+  }
+
+ private:
+  // Character fields are at most 254 bytes, and a part's texts far under 4 GB.
+  struct Stored {
+    uint32_t at = 0;
+    uint16_t lengths[4] = {};
+  };
+  std::string m_arena;
+  std::vector<Stored> m_lines;
+};
+
 void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
                   const results::FilterSettings& filter, bool html, ReportStream& out, PageWriter& page) {
   results::ResultsTable* table = request.table;
@@ -252,33 +305,52 @@ void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
   TemporaryIndex index(data, ReportSortExpression(grouping, filter), ReportFilterExpression(filter),
                        subset ? &shown : nullptr);
   xbase::Tag* tag = index.Tag();
-  if (!tag || !data->SelectTag(tag).ok() || !data->Top().ok()) return;
+  // The order from the index's entries alone; the records are then read a part at a time
+  // in record order, which reads each block of the table once, and written in this order.
+  std::vector<uint32_t> order;
+  if (!tag || !data->KeyRecords(tag, "", "", &order).ok()) return;
 
   std::unique_ptr<WrittenTexts> titles, addresses;
-  if (filter.exDupTitles) titles = std::make_unique<WrittenTexts>();
-  if (filter.exDupUrls) addresses = std::make_unique<WrittenTexts>();
+  if (filter.exDupTitles) titles = std::make_unique<WrittenTexts>(order.size());
+  if (filter.exDupUrls) addresses = std::make_unique<WrittenTexts>(order.size());
   const xbase::Field& subjectField = table->FieldOf(results::kSubject);
   const xbase::Field& statField = table->FieldOf(results::kStat);
   const xbase::Field& titleField = table->FieldOf(results::kTitle);
   const xbase::Field& urlField = table->FieldOf(results::kUrl);
 
-  while (!data->Eof()) {
-    bool taken = !request.selected || request.selected->count(std::to_string(data->RecNo())) != 0;
-    const std::string_view title = results::TrimmedView(titleField.Raw());
-    const std::string_view address = results::TrimmedView(urlField.Raw());
-    if (taken && titles && titles->Seen(title)) taken = false;
-    if (taken && addresses && addresses->Seen(address)) taken = false;
-    if (taken) {
+  PartTexts part;
+  for (size_t first = 0; first < order.size(); first += kRecordsPerPart) {
+    const size_t count = std::min(kRecordsPerPart, order.size() - first);
+    part.Clear(count);
+    std::vector<std::pair<uint32_t, uint32_t>> byRecord;  // record number, place in the order
+    byRecord.reserve(count);
+    for (size_t i = 0; i < count; ++i) byRecord.emplace_back(order[first + i], static_cast<uint32_t>(i));
+    std::sort(byRecord.begin(), byRecord.end());
+    for (const auto& [recno, place] : byRecord) {
+      if (!data->Go(recno).ok()) return;
+      part.Keep(place, {subjectField.Raw(), statField.Raw(), results::TrimmedView(titleField.Raw()),
+                        results::TrimmedView(urlField.Raw())});
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kTextsAhead < count) {
+        const PartTexts::Line ahead = part.At(i + kTextsAhead);
+        if (titles) titles->Prefetch(ahead.title);
+        if (addresses) addresses->Prefetch(ahead.address);
+      }
+      const uint32_t recno = order[first + i];
+      const PartTexts::Line line = part.At(i);
+      bool taken = !request.selected || request.selected->count(std::to_string(recno)) != 0;
+      if (taken && titles && titles->Seen(line.title)) taken = false;
+      if (taken && addresses && addresses->Seen(line.address)) taken = false;
+      if (!taken) continue;
       if (html) {
-        page.Headings(subjectField.Raw(), statField.Raw());
-        page.Item(title, address);
+        page.Headings(line.subject, line.status);
+        page.Item(line.title, line.address);
       } else {
-        out.Put(address);
+        out.Put(line.address);
         out.Put("\r\n");
       }
     }
-    bool atEnd = false;
-    if (!data->Skip(1, &atEnd).ok() || atEnd) break;
   }
 }
 

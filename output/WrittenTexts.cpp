@@ -2,7 +2,6 @@
 #include "output/WrittenTexts.h"
 
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -12,10 +11,39 @@ constexpr int kOffsetBits = 40;
 constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
 constexpr size_t kFirstSlots = 1024;
 
-uint64_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// Eight bytes at a time, each word mixed in by a multiply and a shift (the texts are
+// addresses and titles of tens of bytes: the byte-wise hash of the library costs more
+// than the table's look-up), then the whole finished so that every bit reaches the top
+// bits the slots keep and the bottom bits that place them.
+uint64_t HashOf(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t h = text.size() * kMultiplier;
+  const char* p = text.data();
+  size_t left = text.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 32;
+  }
+  if (left > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, left);
+    h = (h ^ word) * kMultiplier;
+  }
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
 uint64_t TagOf(uint64_t hash) { return hash >> kOffsetBits; }
 
 }  // namespace
+
+WrittenTexts::WrittenTexts(size_t expected) {
+  size_t slots = kFirstSlots;
+  while (slots < expected * 2) slots *= 2;
+  m_slots.assign(slots, 0);
+}
 
 std::string_view WrittenTexts::TextAt(uint64_t slot) const {
   const size_t at = static_cast<size_t>((slot & kOffsetMask) - 1);
@@ -38,6 +66,11 @@ bool WrittenTexts::Seen(std::string_view text) {
   m_slots[i] = (TagOf(hash) << kOffsetBits) | (offset + 1);
   ++m_count;
   return false;
+}
+
+void WrittenTexts::Prefetch(std::string_view text) const {
+  if (m_slots.empty()) return;
+  __builtin_prefetch(m_slots.data() + (static_cast<size_t>(HashOf(text)) & (m_slots.size() - 1)));
 }
 
 void WrittenTexts::Grow() {

@@ -13,8 +13,14 @@
 
 class WrittenTexts {
  public:
+  WrittenTexts() = default;
+  // Room for about expected texts from the start, so that the table is not rebuilt as it fills.
+  explicit WrittenTexts(size_t expected);
   // Whether text was written before; the first time it is remembered.
   bool Seen(std::string_view text);
+  // Starts fetching the memory Seen(text) will read first: a caller that knows its next
+  // texts a few lines ahead hides the wait for the table's slot behind the lines between.
+  void Prefetch(std::string_view text) const;
 
  private:
   std::string_view TextAt(uint64_t slot) const;

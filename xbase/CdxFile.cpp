@@ -495,6 +495,7 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
   leaf.attributes = kNodeLeaf;
   int used = 0;
   int previousTrailing = 0;
+  std::vector<std::string> spareKeys;
   auto emit = [&](bool last) -> Status {
     uint32_t offset = base + leafCount * static_cast<uint32_t>(kPageSize);
     leaf.left = leafCount == 0 ? kNoNode : offset - static_cast<uint32_t>(kPageSize);
@@ -509,6 +510,8 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
       if (!st.ok()) return st;
     }
     ++leafCount;
+    // The keys' strings are used again for the next leaf: no allocation per entry.
+    for (NodeEntry& e : leaf.entries) spareKeys.push_back(std::move(e.key));
     leaf.entries.clear();
     used = 0;
     return Status::Ok();
@@ -528,7 +531,13 @@ Status CdxFile::BuildTree(int keyLength, char fill, KeySorter* keys, uint32_t* r
       if (!s.ok()) return s;
       stored = StoredKeyBytes(nullptr, 0, key.data(), keyLength, fill, &trailing);
     }
-    leaf.entries.push_back({std::string(key), record, 0});
+    std::string kept;
+    if (!spareKeys.empty()) {
+      kept = std::move(spareKeys.back());
+      spareKeys.pop_back();
+    }
+    kept.assign(key.data(), key.size());
+    leaf.entries.push_back({std::move(kept), record, 0});
     used += layout.width + stored;
     previousTrailing = trailing;
   }
@@ -652,6 +661,7 @@ Status CdxFile::Build(const std::vector<TagDef>& defs, RecordSource* source, uin
   for (size_t t = 0; t < built.size(); ++t) {
     CdxTag* tag = built[t].get();
     KeySorter sorter(tag->KeyLength(), tag->IsUnique());
+    sorter.Expect(source->ScanCount());
     s = source->Scan([&](uint32_t recno, std::string_view record) {
       if (tag->Passes(record, recno)) return sorter.Add(tag->KeyOf(record, recno), recno);
       return Status::Ok();

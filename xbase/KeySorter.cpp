@@ -33,7 +33,7 @@ KeySorter::~KeySorter() { budget::Give(m_taken); }
 
 bool KeySorter::MakeRoom() {
   // Doubling, within the budget: growing past it would take twice the memory it allows.
-  size_t grow = std::max<size_t>(m_room, 4096);
+  size_t grow = std::max<size_t>({m_room, 4096, m_expected > m_room ? m_expected - m_room : 0});
   if (m_budget != 0) {
     const size_t limit = std::max<size_t>(m_budget / m_pairCost, 1);
     grow = std::min(grow, limit > m_room ? limit - m_room : 0);

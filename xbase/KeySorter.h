@@ -31,6 +31,9 @@ class KeySorter {
 
   // Adds a pair; key must be keyLength bytes.
   Status Add(std::string_view key, uint32_t record);
+  // About how many pairs will be added: the batch takes room for them at once (within the
+  // budget) rather than doubling towards them, each doubling copying what it holds.
+  void Expect(size_t pairs) { m_expected = pairs; }
   // Ends the adding; Next then gives the pairs in order.
   Status Finish();
   // The next pair, or *done when there is none left. key stays valid until the next call.
@@ -68,9 +71,10 @@ class KeySorter {
   size_t m_keyLength;
   size_t m_pairSize;
   bool m_unique;
-  size_t m_budget;     // 0: the engine's
-  size_t m_pairCost;   // bytes a pair of the batch takes, sorting included
-  size_t m_room = 0;   // pairs the batch has memory for
+  size_t m_budget;    // 0: the engine's
+  size_t m_pairCost;  // bytes a pair of the batch takes, sorting included
+  size_t m_room = 0;  // pairs the batch has memory for
+  size_t m_expected = 0;
   size_t m_taken = 0;  // bytes taken from the engine's budget
   uint32_t m_largest = 0;
   // The batch in memory.
