@@ -46,6 +46,9 @@ Status DbfTable::ReadCount(uint32_t* count) {
 
 Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
   const uint32_t length = m_header.recordLength;
+  // A walk going forward over records close together (the report's, in record order with
+  // gaps) reads a block for the record, which holds the next ones it meets.
+  const bool near = recno > m_lastRead + 1 && recno - m_lastRead < m_records.PerBlock();
   m_sequentialReads = recno == m_lastRead + 1 ? m_sequentialReads + 1 : 0;
   m_lastRead = recno;
   if (!m_pending.empty()) {
@@ -62,9 +65,10 @@ Status DbfTable::ReadRecord(uint32_t recno, std::string* out) {
     // A walk in record order: the blocks that follow are read with this one, as many as
     // the walk has gone in order so far (up to a limit), so that a walk that only now and
     // then meets two records in a row reads no more than it uses. Another walk reads one
-    // block, when a good part of the table fits in the cache.
+    // block when it goes forward over records close together, or when a good part of the
+    // table fits in the cache.
     const bool sequential = m_sequentialReads >= kReadAheadAfter;
-    if (!bytes && (sequential || m_records.WorthFilling(count))) {
+    if (!bytes && (sequential || near || m_records.WorthFilling(count))) {
       const uint32_t most = std::max<uint32_t>(1, kReadAheadBytes / (length * m_records.PerBlock()));
       const uint32_t blocks = sequential ? std::min(most, m_sequentialReads / m_records.PerBlock() + 1) : 1;
       Status s = m_records.Fill(m_dbf, recno, count, blocks, &bytes);
