@@ -71,6 +71,15 @@ inline Spread SpreadOf(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return {times.front(), times[times.size() / 2], times.back()};
 }
+// The speed of ours against a peer's in each pair of runs taken in turn: the peer's time ÷
+// ours (a run of ours that took no time is left out).
+inline std::vector<double> SpeedRatios(const std::vector<double>& peer, const std::vector<double>& ours) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < std::min(peer.size(), ours.size()); ++i)
+    if (ours[i] > 0) ratios.push_back(peer[i] / ours[i]);
+  return ratios;
+}
+
 // The spread as "a–b–c", each figure in format (printf), or "-" when there are none.
 inline std::string SpreadText(const std::vector<double>& values, const char* format) {
   if (values.empty()) return "-";

@@ -217,21 +217,6 @@ std::vector<std::pair<std::string, std::string>> ShownStatusRanges(const results
   return ranges;
 }
 
-// Keeps the table held for reading while it lives: the records found, the index built over
-// them and the walk all see one state of the table, and no call of the walk takes a lock.
-class ReadingHold {
- public:
-  explicit ReadingHold(xbase::Table* table) : m_table(table), m_held(table->HoldReading().ok()) {}
-  ~ReadingHold() {
-    if (m_held) m_table->ReleaseReading();
-  }
-  bool Held() const { return m_held; }
-
- private:
-  xbase::Table* m_table;
-  bool m_held;
-};
-
 // How many records of the order are read and held at a time: their texts (a few hundred
 // bytes each at most, under a hundred as a rule) stay some tens of MB, and the records of
 // a part lie close enough in the table that most of its blocks hold several.
@@ -290,8 +275,10 @@ void WriteResults(const ReportRequest& request, const ReportGrouping& grouping,
   results::ResultsTable* table = request.table;
   xbase::Table* data = table ? table->Data() : nullptr;
   if (!data) return;
-  // A hold the engine refuses, it reports itself; nothing more could be read then.
-  ReadingHold hold(data);
+  // Held for reading throughout: the records found, the index built over them and the walk
+  // all see one state of the table, and no call of the walk takes a lock. A hold the engine
+  // refuses, it reports itself; nothing more could be read then.
+  results::ReadHold hold(*data);
   if (!hold.Held()) return;
   // With Old left out (most of a table that has seen many runs), the index orders only the
   // records of the statuses shown, found through STAT_TAG.

@@ -65,6 +65,8 @@ class ReadHold {
     if (m_held) m_table.ReleaseReading();
     m_held = false;
   }
+  // Whether the table is held for reading: by this hold, or by the group open on it.
+  bool Held() const { return m_held || m_table.InGroup(); }
 
   // The hold let go for as long as the object lives (a dispatch of window messages, a
   // question, a fetch, a change), and taken again after.

@@ -24,7 +24,8 @@ constexpr long kResetGroupChanges = 10000;
 // Returns the number of records counted.
 long ResetStatus(ResultsTable& table, const std::string* subject, ResultField field, char fromCode,
                  ResultField toField, char toCode);
-// The same in one walk for every code of fromCodes ("NM": New and Modified). The changes
+// The same for every code of fromCodes ("NM": New and Modified), each code's records in
+// turn. The changes
 // are committed in bounded groups (results/ChangeGroup.h), so another program is never
 // kept from the table for long; a failure of the table (told by the engine) ends the walk
 // with what was committed before kept, and goes to *failed when given.

@@ -394,22 +394,16 @@ void PrintSpread(const char* label, const std::vector<double>& values, const cha
   std::printf("  %-26s%s\n", label, bench::SpreadText(values, format).c_str());
 }
 
-// The ratios of matching rounds: other[i] ÷ ours[i].
-std::vector<double> Ratios(const std::vector<double>& other, const std::vector<double>& ours) {
-  std::vector<double> r;
-  for (size_t i = 0; i < std::min(other.size(), ours.size()); ++i)
-    if (ours[i] > 0) r.push_back(other[i] / ours[i]);
-  return r;
-}
-
 void PrintSummary() {
   std::printf("\nReport writes, min–median–max of %d rounds\n", kRounds);
   for (long n : g_sizes) {
     std::printf(" n=%ld\n", n);
     for (const char* name : {"Report", "Sqlite", "Library", "Program"})
       PrintSpread((std::string(name) + " seconds").c_str(), g_seconds[name][n], "%.3f");
-    PrintSpread("speed ours ÷ SQLite", Ratios(g_seconds["Sqlite"][n], g_seconds["Report"][n]), "%.2f");
-    PrintSpread("program ÷ library time", Ratios(g_seconds["Program"][n], g_seconds["Library"][n]), "%.2f");
+    PrintSpread("speed ours ÷ SQLite", bench::SpeedRatios(g_seconds["Sqlite"][n], g_seconds["Report"][n]),
+                "%.2f");
+    PrintSpread("program ÷ library time",
+                bench::SpeedRatios(g_seconds["Program"][n], g_seconds["Library"][n]), "%.2f");
     std::printf("  %-26s%.0f MB\n", "Report peak resident", g_reportRss[n]);
   }
 }

@@ -445,10 +445,7 @@ void PrintSummary() {
                 w.unit.c_str(), w.seconds, w.seconds > 0 ? w.items / w.seconds : 0.0, w.peakMb);
   if (!g_reset.ours.empty()) {
     const bench::Spread ours = bench::SpreadOf(g_reset.ours), sqlite = bench::SpreadOf(g_reset.sqlite);
-    std::vector<double> ratios;
-    for (size_t i = 0; i < g_reset.ours.size() && i < g_reset.sqlite.size(); ++i)
-      ratios.push_back(g_reset.ours[i] > 0 ? g_reset.sqlite[i] / g_reset.ours[i] : 0);
-    const bench::Spread ratio = bench::SpreadOf(ratios);
+    const bench::Spread ratio = bench::SpreadOf(bench::SpeedRatios(g_reset.sqlite, g_reset.ours));
     std::printf("\nStatus reset of %s New results (s, min-median-max of %zu runs, interleaved)\n",
                 Count(g_large).c_str(), g_reset.ours.size());
     std::printf("  ours   %.3f-%.3f-%.3f\n  SQLite %.3f-%.3f-%.3f (one UPDATE)\n", ours.min, ours.median,

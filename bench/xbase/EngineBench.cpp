@@ -455,11 +455,9 @@ void PrintRatios() {
     if (peer.rfind("WalkEach/", 0) == 0) peer.replace(0, 9, "Walk/");
     auto sqlite = g_sqlite.find(peer);
     if (engine == g_engine.end() || sqlite == g_sqlite.end()) continue;
-    std::vector<double> ratios;
     const std::vector<double>& e = engine->second.seconds;
     const std::vector<double>& q = sqlite->second.seconds;
-    for (size_t i = 0; i < std::min(e.size(), q.size()); ++i)
-      if (e[i] > 0) ratios.push_back(q[i] / e[i]);
+    const std::vector<double> ratios = bench::SpeedRatios(q, e);
     std::printf("%-18s %24s %24s %20s %10.1f %10.1f\n", name.c_str(), bench::SpreadText(e, "%.3f").c_str(),
                 bench::SpreadText(q, "%.3f").c_str(), bench::SpreadText(ratios, "%.2f").c_str(),
                 engine->second.peakMb, sqlite->second.peakMb);
