@@ -8,11 +8,10 @@
 //   Sqlite/N/round    the same page from SQLite, the same rows in a table of the same twelve
 //                     columns with the seven tags' indexes: SELECT ... WHERE stat NOT IN
 //                     ('O', 'R') ORDER BY subject, stat, title, rowid (no index has that
-//                     order: SQLite sorts, as ours builds its order), the same headings, an
-//                     exact set of written addresses of its own (a string arena and a hash
-//                     set of views into it), the same escapes, and the file replaced as ours
-//                     replaces it (new file, synced, renamed). Its page is checked to be the
-//                     report's byte for byte
+//                     order: SQLite sorts, as ours builds its order), the same headings,
+//                     the report writer's own escapes and Duplicate test (WrittenTexts), and
+//                     the file replaced as ours replaces it (new file, synced, renamed). Its
+//                     page is checked to be the report's byte for byte
 //   Library/N/round   WriteReport of a second table, every result Old, section U with Old
 //                     shown: the report of an unattended run with nothing to reset
 //   Program/N/round   the built trawl, `trawl --batch /U /E`, on that project (no subjects,
@@ -36,7 +35,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -44,6 +42,7 @@
 #include "output/HomePage.h"
 #include "output/ReportLayout.h"
 #include "output/ReportWriter.h"
+#include "output/WrittenTexts.h"
 #include "platform/FileReplacement.h"
 #include "platform/Profile.h"
 #include "results/ResultsSchema.h"
@@ -233,58 +232,22 @@ class SqlitePage {
       m_page.clear();
     }
   }
-  void PutTitle(std::string_view title) {
-    for (char c : title) {
-      if (c == '<')
-        m_page += "&lt;";
-      else if (c == '>')
-        m_page += "&gt;";
-      else if (c == '"')
-        m_page += "&quot;";
-      else
-        m_page += c;
-    }
-  }
-  void PutAddress(std::string_view address) {
-    for (char c : address) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte <= ' ' || byte == 0x7F || c == '<' || c == '>' || c == '"' || c == '\'') {
-        m_page += '%';
-        m_page += "0123456789ABCDEF"[byte >> 4];
-        m_page += "0123456789ABCDEF"[byte & 15];
-      } else {
-        m_page += c;
-      }
-    }
-  }
+  // The escapes and the Duplicate test are the report writer's own: the two programs differ
+  // only in where the lines come from.
+  void PutTitle(std::string_view title) { AppendReportTitle(m_page, title); }
+  void PutAddress(std::string_view address) { AppendReportAddress(m_page, address); }
   void Depth(int wanted) {
     for (; m_depth < wanted; ++m_depth) Put("<UL>");
     for (; m_depth > wanted; --m_depth) Put("</UL>");
   }
-  // Whether the address was written before (remembered the first time): the texts in
-  // blocks that never move, a hash set of views into them.
-  bool SeenAddress(std::string_view url) {
-    if (m_urls.count(url)) return true;
-    if (m_blocks.empty() || m_used + url.size() > kBlock) {
-      m_blocks.push_back(std::make_unique<char[]>(std::max(kBlock, url.size())));
-      m_used = 0;
-    }
-    char* at = m_blocks.back().get() + m_used;
-    std::copy(url.begin(), url.end(), at);
-    m_used += url.size();
-    m_urls.emplace(at, url.size());
-    return false;
-  }
+  bool SeenAddress(std::string_view url) { return m_urls.Seen(url); }
   void Finish() { m_file.Write(m_page); }
 
  private:
-  static constexpr size_t kBlock = 1 << 20;
   platform::FileReplacement& m_file;
   std::string m_page;
   int m_depth = 0;
-  std::vector<std::unique_ptr<char[]>> m_blocks;
-  size_t m_used = 0;
-  std::unordered_set<std::string_view> m_urls;
+  WrittenTexts m_urls;
 };
 
 void SqliteCase(benchmark::State& state) {
