@@ -32,13 +32,12 @@ xbase::Tag* TagOverField(ResultsTable& table, ResultField field) {
   return tag;
 }
 
-CodeWalk::CodeWalk(ResultsTable& table, ResultField field, char code, bool changeLeaves)
+CodeWalk::CodeWalk(ResultsTable& table, ResultField field, char code)
     : m_table(table),
       m_data(*table.Data()),
       m_tag(TagOverField(table, field)),
       m_field(field),
-      m_code(code),
-      m_changeLeaves(changeLeaves) {}
+      m_code(code) {}
 
 bool CodeWalk::Resume(xbase::Status* status) {
   *status = m_data.SelectTag(m_tag);
@@ -48,10 +47,11 @@ bool CodeWalk::Resume(xbase::Status* status) {
     *status = m_data.Go(m_last + 1);
     return status->ok() && !m_data.Eof();
   }
-  if (m_anchor != 0 && m_table.GoTo(m_anchor) && Holds()) {
+  if (m_last != 0 && m_table.GoTo(m_last) && Holds()) {
     if (!Next(status)) return false;
   } else {
-    // The first round, no anchor, or a command run meanwhile changed it.
+    // The first round, or a command run meanwhile took the record visited last out of the
+    // code.
     xbase::SeekResult found;
     *status = m_data.Seek(std::string(1, m_code), &found);
     if (!status->ok() || found != xbase::SeekResult::kFound) return false;
@@ -68,8 +68,7 @@ bool CodeWalk::Pending(std::vector<uint32_t>* records, xbase::Status* status) {
   if (!m_tag) return false;
   // The tag's key is the field: the code's entries lie from the code up to the next byte.
   const std::string from(1, m_code);
-  const std::string to = m_code == '\xFF' ? std::string() : std::string(1, static_cast<char>(m_code + 1));
-  *status = m_data.KeyRecords(m_tag, from, to, records);
+  *status = m_data.KeyRecords(m_tag, from, KeysAfter(from), records);
   if (!status->ok()) return false;
   // Past the records visited before (one set to the code again meanwhile among them).
   records->erase(std::remove_if(records->begin(), records->end(), [&](uint32_t r) { return r <= m_last; }),
@@ -79,11 +78,6 @@ bool CodeWalk::Pending(std::vector<uint32_t>* records, xbase::Status* status) {
 
 bool CodeWalk::Holds() {
   return !m_data.Eof() && TrimmedView(m_table.FieldOf(m_field).Raw()) == std::string_view(&m_code, 1);
-}
-
-void CodeWalk::Visited(bool taken) {
-  m_last = m_data.RecNo();
-  if (!taken || !m_changeLeaves) m_anchor = m_last;
 }
 
 bool CodeWalk::Next(xbase::Status* status) {

@@ -18,13 +18,12 @@ xbase::Tag* TagOverField(ResultsTable& table, ResultField field);
 
 // The entries of the code in the tag over the field, in record order; without such a tag,
 // every record in record order (Holds then tells which hold the code). Between two
-// rounds the records may have been changed: changes that take records out of the code
-// (changeLeaves) leave the walk's place behind, so a round goes on from the last entry
-// visited that stays under the code, or else from the code's first entry, and a record
-// visited before is never visited again.
+// rounds the records may have been changed: a round goes on from the last entry visited
+// while it still holds the code, or else from the code's first entry, and a record visited
+// before is never visited again.
 class CodeWalk {
  public:
-  CodeWalk(ResultsTable& table, ResultField field, char code, bool changeLeaves);
+  CodeWalk(ResultsTable& table, ResultField field, char code);
 
   // Moves to the first record not yet visited: false when none is left, or the engine
   // failed (*status says so). Also begins the walk.
@@ -36,8 +35,8 @@ class CodeWalk {
   // is left. False without such a tag (the walk then goes record by record), or when the
   // engine failed (*status says so). Each is then visited with Go and Visited.
   bool Pending(std::vector<uint32_t>* records, xbase::Status* status);
-  // Notes the current record visited; taken: it is to be changed.
-  void Visited(bool taken);
+  // Notes the current record visited.
+  void Visited() { m_last = m_data.RecNo(); }
   // The next record: false past the code's last one, or when the engine failed.
   bool Next(xbase::Status* status);
 
@@ -47,9 +46,7 @@ class CodeWalk {
   xbase::Tag* m_tag;
   ResultField m_field;
   char m_code;
-  bool m_changeLeaves;
-  uint32_t m_last = 0;    // the record visited last
-  uint32_t m_anchor = 0;  // the last record visited that stays under the code
+  uint32_t m_last = 0;  // the record visited last
 };
 
 }  // namespace results

@@ -22,10 +22,7 @@ bool SubjectRecords(ResultsTable& table, const std::string& subject, std::vector
   xbase::Tag* tag = table.TagOf(kAllTag);
   if (!tag) return false;
   const std::string from = PaddedText(subject, table.Width(kSubject));
-  std::string to = from;
-  while (!to.empty() && static_cast<unsigned char>(to.back()) == 0xFF) to.pop_back();
-  if (!to.empty()) to.back() = static_cast<char>(to.back() + 1);
-  *status = table.Data()->KeyRecords(tag, from, to, records);
+  *status = table.Data()->KeyRecords(tag, from, KeysAfter(from), records);
   std::sort(records->begin(), records->end());
   return status->ok();
 }
@@ -68,20 +65,25 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
   bool going = true;
   std::vector<uint32_t> own;
   xbase::Status listed;
+  // Records appended after the subject's were listed (while messages ran) may be its too.
+  const uint32_t listedUpTo = data->RecCount();
   const bool ownKnown = subject && SubjectRecords(table, *subject, &own, &listed);
   if (!listed.ok()) going = group.Changed(listed);
-  // Of the records holding the code, those of the subject (all when no subject is given).
+  // Of the records holding the code, those that may be the subject's (all when no subject
+  // is given); each is read to see.
   auto keepOwn = [&](std::vector<uint32_t>* records) {
     if (!ownKnown) return;
     records->erase(std::remove_if(records->begin(), records->end(),
-                                  [&](uint32_t r) { return !std::binary_search(own.begin(), own.end(), r); }),
+                                  [&](uint32_t r) {
+                                    return r <= listedUpTo && !std::binary_search(own.begin(), own.end(), r);
+                                  }),
                    records->end());
   };
   for (char code : fromCodes) {
     if (!going) break;
     if (code == ' ' || seen.find(code) != std::string::npos) continue;
     seen += code;
-    CodeWalk walk(table, field, code, toField == field && toCode != code);
+    CodeWalk walk(table, field, code);
     xbase::Status moved;
     // Through the tag over the field: the record numbers come from the index alone, and
     // each record is read once, in record order (read ahead in blocks). A record is
@@ -101,20 +103,15 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
         if (taken && ++counted % 50 == 0) SetStatusText("Resetting Status - " + std::to_string(counted));
         // Read again after messages ran, or once a group has the table: a command run
         // meanwhile, or another program, may have changed it.
-        bool again = false;
         if (platform::DispatchIsDue()) {
-          if (!(going = dispatch())) break;
-          again = true;
-        }
-        if (taken && !data->InGroup()) {
-          if (!(going = group.Open())) break;
-          again = true;
-        }
-        if (again) {
-          if (!(going = table.GoTo(recno))) break;
+          if (!(going = dispatch()) || !(going = table.GoTo(recno))) break;
           taken = holds();
         }
-        walk.Visited(taken);
+        if (taken && !data->InGroup()) {
+          if (!(going = group.Open()) || !(going = table.GoTo(recno))) break;
+          taken = holds();
+        }
+        walk.Visited();
         if (taken && !(going = group.Changed(table.FieldOf(toField).Assign(toText)))) break;
       }
       // Records set to the code meanwhile, beyond the last one visited.
@@ -124,17 +121,16 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
     }
     bool more = !tagged && going && walk.Resume(&moved);
     while (going && more) {
-      // The records to change are collected first: a change to the field moves the
-      // record's entry under the walk.
+      // Without the tag over the field, record by record: the records to change are
+      // collected, then changed in the group.
       batch.clear();
       for (;;) {
-        const bool taken =
-            walk.Holds() && (!subject || TrimmedView(table.FieldOf(kSubject).Raw()) == *subject);
+        const bool taken = holds();
         if (taken) {
           batch.push_back(data->RecNo());
           if (++counted % 50 == 0) SetStatusText("Resetting Status - " + std::to_string(counted));
         }
-        walk.Visited(taken);
+        walk.Visited();
         more = walk.Next(&moved);
         if (!more || platform::DispatchIsDue() || batch.size() >= static_cast<size_t>(kResetGroupChanges))
           break;
@@ -151,7 +147,7 @@ long ResetStatus(ResultsTable& table, const std::string* subject, ResultField fi
           going = false;
           break;
         }
-        if (!walk.Holds() || (subject && TrimmedView(table.FieldOf(kSubject).Raw()) != *subject)) continue;
+        if (!holds()) continue;
         going = group.Changed(table.FieldOf(toField).Assign(toText));
       }
       if (going && more) more = walk.Resume(&moved);

@@ -22,4 +22,10 @@ std::string PaddedText(std::string_view text, int width) {
   return padded;
 }
 
+std::string KeysAfter(std::string prefix) {
+  while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+  if (!prefix.empty()) prefix.back() = static_cast<char>(prefix.back() + 1);
+  return prefix;
+}
+
 }  // namespace results

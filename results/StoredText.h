@@ -16,4 +16,8 @@ std::string_view TrimmedView(std::string_view raw);
 // text cut to width and padded with blanks to exactly width bytes (a seek key's part).
 std::string PaddedText(std::string_view text, int width);
 
+// The least key above every key that begins with prefix (the end of prefix's range for
+// Table::KeyRecords); empty when there is none (the range runs to the last key).
+std::string KeysAfter(std::string prefix);
+
 }  // namespace results

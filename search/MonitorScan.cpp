@@ -44,14 +44,14 @@ bool FindMonitored(RunContext& run, const std::string& subject, const ResultsTab
                    std::vector<uint32_t>* found) {
   ResultsTable& table = *run.results;
   xbase::Table& data = *table.Data();
-  CodeWalk walk(table, kType, 'D', false);
+  CodeWalk walk(table, kType, 'D');
   ReadHold hold(data);
   xbase::Status moved;
   bool more = walk.Resume(&moved);
   while (more) {
     const bool ours = walk.Holds() && TrimmedView(table.FieldOf(kSubject).Raw()) == subject;
     if (ours) found->push_back(data.RecNo());
-    walk.Visited(false);
+    walk.Visited();
     more = walk.Next(&moved);
     if (more && platform::DispatchIsDue()) {
       {
